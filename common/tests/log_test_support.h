@@ -9,6 +9,13 @@
 #include <QString>
 
 #include <atomic>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace test
 {
