@@ -107,6 +107,26 @@ namespace core::tools
         std::swap(read_pos_, other.read_pos_);
     }
 
+    bool binary_stream::step_tlv(uint32_t type, uint32_t& length)
+    {
+        length = 0;
+        if (available() < 8)
+            return false;
+        const auto record_type = read<uint32_t>();
+        const auto record_length = read<uint32_t>();
+        if (record_length == 0)
+            return true;
+        if (static_cast<int64_t>(record_length) > available())
+            return false;
+        if (record_type == type)
+        {
+            length = record_length;
+            return true;
+        }
+        read_pos_ += record_length;
+        return true;
+    }
+
     bool binary_stream::load_from_file(const QString& path)
     {
         QFile file(path);
