@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/tools/file_save.h"
+#include "common/files/file_utils.h"
 
 namespace core::tools
 {
