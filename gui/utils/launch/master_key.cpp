@@ -1,0 +1,99 @@
+#include "gui/utils/launch/master_key.h"
+
+#include "gui/utils/keychain_manager.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QRandomGenerator64>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+    constexpr auto currentEntry = "tessary.desktop";
+    constexpr auto oldEntry = "corvex.desktop";
+    constexpr int keyWords = 64;
+
+    QByteArray makeKey()
+    {
+        std::array<quint32, keyWords> words;
+        QRandomGenerator64::global()->fillRange(words.data(), words.size());
+        QByteArray key(int(sizeof(words)), Qt::Uninitialized);
+        std::memcpy(key.data(), words.data(), sizeof(words));
+        return key;
+    }
+}
+
+namespace launch
+{
+    QString keychainErrorText(int code)
+    {
+        switch (code)
+        {
+        case 0: return QStringLiteral("ok");
+        case 1: return QStringLiteral("entry not found");
+        case 2: return QStringLiteral("couldn't delete entry");
+        case 3: return QStringLiteral("access denied by user");
+        case 4: return QStringLiteral("access denied");
+        case 5: return QStringLiteral("no backend available");
+        case 6: return QStringLiteral("not implemented");
+        case 7: return QStringLiteral("unknown error");
+        default: return QStringLiteral("unknown error code (%1)").arg(code);
+        }
+    }
+
+    QByteArray readMasterKey(const QString& name, int& code)
+    {
+        QByteArray value;
+        code = KeychainManager::instance().readSync(name, value);
+        qInfo("read master key \"%s\", res=\"%s\"", qUtf8Printable(name), qUtf8Printable(keychainErrorText(code)));
+        return code == 0 ? value : QByteArray();
+    }
+
+    int moveMasterKey(const QString& oldName, const QString& newName, const QByteArray& value)
+    {
+        auto& keychain = KeychainManager::instance();
+        if (const int code = keychain.writeSync(newName, value); code != 0)
+        {
+            qCritical("write master key \"%s\" failed with error \"%s\"", qUtf8Printable(newName), qUtf8Printable(keychainErrorText(code)));
+            return code;
+        }
+        const int code = keychain.removeSync(oldName);
+        qInfo("erase old master key \"%s\", res=\"%s\"", qUtf8Printable(oldName), qUtf8Printable(keychainErrorText(code)));
+        return code;
+    }
+
+    void initMasterKey(const QString& entryName, const std::function<void(const QByteArray&)>& keyHolder)
+    {
+        int code = 0;
+        QByteArray value = readMasterKey(entryName, code);
+
+        if (code == 1)
+        {
+            bool create = true;
+            if (entryName == QLatin1String(currentEntry))
+            {
+                const QString old = QString::fromLatin1(oldEntry);
+                value = readMasterKey(old, code);
+                // Only when the earlier product has no key either is a new one made; after a
+                // move, or an error reading the old entry, nothing may overwrite it.
+                create = code == 1;
+                if (code == 0)
+                    code = moveMasterKey(old, entryName, value);
+            }
+            if (create)
+            {
+                value = makeKey();
+                code = KeychainManager::instance().writeSync(entryName, value);
+                qInfo("write master key \"%s\", res=\"%s\"", qUtf8Printable(entryName), qUtf8Printable(keychainErrorText(code)));
+            }
+        }
+
+        if (code != 0)
+        {
+            qCritical("retrieve master key failed with error \"%s\"", qUtf8Printable(keychainErrorText(code)));
+            return;
+        }
+        keyHolder(value);
+    }
+}

@@ -1,0 +1,367 @@
+#include "gui/utils/local_peer.h"
+
+#include "gui/utils/product_values.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDataStream>
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtCore/QtEndian>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+#include <QtWidgets/QWidget>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcLocalPeer, "localPeer")
+
+namespace
+{
+    constexpr int timeoutMs = 2000;
+    // A second start may find the guard taken while the main instance is not listening yet.
+    constexpr int reconnectDelayMs = 50;
+
+    constexpr auto getHwndCommand = "get_hwnd_and_activate";
+    constexpr auto getPidCommand = "get_process_id";
+    constexpr auto shutdownCommand = "shutdown_process";
+    constexpr auto urlPrefix = "execute_url_command:";
+    constexpr auto filePrefix = "execute_file_command>";
+    constexpr char acknowledgement[] = "zibbo";
+    constexpr int acknowledgementSize = sizeof(acknowledgement) - 1;
+}
+
+namespace Utils
+{
+    QString getUserHash()
+    {
+        QByteArray user = qgetenv("USER");
+        if (user.isEmpty())
+            user = qgetenv("USERNAME");
+        return QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Md5).toHex().left(8));
+    }
+
+    LocalConnection::LocalConnection(QLocalSocket* socket, bool awaitsReply)
+        : socket_(socket)
+        , timeoutTimer_(new QTimer(this))
+        , awaitsReply_(awaitsReply)
+    {
+        socket_->setParent(this);
+        connect(socket_, &QLocalSocket::disconnected, this, &LocalConnection::onDisconnected);
+        connect(socket_, &QLocalSocket::readyRead, this, &LocalConnection::onReadyRead);
+        connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError code)
+        {
+            const bool retry = !connected_ && timeoutTimer_->isActive()
+                && (code == QLocalSocket::ServerNotFoundError || code == QLocalSocket::ConnectionRefusedError);
+            if (retry)
+            {
+                QTimer::singleShot(reconnectDelayMs, this, &LocalConnection::tryConnect);
+                return;
+            }
+            qCDebug(lcLocalPeer) << this << "error" << code << socket_->errorString();
+            onError();
+        });
+        if (!awaitsReply_)
+            connect(socket_, &QLocalSocket::bytesWritten, this, &LocalConnection::onBytesWritten);
+
+        timeoutTimer_->setSingleShot(true);
+        timeoutTimer_->setInterval(timeoutMs);
+        connect(timeoutTimer_, &QTimer::timeout, this, [this]()
+        {
+            qCDebug(lcLocalPeer) << this << "timed out";
+            onError();
+        });
+        qCDebug(lcLocalPeer) << this << "created";
+    }
+
+    LocalConnection::~LocalConnection()
+    {
+        if (exitOnDisconnect_)
+            QCoreApplication::exit(0);
+        qCDebug(lcLocalPeer) << this << "deleted";
+    }
+
+    void LocalConnection::connectToServer(const QString& command)
+    {
+        connect(socket_, &QLocalSocket::connected, this, [this, command]()
+        {
+            connected_ = true;
+            qCDebug(lcLocalPeer) << this << "connected";
+            writeRequest(command);
+        });
+        qCDebug(lcLocalPeer) << this << "going to connect";
+        timeoutTimer_->start();
+        tryConnect();
+    }
+
+    void LocalConnection::tryConnect()
+    {
+        if (connected_ || !timeoutTimer_->isActive())
+            return;
+        socket_->abort();
+        socket_->connectToServer(LocalPeer::serverPath(), QIODevice::ReadWrite);
+    }
+
+    void LocalConnection::writeRequest(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        bytesToWrite_ = bytes.size();
+        char prefix[4];
+        qToBigEndian<quint32>(quint32(bytes.size()), prefix);
+        socket_->write(prefix, sizeof(prefix));
+        socket_->write(bytes);
+    }
+
+    void LocalConnection::writeReply(const char* bytes, int count)
+    {
+        bytesToWrite_ = count;
+        socket_->write(bytes, count);
+    }
+
+    void LocalConnection::setExpectedBytes(int count)
+    {
+        expectedBytes_ = count;
+    }
+
+    void LocalConnection::setExitOnDisconnect()
+    {
+        qInfo() << "Exit on disconnect requested";
+        exitOnDisconnect_ = true;
+    }
+
+    void LocalConnection::disconnectFromServer()
+    {
+        qCDebug(lcLocalPeer) << this << "going to disconnect";
+        timeoutTimer_->stop();
+        // A socket that never connected reports no disconnection: clean up here instead.
+        if (socket_->state() == QLocalSocket::UnconnectedState)
+        {
+            socket_->abort();
+            deleteLater();
+            return;
+        }
+        socket_->disconnectFromServer();
+    }
+
+    void LocalConnection::onBytesWritten(qint64 count)
+    {
+        writtenCount_ += count;
+        if (writtenCount_ >= bytesToWrite_)
+        {
+            qCDebug(lcLocalPeer) << this << "all needed" << writtenCount_ << "bytes written";
+            disconnectFromServer();
+        }
+    }
+
+    void LocalConnection::onReadyRead()
+    {
+        const qint64 available = socket_->bytesAvailable();
+        const qint64 needed = expectedBytes_ == -1 ? 4 : expectedBytes_;
+        if (available < needed)
+            return;
+
+        if (expectedBytes_ == -1)
+        {
+            QDataStream in(socket_);
+            in.setByteOrder(QDataStream::BigEndian);
+            in >> expectedBytes_;
+            if (socket_->bytesAvailable() < expectedBytes_)
+                return;
+        }
+
+        qCDebug(lcLocalPeer) << this << "all needed" << expectedBytes_ << "bytes read";
+        timeoutTimer_->stop();
+        replyReceived_ = true;
+        Q_EMIT dataReady(socket_->readAll());
+    }
+
+    void LocalConnection::onDisconnected()
+    {
+        qCDebug(lcLocalPeer) << this << "disconnected";
+        timeoutTimer_->stop();
+        if (!awaitsReply_ && writtenCount_ < bytesToWrite_)
+        {
+            qCDebug(lcLocalPeer) << this << "error: disconnected before all needed" << bytesToWrite_ << "bytes were written";
+            Q_EMIT error();
+        }
+        else if (awaitsReply_ && !replyReceived_)
+        {
+            // The other side closed before answering: the caller would otherwise wait for nothing.
+            qCDebug(lcLocalPeer) << this << "error: disconnected before the reply";
+            Q_EMIT error();
+        }
+        if (exitOnDisconnect_)
+            QCoreApplication::exit(0);
+        Q_EMIT disconnected();
+        deleteLater();
+    }
+
+    void LocalConnection::onError()
+    {
+        Q_EMIT error();
+        disconnectFromServer();
+    }
+
+    LocalPeer::LocalPeer(QObject* parent, bool isMainInstance)
+        : QObject(parent)
+    {
+        if (!isMainInstance)
+            return;
+
+        server_ = new QLocalServer(this);
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(server_, &QLocalServer::newConnection, this, &LocalPeer::receiveConnection);
+        // The single-instance guard makes this process the only main instance: a socket file left
+        // by a crashed run is stale and would block the listen.
+        const QString path = serverPath();
+        QLocalServer::removeServer(path);
+        server_->listen(path);
+    }
+
+    LocalPeer::~LocalPeer() = default;
+
+    QString LocalPeer::serverName()
+    {
+        return QStringLiteral("%1_%2").arg(getUserHash(), productCrossProcessPipe());
+    }
+
+    QString LocalPeer::serverPath()
+    {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        return QDir(folder).absoluteFilePath(serverName());
+    }
+
+    void LocalPeer::setMainWindow(QWidget* window)
+    {
+        mainWindow_ = window;
+    }
+
+    bool LocalPeer::isListening() const
+    {
+        return server_ && server_->isListening();
+    }
+
+    LocalConnection* LocalPeer::makeRequester(bool awaitsReply)
+    {
+        auto connection = new LocalConnection(new QLocalSocket, awaitsReply);
+        connect(connection, &LocalConnection::error, this, &LocalPeer::error);
+        return connection;
+    }
+
+    void LocalPeer::requestHwndAndActivate()
+    {
+        auto connection = makeRequester(true);
+        connection->setExpectedBytes(sizeof(quint64));
+        connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+        {
+            quint64 hwnd = 0;
+            std::memcpy(&hwnd, data.constData(), sizeof(hwnd));
+            Q_EMIT hwndReceived(uintptr_t(hwnd));
+            connection->disconnectFromServer();
+        });
+        connection->connectToServer(QString::fromLatin1(getHwndCommand));
+    }
+
+    void LocalPeer::requestProcessId()
+    {
+        auto connection = makeRequester(true);
+        connection->setExpectedBytes(sizeof(quint32));
+        connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+        {
+            quint32 pid = 0;
+            std::memcpy(&pid, data.constData(), sizeof(pid));
+            Q_EMIT processIdReceived(pid);
+            connection->disconnectFromServer();
+        });
+        connection->connectToServer(QString::fromLatin1(getPidCommand));
+    }
+
+    void LocalPeer::requestShutdown()
+    {
+        auto connection = makeRequester(true);
+        connection->setExpectedBytes(acknowledgementSize);
+        connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+        {
+            if (data == QByteArray(acknowledgement, acknowledgementSize))
+                Q_EMIT commandSent();
+            connection->disconnectFromServer();
+        });
+        connection->connectToServer(QString::fromLatin1(shutdownCommand));
+    }
+
+    void LocalPeer::sendUrlCommand(const QString& url)
+    {
+        auto connection = makeRequester(false);
+        connect(connection, &LocalConnection::disconnected, this, &LocalPeer::commandSent);
+        connection->connectToServer(QString::fromLatin1(urlPrefix) + url);
+    }
+
+    void LocalPeer::sendFileCommand(const QString& path)
+    {
+        auto connection = makeRequester(false);
+        connect(connection, &LocalConnection::disconnected, this, &LocalPeer::commandSent);
+        connection->connectToServer(QString::fromLatin1(filePrefix) + path);
+    }
+
+    void LocalPeer::receiveConnection()
+    {
+        QLocalSocket* socket = server_->nextPendingConnection();
+        if (!socket)
+            return;
+        auto connection = new LocalConnection(socket, false);
+        connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+        {
+            handleCommand(connection, QString::fromUtf8(data));
+        });
+    }
+
+    void LocalPeer::handleCommand(LocalConnection* connection, const QString& command)
+    {
+        if (command == QLatin1String(getPidCommand))
+        {
+            char reply[4];
+            qToLittleEndian<quint32>(quint32(QCoreApplication::applicationPid()), reply);
+            connection->writeReply(reply, sizeof(reply));
+            return;
+        }
+
+        if (command == QLatin1String(getHwndCommand))
+        {
+            quint64 hwnd = 0;
+            if (mainWindow_)
+            {
+                hwnd = quint64(mainWindow_->winId());
+                Q_EMIT needActivate();
+            }
+            char reply[8];
+            qToLittleEndian<quint64>(hwnd, reply);
+            connection->writeReply(reply, sizeof(reply));
+            return;
+        }
+
+        const QLatin1String url(urlPrefix);
+        if (command.startsWith(url) && command.size() > url.size())
+        {
+            const QString rest = command.mid(url.size());
+            qInfo("url command from another instance: \"%s\"", qUtf8Printable(rest));
+            Q_EMIT schemeUrl(rest);
+            return;
+        }
+
+        const QLatin1String file(filePrefix);
+        if (command.startsWith(file) && command.size() > file.size())
+        {
+            Q_EMIT schemeFile(command.mid(file.size()));
+            return;
+        }
+
+        if (command == QLatin1String(shutdownCommand))
+            connection->setExitOnDisconnect();
+
+        connection->writeReply(acknowledgement, acknowledgementSize);
+    }
+}
