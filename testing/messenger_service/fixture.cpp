@@ -126,12 +126,14 @@ std::optional<fixture> fixture::parse(const QByteArray& json, QString* error)
         seed.login = a.value(QLatin1String("login")).toString(seed.aimid);
         seed.friendly = a.value(QLatin1String("friendly")).toString(seed.aimid);
         seed.nick = a.value(QLatin1String("nick")).toString();
-        if (seed.aimid.isEmpty() || seed.aimid.endsWith(kChatSuffix) || ids.contains(seed.aimid)) {
-            fail(error, QStringLiteral("account \"%1\": \"aimId\" must be a unique user id").arg(seed.aimid));
+        if (seed.aimid.isEmpty() || seed.aimid.endsWith(kChatSuffix) || seed.login.isEmpty()) {
+            fail(error, QStringLiteral("account \"%1\": \"aimId\" must be a user id").arg(seed.aimid));
             return std::nullopt;
         }
-        if (seed.login.isEmpty() || logins.contains(seed.login)) {
-            fail(error, QStringLiteral("account \"%1\": \"login\" must be unique").arg(seed.aimid));
+        // Both the login and the user id sign in, so neither may name another account.
+        if (logins.contains(seed.aimid) || logins.contains(seed.login)) {
+            fail(error, QStringLiteral("account \"%1\": \"aimId\" and \"login\" must not repeat another "
+                                       "account's").arg(seed.aimid));
             return std::nullopt;
         }
         const auto password = password_hash::from_json(a.value(QLatin1String("password")).toObject());
@@ -142,6 +144,7 @@ std::optional<fixture> fixture::parse(const QByteArray& json, QString* error)
         }
         seed.password = *password;
         ids.insert(seed.aimid);
+        logins.insert(seed.aimid);
         logins.insert(seed.login);
         account_ids.append(seed.aimid);
         f.accounts.push_back(seed);

@@ -3,6 +3,7 @@
 // that points the client at it.
 
 #include "testing/messenger_service/service.h"
+#include "testing/tls/test_ca.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <exception>
 
 using namespace messenger_service;
 
@@ -22,6 +24,15 @@ int fail(const QString& text)
 {
     std::fprintf(stderr, "tessary-messenger-service: %s\n", qPrintable(text));
     return 1;
+}
+
+bool save_file(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit())
+        return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+    return false;
 }
 
 QByteArray read_file(const QString& path, QString* error)
@@ -58,6 +69,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption chain_opt(QStringLiteral("tls-chain"),
                                        QStringLiteral("PEM certificates sent after the server's own (its CAs)."),
                                        QStringLiteral("file"));
+    const QCommandLineOption ca_out_opt(QStringLiteral("tls-ca-out"),
+                                        QStringLiteral("Serve HTTPS with a certificate made at start; write the "
+                                                       "certificate of its CA here for the client to trust."),
+                                        QStringLiteral("file"));
     const QCommandLineOption host_config_opt(QStringLiteral("host-config-out"),
                                              QStringLiteral("Also write the client's host configuration document here."),
                                              QStringLiteral("file"));
@@ -65,7 +80,8 @@ int main(int argc, char* argv[])
                                       QStringLiteral("Read a password from standard input, print the \"password\" "
                                                      "object for a data file, and exit."));
     const QCommandLineOption quiet_opt(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
-    parser.addOptions({address_opt, port_opt, data_opt, cert_opt, key_opt, chain_opt, host_config_opt, hash_opt, quiet_opt});
+    parser.addOptions({address_opt, port_opt, data_opt, cert_opt, key_opt, chain_opt, ca_out_opt, host_config_opt, hash_opt,
+                       quiet_opt});
     parser.process(app);
 
     if (parser.isSet(hash_opt)) {
@@ -106,6 +122,28 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (parser.isSet(ca_out_opt)) {
+        if (parser.isSet(cert_opt))
+            return fail(QStringLiteral("--tls-ca-out makes its own certificate; leave out --tls-cert"));
+        std::vector<std::string> addresses{"127.0.0.1"};
+        if (settings.address != QHostAddress::LocalHost && settings.address != QHostAddress::Any
+            && settings.address != QHostAddress::AnyIPv6)
+            addresses.push_back(settings.address.toString().toStdString());
+        try {
+            const test_support::test_ca ca("Tessary local messenger service CA");
+            const test_support::issued_certificate leaf = ca.issue_server({"localhost"}, addresses, 30);
+            settings.certificate = QSslCertificate(QByteArray::fromStdString(leaf.cert_pem), QSsl::Pem);
+            settings.private_key = QSslKey(QByteArray::fromStdString(leaf.key_pem), QSsl::Ec, QSsl::Pem);
+            QString error;
+            if (!save_file(parser.value(ca_out_opt), QByteArray::fromStdString(ca.cert_pem()), &error))
+                return fail(error);
+        } catch (const std::exception& e) {
+            return fail(QStringLiteral("cannot make a certificate: ") + QString::fromUtf8(e.what()));
+        }
+        if (settings.certificate.isNull() || settings.private_key.isNull())
+            return fail(QStringLiteral("the certificate made at start cannot be read"));
+    }
+
     fixture data;
     if (parser.isSet(data_opt)) {
         QString error;
@@ -126,15 +164,19 @@ int main(int argc, char* argv[])
 
     const QByteArray host_config = QJsonDocument(svc.host_config()).toJson(QJsonDocument::Indented);
     if (parser.isSet(host_config_opt)) {
-        QSaveFile out(parser.value(host_config_opt));
-        if (!out.open(QIODevice::WriteOnly) || out.write(host_config) != host_config.size() || !out.commit())
-            return fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        QString error;
+        if (!save_file(parser.value(host_config_opt), host_config, &error))
+            return fail(error);
     }
 
     std::printf("tessary-messenger-service: listening on %s\n", qPrintable(svc.base_url().toString()));
+    if (parser.isSet(ca_out_opt))
+        std::printf("  its certificate's CA is in %s\n", qPrintable(parser.value(ca_out_opt)));
     for (const account_seed& a : data.accounts)
         std::printf("  account %s (%s, sign in as \"%s\")\n", qPrintable(a.aimid), qPrintable(a.friendly),
                     qPrintable(a.login));
+    std::printf("  the host configuration is also served at %s/pellum-config.json\n",
+                qPrintable(svc.base_url().toString()));
     std::printf("host configuration for the client (its \"api-urls\"/\"main-api\" host; the client "
                 "always speaks HTTPS):\n%s",
                 host_config.constData());

@@ -60,27 +60,12 @@ QString service::error() const
 
 QUrl service::base_url() const
 {
-    return call([this] {
-        QUrl url;
-        url.setScheme(core_->tls() ? QStringLiteral("https") : QStringLiteral("http"));
-        url.setHost(core_->address().toString());
-        url.setPort(core_->port());
-        return url;
-    });
+    return call([this] { return core_->base_url(); });
 }
 
 QJsonObject service::host_config() const
 {
-    const QUrl base = base_url();
-    const QString root = base.toString(QUrl::RemovePath);
-    const auto at = [&](const char* path) { return root + QLatin1String(path); };
-    // The client takes the host (and any path) of each address; it always speaks HTTPS.
-    return QJsonObject{
-        {QStringLiteral("api-urls"), QJsonObject{{QStringLiteral("main-api"), root},
-                                                 {QStringLiteral("main-binary-api"), root}}},
-        {QStringLiteral("templates-urls"), QJsonObject{{QStringLiteral("files-parsing"), at("/files")},
-                                                       {QStringLiteral("stickerpack-sharing"), at("/stickers")},
-                                                       {QStringLiteral("profile"), at("/profile")}}}};
+    return call([this] { return core_->host_config(); });
 }
 
 void service::pause()

@@ -94,6 +94,10 @@ void service_core::set_paused(bool paused)
 
 void service_core::on_request(quint64 id, const incoming_request& request)
 {
+    if (request.path == QLatin1String("/pellum-config.json")) {
+        qCInfo(lc_service) << request.method.constData() << "host configuration";
+        return front_->answer(id, 200, compact(host_config()));
+    }
     static const QRegularExpression route(QStringLiteral("^(/api/v[0-9]+/(wim|zendi)/)(.+)$"));
     const auto match = route.match(request.path);
     const QString prefix = match.captured(1);
@@ -332,6 +336,28 @@ void service_core::http_error(quint64 id, int http_status, const QString& text)
 {
     qCInfo(lc_service) << "  HTTP" << http_status;
     front_->answer(id, http_status, compact(QJsonObject{{QStringLiteral("error"), text}}));
+}
+
+QUrl service_core::base_url() const
+{
+    QUrl url;
+    url.setScheme(tls() ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(settings_.address.toString());
+    url.setPort(port_);
+    return url;
+}
+
+QJsonObject service_core::host_config() const
+{
+    const QString root = base_url().toString();
+    const auto at = [&](const char* path) { return root + QLatin1String(path); };
+    // The client takes the host (and any path) of each address; it always speaks HTTPS.
+    return QJsonObject{
+        {QStringLiteral("api-urls"), QJsonObject{{QStringLiteral("main-api"), root},
+                                                 {QStringLiteral("main-binary-api"), root}}},
+        {QStringLiteral("templates-urls"), QJsonObject{{QStringLiteral("files-parsing"), at("/files")},
+                                                       {QStringLiteral("stickerpack-sharing"), at("/stickers")},
+                                                       {QStringLiteral("profile"), at("/profile")}}}};
 }
 
 QString service_core::base_for(const incoming_request& request, const QString& prefix) const

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     QHostAddress address() const { return settings_.address; }
     void set_paused(bool paused);
     int waiting_polls() const { return static_cast<int>(polls_.size()); }
+    QUrl base_url() const;
+    QJsonObject host_config() const;
     store& data() { return store_; }
 
 private:

@@ -64,7 +64,9 @@ const account_seed* store::account(const QString& aimid) const
 
 const account_seed* store::check_password(const QString& login, const QString& password) const
 {
-    auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const account_seed& a) { return a.login == login; });
+    // An account signs in with its login or its user id.
+    auto it = std::find_if(accounts_.begin(), accounts_.end(),
+                           [&](const account_seed& a) { return a.login == login || a.aimid == login; });
     if (it == accounts_.end() || !it->password.matches(password))
         return nullptr;
     return &*it;

@@ -3,6 +3,7 @@
 
 #include "testing/messenger_service/service.h"
 #include "testing/messenger_service/tests/http_client.h"
+#include "testing/tls/test_ca.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -519,65 +520,38 @@ TEST_F(MessengerService, CompressedBodiesAreReadOrRefusedClearly)
     EXPECT_EQ(login(body, "zstd").http, 415);
 }
 
-// TLS with a CA and a server certificate made by the openssl program at test time.
-class MessengerServiceTls : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const auto openssl = [&](const QStringList& args) {
-            QProcess p;
-            p.setWorkingDirectory(dir.path());
-            p.start("openssl", args);
-            return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        };
-        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                             "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Test CA"}));
-        ASSERT_TRUE(openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-                             "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"}));
-        QFile ext(dir.filePath("ext.cnf"));
-        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        ext.close();
-        ASSERT_TRUE(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"}));
-    }
-
-    QByteArray read(const QString& name)
-    {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir;
-};
-
-TEST_F(MessengerServiceTls, ServesHttpsThatAClientTrustingTheCaAccepts)
+QSslConfiguration trusting(const std::string& ca_pem)
 {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({QSslCertificate(QByteArray::fromStdString(ca_pem))});
+    return tls;
+}
+
+TEST(MessengerServiceTls, ServesHttpsThatAClientTrustingTheCaAccepts)
+{
+    const test_support::test_ca ca;
+    const test_support::issued_certificate leaf = ca.issue_server();
     service_settings settings;
-    settings.certificate = QSslCertificate(read("server.pem"));
-    settings.private_key = QSslKey(read("server.key"), QSsl::Ec);
-    ASSERT_FALSE(settings.certificate.isNull());
-    ASSERT_FALSE(settings.private_key.isNull());
+    settings.certificate = QSslCertificate(QByteArray::fromStdString(leaf.cert_pem));
+    settings.private_key = QSslKey(QByteArray::fromStdString(leaf.key_pem), QSsl::Ec);
     service svc(test_fixture(), settings);
     ASSERT_NE(svc.start(), 0) << svc.error().toStdString();
     EXPECT_EQ(svc.base_url().scheme(), "https");
+    EXPECT_EQ(QUrl(at(svc.host_config(), "api-urls.main-api").toString()).scheme(), "https");
     const QUrl login(svc.base_url().toString() + "/api/v151/wim/auth/clientLogin");
     const QByteArray body = form({{"devId", kDevId}, {"s", "ann"}, {"pwd", "ann-pw"}});
 
     http_client untrusting;
-    EXPECT_EQ(untrusting.post(login, body, "application/x-www-form-urlencoded").error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_EQ(untrusting.post(login, body, "application/x-www-form-urlencoded").error,
+              QNetworkReply::SslHandshakeFailedError);
 
-    http_client trusting;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates({QSslCertificate(read("ca.pem"))});
-    trusting.set_tls(tls);
-    const http_result r = trusting.post(login, body, "application/x-www-form-urlencoded");
+    http_client client;
+    client.set_tls(trusting(ca.cert_pem()));
+    const http_result r = client.post(login, body, "application/x-www-form-urlencoded");
     EXPECT_EQ(r.status_code(), 200) << r.body.toStdString();
-    EXPECT_TRUE(QUrl(at(svc.host_config(), "api-urls.main-api").toString()).scheme() == "https");
 }
 
-TEST(MessengerServiceProgram, PrintsWhereItListensAndServesTheDataItIsGiven)
+TEST(MessengerServiceProgram, ServesTheDataItIsGivenOverHttpsWithACertificateMadeAtStart)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -600,26 +574,35 @@ TEST(MessengerServiceProgram, PrintsWhereItListensAndServesTheDataItIsGiven)
     data.close();
 
     QProcess svc;
-    svc.start(program, {"--port", "0", "--quiet", "--data", data.fileName(), "--host-config-out", dir.filePath("hosts.json")});
-    QString listening;
+    svc.start(program, {"--port", "0", "--quiet", "--data", data.fileName(), "--tls-ca-out", dir.filePath("ca.pem"),
+                        "--host-config-out", dir.filePath("hosts.json")});
+    QString printed;
+    const QRegularExpression url_re("listening on (https://127\\.0\\.0\\.1:[0-9]+)\n");
     ASSERT_TRUE(wait_until([&] {
-        listening += QString::fromUtf8(svc.readAllStandardOutput());
-        return listening.contains("listening on") && listening.contains('\n') ;
-    }, 30000)) << listening.toStdString();
-    const QRegularExpression url_re("listening on (http://127\\.0\\.0\\.1:[0-9]+)");
-    const QString base = url_re.match(listening).captured(1);
-    ASSERT_FALSE(base.isEmpty()) << listening.toStdString();
-    EXPECT_TRUE(listening.contains("zed@tessary.test"));
+        printed += QString::fromUtf8(svc.readAllStandardOutput());
+        return url_re.match(printed).hasMatch() || svc.state() == QProcess::NotRunning;
+    }, 30000));
+    const QString base = url_re.match(printed).captured(1);
+    ASSERT_FALSE(base.isEmpty()) << printed.toStdString() << svc.readAllStandardError().toStdString();
 
     QFile hosts(dir.filePath("hosts.json"));
     ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
-    EXPECT_EQ(at(QJsonDocument::fromJson(hosts.readAll()).object(), "api-urls.main-api").toString(), base);
+    const QJsonObject host_config = QJsonDocument::fromJson(hosts.readAll()).object();
+    EXPECT_EQ(at(host_config, "api-urls.main-api").toString(), base);
+    QFile ca(dir.filePath("ca.pem"));
+    ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
 
     http_client client;
+    client.set_tls(trusting(ca.readAll().toStdString()));
+    // The user id signs in as well as the login.
     const http_result r = client.post(QUrl(base + "/api/v151/wim/auth/clientLogin"),
-                                      form({{"devId", kDevId}, {"s", "zed"}, {"pwd", "zed-pw"}}),
+                                      form({{"devId", kDevId}, {"s", "zed@tessary.test"}, {"pwd", "zed-pw"}}),
                                       "application/x-www-form-urlencoded");
-    EXPECT_EQ(r.status_code(), 200);
+    EXPECT_EQ(r.status_code(), 200) << r.body.toStdString();
+    // The client's own host configuration download finds the same document.
+    const http_result served = client.get(QUrl(base + "/pellum-config.json?domain=tessary.test&email=zed@tessary.test"));
+    EXPECT_EQ(served.http, 200);
+    EXPECT_EQ(served.json(), host_config);
     svc.terminate();
     EXPECT_TRUE(svc.waitForFinished(10000));
 

@@ -59,6 +59,8 @@ TEST(MessengerServiceFixture, RejectsDataItCannotServe)
         {"account without password", QStringLiteral(R"({"accounts":[{"aimId":"a@x"}]})")},
         {"password without hash", QStringLiteral(R"({"accounts":[{"aimId":"a@x","password":{"salt":"00","iterations":1}}]})")},
         {"duplicate account", QStringLiteral(R"({"accounts":[%1,%1]})").arg(account("a@x"))},
+        {"login that is another account's user id",
+         QStringLiteral(R"({"accounts":[%1,{"aimId":"b@x","login":"a@x","password":%2}]})").arg(account("a@x"), pw)},
         {"user id that is a chat id", QStringLiteral(R"({"accounts":[%1]})").arg(account("a@chat.sendrik"))},
         {"chat id without the chat suffix",
          QStringLiteral(R"({"accounts":[%1],"chats":[{"sn":"c","members":["a@x"]}]})").arg(account("a@x"))},
