@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/tools/file_save.h"
+#include "common/files/file_utils.h"
 
 namespace core::tools
 {
@@ -105,6 +105,26 @@ namespace core::tools
         buffer_.swap(other.buffer_);
         std::swap(write_pos_, other.write_pos_);
         std::swap(read_pos_, other.read_pos_);
+    }
+
+    bool binary_stream::step_tlv(uint32_t type, uint32_t& length)
+    {
+        length = 0;
+        if (available() < 8)
+            return false;
+        const auto record_type = read<uint32_t>();
+        const auto record_length = read<uint32_t>();
+        if (record_length == 0)
+            return true;
+        if (static_cast<int64_t>(record_length) > available())
+            return false;
+        if (record_type == type)
+        {
+            length = record_length;
+            return true;
+        }
+        read_pos_ += record_length;
+        return true;
     }
 
     bool binary_stream::load_from_file(const QString& path)

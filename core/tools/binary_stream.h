@@ -80,6 +80,11 @@ namespace core::tools
         void set_output_pos(int64_t pos) { write_pos_ = pos; }
         void set_input_pos(int64_t pos) { read_pos_ = pos; }
 
+        // Steps to the next tlv record of `type`: true with its length and the read position at
+        // its value; true with length 0 after skipping another record (or for an empty one);
+        // false when no whole record header or value remains.
+        bool step_tlv(uint32_t type, uint32_t& length);
+
         bool load_from_file(const QString& path);
         bool save_2_file(const QString& path);
 

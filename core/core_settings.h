@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+
+#include "core/tools/settings.h"
+
+namespace core
+{
+    // Value numbers of "core.stg".
+    enum class core_settings_values : uint32_t
+    {
+        device_id = 1,
+        proxy = 2,
+        locale = 3,
+        themes_meta_version = 10,
+        locale_was_changed = 20,
+        local_pin_enabled = 23,
+        local_pin_salt = 24,
+        local_pin_hash = 25,
+        external_config_url = 27,
+        encryption_enabled = 28,
+        user_agreement_state = 29,
+        user_has_agreed = 30,
+        reactions_enabled = 31,
+    };
+
+    // The core's own settings file "core.stg", encrypted with the storage master key.
+    class core_settings : public tools::settings
+    {
+    public:
+        explicit core_settings(const QFileInfo& file);
+
+        bool load();
+        bool save() const;
+        bool init_default();
+
+        QString get_locale() const;
+        void set_locale(const QString& locale);
+        bool get_locale_was_changed() const;
+        void set_locale_was_changed(bool changed);
+
+        static uint32_t id(core_settings_values value) { return static_cast<uint32_t>(value); }
+
+    private:
+        QFileInfo file_;
+    };
+}

@@ -1,0 +1,54 @@
+#include "test_support.h"
+
+#include <QtGlobal>
+
+namespace core::testing
+{
+    namespace
+    {
+        std::mutex log_mutex;
+        QStringList captured;
+        QtMessageHandler previous = nullptr;
+
+        void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+        {
+            std::lock_guard lock(log_mutex);
+            captured.push_back(message);
+        }
+    }
+
+    log_capture::log_capture()
+    {
+        std::lock_guard lock(log_mutex);
+        captured.clear();
+        previous = qInstallMessageHandler(handler);
+    }
+
+    log_capture::~log_capture()
+    {
+        qInstallMessageHandler(previous);
+    }
+
+    QStringList log_capture::lines() const
+    {
+        std::lock_guard lock(log_mutex);
+        return captured;
+    }
+
+    bool log_capture::contains(const QString& text) const { return count(text) > 0; }
+
+    int log_capture::count(const QString& text) const
+    {
+        std::lock_guard lock(log_mutex);
+        int n = 0;
+        for (const auto& line : captured)
+            if (line.contains(text))
+                ++n;
+        return n;
+    }
+
+    bool log_capture::wait_for(const QString& text) const
+    {
+        return wait_until([&] { return contains(text); });
+    }
+}

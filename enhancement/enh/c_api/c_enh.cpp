@@ -1,0 +1,314 @@
+#include "enhancement/enh/c_api/c_enh.h"
+
+#include "enhancement/enh/config/config.h"
+#include "enhancement/enh/core/audio/audio_buffer.h"
+#include "enhancement/enh/core/common/factories.h"
+#include "enhancement/enh/core/pipeline/pipeline.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+struct c_enh_config_input {
+    ulo::enh::ConfigInput value;
+};
+struct c_enh_config {
+    ulo::enh::Config value;
+};
+struct c_enh_pipeline {
+    std::shared_ptr<ulo::enh::Pipeline> value;
+};
+struct c_enh_audio_batch {
+    std::vector<ulo::enh::AudioBuffer> buffers;
+};
+
+namespace {
+
+void report(char* error, const char* message) {
+    if (error) std::strcpy(error, message);
+}
+
+// Runs the operation; any exception becomes -1 and its text.
+template <typename Result = int, typename F>
+Result guarded(char* error, F&& operation) {
+    try {
+        operation();
+        return 0;
+    } catch (const std::exception& e) {
+        report(error, e.what());
+    } catch (...) {
+        report(error, "UNKNOWN FATAL ERROR WHILE HANDLING EXCEPTIONS");
+    }
+    return -1;
+}
+
+#define C_ENH_CHECK(var, name)                                        \
+    do {                                                              \
+        if ((var) == nullptr) {                                       \
+            report(error, "nullptr provided for var: '" name "'");    \
+            return -1;                                                \
+        }                                                             \
+    } while (0)
+
+template <typename T>
+T* allocArray(size_t count) {
+    void* p = std::calloc(count ? count : 1, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+
+void fillBuffer(ulo::enh::AudioBuffer& buffer, const c_enh_raw_audio_batch_t* raw, uint64_t i) {
+    // Samples are copied as floats; the 16-bit form is derived when first asked for.
+    buffer = ulo::enh::AudioBuffer(ulo::enh::AudioMeta(raw->sample_rate));
+    buffer.copyFrom(raw->audio[i], static_cast<size_t>(raw->audio_sizes[i]), ulo::enh::AudioMeta(raw->sample_rate),
+                    true);
+}
+
+void checkRaw(const c_enh_raw_audio_batch_t* raw) {
+    for (uint64_t i = 0; i < raw->audio_count; ++i)
+        if (raw->audio[i] == nullptr && raw->audio_sizes[i] != 0)
+            throw std::runtime_error("nullptr provided for var: 'raw_audio->audio[" + std::to_string(i) + "]'");
+}
+
+}  // namespace
+
+extern "C" {
+
+int c_enh_config_input_create(c_enh_config_input_t** inst, const char* source, bool is_path, const char* base_dir,
+                              char* error) {
+    C_ENH_CHECK(inst, "inst");
+    return guarded(error, [&] {
+        if (!source) throw std::runtime_error("nullptr provided for var: 'source'");
+        if (!base_dir) throw std::runtime_error("nullptr provided for var: 'base_dir'");
+        *inst = new c_enh_config_input{ulo::enh::ConfigInput(source, is_path, base_dir)};
+    });
+}
+
+int c_enh_config_input_destroy(c_enh_config_input_t* input, char* error) {
+    C_ENH_CHECK(input, "input");
+    return guarded(error, [&] { delete input; });
+}
+
+int c_enh_config_create(c_enh_config_t** inst, const c_enh_config_input_t* input, char* error) {
+    C_ENH_CHECK(input, "input");
+    C_ENH_CHECK(inst, "inst");
+    return guarded(error, [&] { *inst = new c_enh_config{ulo::enh::Config(ulo::enh::ConfigInput(input->value))}; });
+}
+
+int c_enh_config_destroy(c_enh_config_t* config, char* error) {
+    C_ENH_CHECK(config, "config");
+    return guarded(error, [&] { delete config; });
+}
+
+int c_enh_config_dump(const c_enh_config_t* config, char* dst, char* error) {
+    C_ENH_CHECK(config, "config");
+    return guarded(error, [&] {
+        if (!dst) throw std::runtime_error("nullptr provided for var: 'dst'");
+        const std::string text = config->value.dump(ulo::enh::kEmit::kJson);
+        std::memcpy(dst, text.c_str(), text.size() + 1);
+    });
+}
+
+int c_enh_pipeline_create(c_enh_pipeline_t** inst, const c_enh_config_t* config, char* error) {
+    C_ENH_CHECK(inst, "inst");
+    return guarded(error, [&] {
+        if (!config) throw std::runtime_error("nullptr provided for var: 'config'");
+        auto pipeline = ulo::enh::PipelineFactory::createAlgorithm(config->value);
+        *inst = new c_enh_pipeline{std::move(pipeline)};
+    });
+}
+
+int c_enh_pipeline_destroy(c_enh_pipeline_t* inst, char* error) {
+    C_ENH_CHECK(inst, "inst");
+    return guarded(error, [&] { delete inst; });
+}
+
+int c_enh_pipeline_accept_pcm(c_enh_pipeline_t* inst, const int16_t* pcm, int16_t** out_frames, uint64_t count,
+                              char* error) {
+    C_ENH_CHECK(inst, "inst");
+    C_ENH_CHECK(out_frames, "out_frames");
+    int written = -1;
+    int rc = guarded(error, [&] {
+        if (!pcm && count != 0) throw std::runtime_error("nullptr provided for var: 'pcm'");
+        std::vector<int16_t> out = inst->value->process(pcm, static_cast<size_t>(count));
+        if (out.size() > static_cast<size_t>(INT32_MAX)) throw std::runtime_error("Output block too large");
+        if (!out.empty()) {
+            if (!*out_frames) throw std::runtime_error("nullptr provided for var: '*out_frames'");
+            std::memcpy(*out_frames, out.data(), out.size() * sizeof(int16_t));
+        }
+        written = static_cast<int>(out.size());
+    });
+    return rc == 0 ? written : -1;
+}
+
+int c_enh_pipeline_run(c_enh_pipeline_t* inst, char* error) {
+    C_ENH_CHECK(inst, "inst");
+    return guarded(error, [&] { inst->value->run(); });
+}
+
+int64_t c_enh_pipeline_set_vec_vec_float(c_enh_pipeline_t* inst, const char* name,
+                                         const c_enh_raw_audio_batch_mut_t* audios, char* error) {
+    C_ENH_CHECK(inst, "inst");
+    C_ENH_CHECK(audios, "audios");
+    return guarded(error, [&] {
+        if (!name) throw std::runtime_error("nullptr provided for var: 'name'");
+        if (audios->audio_count && (!audios->audio || !audios->audio_sizes))
+            throw std::runtime_error("nullptr provided for var: 'audios->audio'");
+        std::vector<std::vector<float>> lists(static_cast<size_t>(audios->audio_count));
+        for (uint64_t i = 0; i < audios->audio_count; ++i) {
+            lists[i].resize(static_cast<size_t>(audios->audio_sizes[i]));
+            if (audios->audio_sizes[i]) {
+                if (!audios->audio[i]) throw std::runtime_error("nullptr provided for var: 'audios->audio'");
+                std::memcpy(lists[i].data(), audios->audio[i], lists[i].size() * sizeof(float));
+            }
+        }
+        inst->value->context().set(name, std::move(lists));
+    });
+}
+
+int64_t c_enh_pipeline_get_vec_vec_float(c_enh_pipeline_t* inst, const char* name,
+                                         c_enh_raw_audio_batch_mut_t** audios, char* error) {
+    C_ENH_CHECK(inst, "inst");
+    C_ENH_CHECK(audios, "audios");
+    *audios = nullptr;
+    c_enh_raw_audio_batch_mut_t* record = nullptr;
+    int rc = guarded(error, [&] {
+        if (!name) throw std::runtime_error("nullptr provided for var: 'name'");
+        const auto& lists = inst->value->context().get<std::vector<std::vector<float>>>(name);
+        record = static_cast<c_enh_raw_audio_batch_mut_t*>(std::calloc(1, sizeof(c_enh_raw_audio_batch_mut_t)));
+        if (!record) throw std::runtime_error("Failed to allocate memory for c_enh_raw_audio_batch_mut_t");
+        record->audio = allocArray<float*>(lists.size());
+        record->audio_sizes = allocArray<uint64_t>(lists.size());
+        for (size_t i = 0; i < lists.size(); ++i) {
+            record->audio[i] = allocArray<float>(lists[i].size());
+            record->audio_count = i + 1;
+            record->audio_sizes[i] = lists[i].size();
+            if (!lists[i].empty()) std::memcpy(record->audio[i], lists[i].data(), lists[i].size() * sizeof(float));
+        }
+        record->audio_count = lists.size();
+    });
+    if (rc != 0) {
+        c_enh_pipeline_free_raw_audio_batch(record);
+        return -1;
+    }
+    *audios = record;
+    return 0;
+}
+
+void c_enh_pipeline_free_raw_audio_batch(c_enh_raw_audio_batch_mut_t* audios) {
+    if (!audios) return;
+    if (audios->audio)
+        for (uint64_t i = 0; i < audios->audio_count; ++i) std::free(audios->audio[i]);
+    std::free(audios->audio);
+    std::free(audios->audio_sizes);
+    std::free(audios);
+}
+
+void c_enh_pipeline_free_raw_audio_batch_pcm(c_enh_raw_audio_batch_pcm_mut_t** audios) {
+    if (!audios || !*audios) return;
+    c_enh_raw_audio_batch_pcm_mut_t* r = *audios;
+    if (r->audio)
+        for (uint64_t i = 0; i < r->audio_count; ++i) std::free(r->audio[i]);
+    std::free(r->audio);
+    std::free(r->audio_sizes);
+    std::free(r->sample_rates);
+    std::free(r);
+    *audios = nullptr;
+}
+
+int c_audio_batch_enh_create(c_enh_audio_batch_t** audio_batch, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    return guarded(error, [&] { *audio_batch = new c_enh_audio_batch; });
+}
+
+int c_enh_audio_batch_destroy(c_enh_audio_batch_t* audio_batch, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    return guarded(error, [&] { delete audio_batch; });
+}
+
+int c_enh_audio_batch_reset(c_enh_audio_batch_t* audio_batch, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    return guarded(error, [&] { audio_batch->buffers.clear(); });
+}
+
+int c_enh_audio_batch_add_wav(c_enh_audio_batch_t* audio_batch, const char* path, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    C_ENH_CHECK(path, "path");
+    return guarded(error, [&] {
+        audio_batch->buffers.emplace_back(std::string(path), ulo::enh::AudioBufferFileInputType::kWav, false);
+    });
+}
+
+int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
+                                    char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    C_ENH_CHECK(raw_audio, "raw_audio");
+    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
+    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    return guarded(error, [&] {
+        checkRaw(raw_audio);
+        for (uint64_t i = 0; i < raw_audio->audio_count; ++i) {
+            audio_batch->buffers.emplace_back();
+            fillBuffer(audio_batch->buffers.back(), raw_audio, i);
+        }
+    });
+}
+
+int c_enh_audio_batch_fill(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    C_ENH_CHECK(raw_audio, "raw_audio");
+    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
+    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    return guarded(error, [&] {
+        checkRaw(raw_audio);
+        if (audio_batch->buffers.size() < raw_audio->audio_count)
+            audio_batch->buffers.resize(static_cast<size_t>(raw_audio->audio_count));
+        for (uint64_t i = 0; i < raw_audio->audio_count; ++i) fillBuffer(audio_batch->buffers[i], raw_audio, i);
+    });
+}
+
+int c_enh_audio_batch_get_pcm(c_enh_audio_batch_t* audio_batch, c_enh_raw_audio_batch_pcm_mut_t** out, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    C_ENH_CHECK(out, "out");
+    *out = nullptr;
+    c_enh_raw_audio_batch_pcm_mut_t* record = nullptr;
+    int rc = guarded(error, [&] {
+        const auto& buffers = audio_batch->buffers;
+        record = static_cast<c_enh_raw_audio_batch_pcm_mut_t*>(std::calloc(1, sizeof(c_enh_raw_audio_batch_pcm_mut_t)));
+        if (!record) throw std::runtime_error("Failed to allocate memory for c_enh_raw_audio_batch_pcm_mut_t");
+        record->audio = allocArray<int16_t*>(buffers.size());
+        record->audio_sizes = allocArray<uint64_t>(buffers.size());
+        record->sample_rates = allocArray<int64_t>(buffers.size());
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            const auto& pcm = buffers[i].pcm();
+            record->audio[i] = allocArray<int16_t>(pcm.size());
+            record->audio_count = i + 1;
+            record->audio_sizes[i] = pcm.size();
+            record->sample_rates[i] = buffers[i].meta().sample_rate;
+            if (!pcm.empty()) std::memcpy(record->audio[i], pcm.data(), pcm.size() * sizeof(int16_t));
+        }
+        record->audio_count = buffers.size();
+    });
+    if (rc != 0) {
+        c_enh_pipeline_free_raw_audio_batch_pcm(&record);
+        return -1;
+    }
+    *out = record;
+    return 0;
+}
+
+int c_enh_audio_batch_debug_dump(c_enh_audio_batch_t* audio_batch, const char* dir, char* error) {
+    C_ENH_CHECK(audio_batch, "audio_batch");
+    return guarded(error, [&] {
+        if (!dir) throw std::runtime_error("nullptr provided for var: 'dir'");
+        for (size_t i = 0; i < audio_batch->buffers.size(); ++i)
+            audio_batch->buffers[i].write(std::string(dir) + "/" + std::to_string(i) + ".wav",
+                                          ulo::enh::AudioBufferFileInputType::kWav);
+    });
+}
+
+}  // extern "C"

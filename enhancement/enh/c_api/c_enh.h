@@ -1,0 +1,77 @@
+/* The enhancement library's plain C interface. Every object is an opaque handle released by its
+ * destroy function. Functions return 0 on success and -1 on failure; on failure a NUL-terminated
+ * message is copied into `error` when it is not NULL (the caller provides room for it). */
+#ifndef TESSARY_ENHANCEMENT_C_ENH_H
+#define TESSARY_ENHANCEMENT_C_ENH_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define C_ENH_EXPORT __attribute__((visibility("default")))
+
+typedef struct c_enh_config_input c_enh_config_input_t;
+typedef struct c_enh_config c_enh_config_t;
+typedef struct c_enh_pipeline c_enh_pipeline_t;
+typedef struct c_enh_audio_batch c_enh_audio_batch_t;
+
+typedef struct {
+    float** audio;
+    uint64_t* audio_sizes;
+    uint64_t audio_count;
+    int32_t sample_rate;
+} c_enh_raw_audio_batch_t;
+
+typedef struct {
+    float** audio;
+    uint64_t* audio_sizes;
+    uint64_t audio_count;
+} c_enh_raw_audio_batch_mut_t;
+
+typedef struct {
+    int16_t** audio;
+    uint64_t* audio_sizes;
+    uint64_t audio_count;
+    int64_t* sample_rates;
+} c_enh_raw_audio_batch_pcm_mut_t;
+
+C_ENH_EXPORT int c_enh_config_input_create(c_enh_config_input_t** inst, const char* source, bool is_path,
+                                           const char* base_dir, char* error);
+C_ENH_EXPORT int c_enh_config_input_destroy(c_enh_config_input_t* input, char* error);
+C_ENH_EXPORT int c_enh_config_create(c_enh_config_t** inst, const c_enh_config_input_t* input, char* error);
+C_ENH_EXPORT int c_enh_config_destroy(c_enh_config_t* config, char* error);
+C_ENH_EXPORT int c_enh_config_dump(const c_enh_config_t* config, char* dst, char* error);
+
+C_ENH_EXPORT int c_enh_pipeline_create(c_enh_pipeline_t** inst, const c_enh_config_t* config, char* error);
+C_ENH_EXPORT int c_enh_pipeline_destroy(c_enh_pipeline_t* inst, char* error);
+C_ENH_EXPORT int c_enh_pipeline_accept_pcm(c_enh_pipeline_t* inst, const int16_t* pcm, int16_t** out_frames,
+                                           uint64_t count, char* error);
+C_ENH_EXPORT int c_enh_pipeline_run(c_enh_pipeline_t* inst, char* error);
+C_ENH_EXPORT int64_t c_enh_pipeline_set_vec_vec_float(c_enh_pipeline_t* inst, const char* name,
+                                                      const c_enh_raw_audio_batch_mut_t* audios, char* error);
+C_ENH_EXPORT int64_t c_enh_pipeline_get_vec_vec_float(c_enh_pipeline_t* inst, const char* name,
+                                                      c_enh_raw_audio_batch_mut_t** audios, char* error);
+C_ENH_EXPORT void c_enh_pipeline_free_raw_audio_batch(c_enh_raw_audio_batch_mut_t* audios);
+C_ENH_EXPORT void c_enh_pipeline_free_raw_audio_batch_pcm(c_enh_raw_audio_batch_pcm_mut_t** audios);
+
+C_ENH_EXPORT int c_audio_batch_enh_create(c_enh_audio_batch_t** audio_batch, char* error);
+C_ENH_EXPORT int c_enh_audio_batch_destroy(c_enh_audio_batch_t* audio_batch, char* error);
+C_ENH_EXPORT int c_enh_audio_batch_reset(c_enh_audio_batch_t* audio_batch, char* error);
+C_ENH_EXPORT int c_enh_audio_batch_add_wav(c_enh_audio_batch_t* audio_batch, const char* path, char* error);
+C_ENH_EXPORT int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch,
+                                                 const c_enh_raw_audio_batch_t* raw_audio, char* error);
+C_ENH_EXPORT int c_enh_audio_batch_fill(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
+                                        char* error);
+C_ENH_EXPORT int c_enh_audio_batch_get_pcm(c_enh_audio_batch_t* audio_batch, c_enh_raw_audio_batch_pcm_mut_t** out,
+                                           char* error);
+C_ENH_EXPORT int c_enh_audio_batch_debug_dump(c_enh_audio_batch_t* audio_batch, const char* dir, char* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,225 @@
+// Drives the library the way the main client does: loaded by file name, functions bound by name.
+#include "enhancement/enh/c_api/c_enh.h"
+#include "enhancement/tests/test_support.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+struct Lumora {
+#define C_ENH_FN(name) decltype(&::name) name = nullptr;
+    C_ENH_FN(c_enh_config_input_create)
+    C_ENH_FN(c_enh_config_input_destroy)
+    C_ENH_FN(c_enh_config_create)
+    C_ENH_FN(c_enh_config_destroy)
+    C_ENH_FN(c_enh_config_dump)
+    C_ENH_FN(c_enh_pipeline_create)
+    C_ENH_FN(c_enh_pipeline_destroy)
+    C_ENH_FN(c_enh_pipeline_accept_pcm)
+    C_ENH_FN(c_enh_pipeline_run)
+    C_ENH_FN(c_enh_pipeline_set_vec_vec_float)
+    C_ENH_FN(c_enh_pipeline_get_vec_vec_float)
+    C_ENH_FN(c_enh_pipeline_free_raw_audio_batch)
+    C_ENH_FN(c_enh_pipeline_free_raw_audio_batch_pcm)
+    C_ENH_FN(c_audio_batch_enh_create)
+    C_ENH_FN(c_enh_audio_batch_destroy)
+    C_ENH_FN(c_enh_audio_batch_reset)
+    C_ENH_FN(c_enh_audio_batch_add_wav)
+    C_ENH_FN(c_enh_audio_batch_add_raw_batch)
+    C_ENH_FN(c_enh_audio_batch_fill)
+    C_ENH_FN(c_enh_audio_batch_get_pcm)
+    C_ENH_FN(c_enh_audio_batch_debug_dump)
+#undef C_ENH_FN
+    void* handle = nullptr;
+
+    Lumora() {
+        handle = dlopen(TESSARY_BIN_DIR "/liblumora.so", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+#define C_ENH_BIND(name) name = reinterpret_cast<decltype(name)>(dlsym(handle, #name));
+        C_ENH_BIND(c_enh_config_input_create)
+        C_ENH_BIND(c_enh_config_input_destroy)
+        C_ENH_BIND(c_enh_config_create)
+        C_ENH_BIND(c_enh_config_destroy)
+        C_ENH_BIND(c_enh_config_dump)
+        C_ENH_BIND(c_enh_pipeline_create)
+        C_ENH_BIND(c_enh_pipeline_destroy)
+        C_ENH_BIND(c_enh_pipeline_accept_pcm)
+        C_ENH_BIND(c_enh_pipeline_run)
+        C_ENH_BIND(c_enh_pipeline_set_vec_vec_float)
+        C_ENH_BIND(c_enh_pipeline_get_vec_vec_float)
+        C_ENH_BIND(c_enh_pipeline_free_raw_audio_batch)
+        C_ENH_BIND(c_enh_pipeline_free_raw_audio_batch_pcm)
+        C_ENH_BIND(c_audio_batch_enh_create)
+        C_ENH_BIND(c_enh_audio_batch_destroy)
+        C_ENH_BIND(c_enh_audio_batch_reset)
+        C_ENH_BIND(c_enh_audio_batch_add_wav)
+        C_ENH_BIND(c_enh_audio_batch_add_raw_batch)
+        C_ENH_BIND(c_enh_audio_batch_fill)
+        C_ENH_BIND(c_enh_audio_batch_get_pcm)
+        C_ENH_BIND(c_enh_audio_batch_debug_dump)
+#undef C_ENH_BIND
+    }
+    ~Lumora() {
+        if (handle) dlclose(handle);
+    }
+};
+
+Lumora& lib() {
+    static Lumora l;
+    return l;
+}
+
+const char* kPassThrough = R"(
+algorithm_name = "configurable_pipeline"
+input_name = "pcm_input"
+output_name = "user_input0"
+output_op_name = "input"
+ops {
+  input { type = "input_op"; inputs = ["pcm_input"]; outputs = ["user_input0"];
+          params { input_type = "pcm"; user_input_name = "pcm" } }
+}
+)";
+
+// Builds a pipeline the way the main client does and destroys the configuration objects at once.
+c_enh_pipeline_t* buildPipeline(const char* text, std::string* error) {
+    Lumora& l = lib();
+    c_enh_config_input_t* input = nullptr;
+    c_enh_config_t* config = nullptr;
+    c_enh_pipeline_t* pipeline = nullptr;
+    char err[4096] = {0};
+    if (l.c_enh_config_input_create(&input, text, false, "/models", err) == 0 &&
+        l.c_enh_config_create(&config, input, err) == 0)
+        l.c_enh_pipeline_create(&pipeline, config, err);
+    if (config) l.c_enh_config_destroy(config, nullptr);
+    if (input) l.c_enh_config_input_destroy(input, nullptr);
+    if (error) *error = err;
+    return pipeline;
+}
+
+}  // namespace
+
+TEST(CInterface, ExportsOnlyItsInterface) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr) << dlerror();
+    EXPECT_NE(l.c_enh_pipeline_accept_pcm, nullptr);
+    EXPECT_NE(l.c_audio_batch_enh_create, nullptr);
+    EXPECT_NE(dlsym(l.handle, "ucl_parser_new"), nullptr);
+}
+
+TEST(CInterface, PipelineOutlivesItsConfigurationAndPassesPcm) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    std::string error;
+    c_enh_pipeline_t* p = buildPipeline(kPassThrough, &error);
+    ASSERT_NE(p, nullptr) << error;
+    const int16_t in[] = {1, -2, 300};
+    int16_t outBuf[8] = {0};
+    int16_t* out = outBuf;
+    EXPECT_EQ(l.c_enh_pipeline_accept_pcm(p, in, &out, 3, nullptr), 3);
+    EXPECT_EQ(std::vector<int16_t>(outBuf, outBuf + 3), (std::vector<int16_t>{1, -2, 300}));
+    EXPECT_EQ(out, outBuf);
+    EXPECT_EQ(l.c_enh_pipeline_accept_pcm(p, nullptr, &out, 0, nullptr), 0);
+
+    float a[] = {1.0f, 2.0f};
+    float b[] = {3.0f};
+    float* lists[] = {a, b};
+    uint64_t sizes[] = {2, 1};
+    c_enh_raw_audio_batch_mut_t batch{lists, sizes, 2};
+    ASSERT_EQ(l.c_enh_pipeline_set_vec_vec_float(p, "floats", &batch, nullptr), 0);
+    c_enh_raw_audio_batch_mut_t* got = nullptr;
+    ASSERT_EQ(l.c_enh_pipeline_get_vec_vec_float(p, "floats", &got, nullptr), 0);
+    ASSERT_EQ(got->audio_count, 2u);
+    EXPECT_EQ(got->audio_sizes[0], 2u);
+    EXPECT_EQ(got->audio[0][1], 2.0f);
+    EXPECT_EQ(got->audio[1][0], 3.0f);
+    l.c_enh_pipeline_free_raw_audio_batch(got);
+
+    char err[512] = {0};
+    EXPECT_EQ(l.c_enh_pipeline_get_vec_vec_float(p, "user_input0", &got, err), -1);  // PCM, not float lists
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(l.c_enh_pipeline_run(p, nullptr), 0);
+    EXPECT_EQ(l.c_enh_pipeline_destroy(p, nullptr), 0);
+}
+
+TEST(CInterface, FailuresAreReturnCodesWithMessages) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    char err[4096] = {0};
+    EXPECT_EQ(l.c_enh_config_create(nullptr, nullptr, err), -1);
+    EXPECT_STREQ(err, "nullptr provided for var: 'input'");
+    EXPECT_EQ(l.c_enh_config_create(nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(l.c_enh_pipeline_accept_pcm(nullptr, nullptr, nullptr, 0, err), -1);
+    EXPECT_STREQ(err, "nullptr provided for var: 'inst'");
+
+    std::string error;
+    EXPECT_EQ(buildPipeline("algorithm_name = \"nope\"; input_name = \"a\"", &error), nullptr);
+    EXPECT_EQ(error, "Class nope not present in registry. Existing classes: configurable_pipeline ");
+    EXPECT_EQ(buildPipeline("this is { not valid", &error), nullptr);
+    EXPECT_NE(error.find("error while parsing"), std::string::npos);
+    EXPECT_EQ(buildPipeline("input_name = \"a\"", &error), nullptr);
+    EXPECT_EQ(error, "No such field 'algorithm_name' present in config");
+
+    c_enh_config_input_t* input = nullptr;
+    ASSERT_EQ(l.c_enh_config_input_create(&input, "a = 1", false, "", nullptr), 0);
+    c_enh_config_t* config = nullptr;
+    ASSERT_EQ(l.c_enh_config_create(&config, input, nullptr), 0);
+    c_enh_pipeline_t* untouched = reinterpret_cast<c_enh_pipeline_t*>(0x1);
+    EXPECT_EQ(l.c_enh_pipeline_create(&untouched, config, err), -1);
+    EXPECT_EQ(untouched, reinterpret_cast<c_enh_pipeline_t*>(0x1));
+    char dump[256];
+    ASSERT_EQ(l.c_enh_config_dump(config, dump, nullptr), 0);
+    EXPECT_STREQ(dump, "{\n    \"a\": 1\n}\n");
+    l.c_enh_config_destroy(config, nullptr);
+    l.c_enh_config_input_destroy(input, nullptr);
+}
+
+TEST(CInterface, AudioBatches) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    c_enh_audio_batch_t* batch = nullptr;
+    ASSERT_EQ(l.c_audio_batch_enh_create(&batch, nullptr), 0);
+
+    c_enh_raw_audio_batch_pcm_mut_t* pcm = nullptr;
+    ASSERT_EQ(l.c_enh_audio_batch_get_pcm(batch, &pcm, nullptr), 0);
+    EXPECT_EQ(pcm->audio_count, 0u);
+    l.c_enh_pipeline_free_raw_audio_batch_pcm(&pcm);
+    EXPECT_EQ(pcm, nullptr);
+    l.c_enh_pipeline_free_raw_audio_batch_pcm(&pcm);
+
+    float s0[] = {0.5f, -0.5f};
+    float s1[] = {1.0f};
+    float s2[] = {0.25f};
+    float* signals[] = {s0, s1, s2};
+    uint64_t sizes[] = {2, 1, 1};
+    c_enh_raw_audio_batch_t raw{signals, sizes, 3, 8000};
+    ASSERT_EQ(l.c_enh_audio_batch_add_raw_batch(batch, &raw, nullptr), 0);
+    ASSERT_EQ(l.c_enh_audio_batch_add_raw_batch(batch, &raw, nullptr), 0);
+    c_enh_raw_audio_batch_t two{signals + 1, sizes + 1, 2, 16000};
+    ASSERT_EQ(l.c_enh_audio_batch_fill(batch, &two, nullptr), 0);
+    ASSERT_EQ(l.c_enh_audio_batch_get_pcm(batch, &pcm, nullptr), 0);
+    ASSERT_EQ(pcm->audio_count, 6u);
+    EXPECT_EQ(pcm->audio[0][0], 32767);
+    EXPECT_EQ(pcm->sample_rates[0], 16000);
+    EXPECT_EQ(pcm->audio[2][0], 8191);
+    EXPECT_EQ(pcm->sample_rates[2], 8000);
+    EXPECT_EQ(pcm->audio_sizes[3], 2u);
+    l.c_enh_pipeline_free_raw_audio_batch_pcm(&pcm);
+
+    auto dir = enh_test::tempDir("batch");
+    ASSERT_EQ(l.c_enh_audio_batch_debug_dump(batch, dir.string().c_str(), nullptr), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "5.wav"));
+    ASSERT_EQ(l.c_enh_audio_batch_reset(batch, nullptr), 0);
+    ASSERT_EQ(l.c_enh_audio_batch_add_wav(batch, (dir / "3.wav").string().c_str(), nullptr), 0);
+    char err[512];
+    EXPECT_EQ(l.c_enh_audio_batch_add_wav(batch, (dir / "none.wav").string().c_str(), err), -1);
+    EXPECT_EQ(std::string(err), "Cant read AudioBuffer: " + (dir / "none.wav").string());
+    EXPECT_EQ(l.c_enh_audio_batch_add_raw_batch(batch, nullptr, err), -1);
+    EXPECT_STREQ(err, "nullptr provided for var: 'raw_audio'");
+    ASSERT_EQ(l.c_enh_audio_batch_get_pcm(batch, &pcm, nullptr), 0);
+    EXPECT_EQ(pcm->audio_count, 1u);
+    EXPECT_EQ(pcm->audio_sizes[0], 2u);
+    l.c_enh_pipeline_free_raw_audio_batch_pcm(&pcm);
+    EXPECT_EQ(l.c_enh_audio_batch_destroy(batch, nullptr), 0);
+}

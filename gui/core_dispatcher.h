@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/iface.h"
+#include "gui/gui_coll_helper.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "gui/types/auth_params.h"
+#include "gui/types/typing_fires.h"
+
+class QTimer;
+class FederationInfoContainer;
+
+namespace voip_proxy
+{
+    class VoipController;
+}
+
+Q_DECLARE_METATYPE(QSharedPointer<core::icollection>)
+
+namespace Ui
+{
+    enum class ConnectionState : int32_t
+    {
+        stateUnknown = 0,
+        stateConnecting = 1,
+        stateUpdating = 2,
+        stateOnline = 3,
+    };
+
+    // The GUI connector's signals, emitted on the core's threads and delivered queued.
+    class gui_signal : public QObject
+    {
+        Q_OBJECT
+
+    Q_SIGNALS:
+        void received(const QString& message, qlonglong seq, QSharedPointer<core::icollection> collection);
+        void received_qt(const QString& message, qlonglong seq, const QVariantMap& values);
+    };
+
+    // The core's way back into the GUI: wraps each message and hands it to the GUI thread.
+    class gui_connector : public gui_signal, public core::iconnector
+    {
+    public:
+        int32_t add_ref() override;
+        int32_t release() override;
+        void link(core::iconnector*, const common::core_gui_settings&) override {}
+        void unlink() override {}
+        void receive_message(std::string_view message, int64_t seq, core::icollection* collection) override;
+        void receive_qt_message(std::string_view message, int64_t seq, const QVariantMap& values) override;
+
+    private:
+        std::atomic<int32_t> refCount_{1};
+    };
+
+    // The one object through which the GUI talks to the core.
+    class core_dispatcher : public QObject
+    {
+        Q_OBJECT
+
+    Q_SIGNALS:
+        // Start-up and settings
+        void guiSettings();
+        void coreLogins(bool _has_valid_login, bool _locked, const QString& _validOrFirstLogin);
+
+        // Typing
+        void typingStatus(const Logic::TypingFires& _typing, bool _isTyping);
+
+        // Login and authorisation
+        void needLogin(bool _is_auth_error);
+        void needExternalUserAgreement(const QString& terms_of_use_url, const QString& privacy_policy_url);
+        void needExternalGDPR(const QString& legal_terms, const QString& legal_license_agreement, const QString& legal_privacy_policy);
+        void im_created();
+        void sessionStarted(const QString& _aimId);
+        void loginComplete();
+        void login_new_user();
+        void sessionFinished();
+        void logoutComplete();
+        void forceLogout(bool clearData);
+        void loginResult(int64_t _seq, int code);
+        void loginResultAttachPhone(int64_t _seq, int _code);
+        void getSmsResult(int64_t _seq, int _errCode, int _codeLength, const QString& _ivrUrl, const QString& _checks);
+        void oauthRequired(const QString& _auth_url, const QString& _login);
+        void providerAuthRequired(const QString& login);
+        void authQrMasterInitResult(int64_t seq, int error, const QString& token);
+        void authQrMasterPollResult(int64_t seq, int error, int httpCode, const QString& jsonResponse);
+        void authQrMasterAllowResult(int64_t seq, int error);
+        void authQrMasterDenyResult(int64_t seq, int error);
+        void getSuperappAccessTokenExistsResult(int64_t seq, bool exists);
+        void authParamsChanged(const Data::AuthParams& params);
+
+    public Q_SLOTS:
+        void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
+        void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
+
+    public:
+        using message_processed_callback = std::function<void(core::icollection*)>;
+
+        // With no core given, the core library's own instance is created.
+        explicit core_dispatcher(core::icore_interface* core = nullptr);
+        ~core_dispatcher() override;
+
+        core::icollection* createCollection() const;
+        qint64 postMessageToCore(std::string_view message, core::icollection* collection,
+                                 const QObject* receiver = nullptr, message_processed_callback callback = {});
+
+        bool isImCreated() const { return isImCreated_; }
+        ConnectionState getConnectionState() const { return connectionState_; }
+        voip_proxy::VoipController& getVoipController();
+        FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
+
+        static QString getArchivedChatsCachePath();
+        static QString getFederationInfoCachePath();
+        static QString getFoldersCachePath();
+
+        // Typed requests (login)
+        qint64 providerAuthCallback(const QString& code, const QString& state, const QString& login);
+        qint64 requestCodeByPhoneCall(const QString& ivrUrl);
+
+        // The GUI's end of the channel as the core sees it.
+        core::iconnector* guiConnector() const { return guiConnector_; }
+
+    private Q_SLOTS:
+        void onTypingTimer();
+
+    private:
+        using collection_handler = std::function<void(int64_t, core::coll_helper&)>;
+        using variant_handler = std::function<void(int64_t, const QVariantMap&)>;
+
+        struct callback_record
+        {
+            message_processed_callback callback;
+            int64_t time = 0;
+            const QObject* receiver = nullptr;
+        };
+
+        bool init(core::icore_interface* core);
+        void initMessageMap();
+        void registerHandler(const char* name, void (core_dispatcher::*handler)(int64_t, core::coll_helper));
+        void registerVariantHandler(const char* name, void (core_dispatcher::*handler)(int64_t, const QVariantMap&));
+        void executeCallback(int64_t seq, core::icollection* params);
+        void executeCallback(int64_t seq, const QVariantMap& params);
+        void cleanupCallbacks();
+        void fileCallbackReceiverWatch(const QObject* receiver);
+
+        // Handlers: login and authorisation
+        void onCoreLogins(int64_t seq, core::coll_helper helper);
+        void onNeedLogin(int64_t seq, core::coll_helper helper);
+        void onNeedExternalUserAgreement(int64_t seq, const QVariantMap& params);
+        void onNeedExternalGdpr(int64_t seq, core::coll_helper helper);
+        void onImCreated(int64_t seq, core::coll_helper helper);
+        void onSessionStarted(int64_t seq, core::coll_helper helper);
+        void onLoginComplete(int64_t seq, core::coll_helper helper);
+        void onLoginNewUser(int64_t seq, core::coll_helper helper);
+        void onSessionFinished(int64_t seq, core::coll_helper helper);
+        void onLogoutComplete(int64_t seq, core::coll_helper helper);
+        void onForceLogout(int64_t seq, core::coll_helper helper);
+        void onLoginResult(int64_t seq, core::coll_helper helper);
+        void onLoginResultAttachPhone(int64_t seq, core::coll_helper helper);
+        void onLoginGetSmsCodeResult(int64_t seq, core::coll_helper helper);
+        void onLoginRequireOauth(int64_t seq, core::coll_helper helper);
+        void onLoginRequireOauthNoLogin(int64_t seq, core::coll_helper helper);
+        void onLoginRequireProviderLogin(int64_t seq, core::coll_helper helper);
+        void onAuthQrMasterInitResult(int64_t seq, core::coll_helper helper);
+        void onAuthQrMasterPollResult(int64_t seq, core::coll_helper helper);
+        void onAuthQrMasterAllowResult(int64_t seq, core::coll_helper helper);
+        void onAuthQrMasterDenyResult(int64_t seq, core::coll_helper helper);
+        void onAuthHasSuperappAccessTokenResult(int64_t seq, core::coll_helper helper);
+        void onAuthData(int64_t seq, core::coll_helper helper);
+
+        // Handlers: GUI settings
+        void onGuiSettings(int64_t seq, core::coll_helper helper);
+
+        std::unordered_map<std::string, collection_handler> messagesMap_;
+        std::unordered_map<std::string, variant_handler> messagesMapQt_;
+        core::iconnector* coreConnector_ = nullptr;
+        core::icore_interface* coreFace_ = nullptr;
+        std::unique_ptr<voip_proxy::VoipController> voipController_;
+        gui_connector* guiConnectorObject_ = nullptr;
+        core::iconnector* guiConnector_ = nullptr;
+        std::unordered_map<int64_t, callback_record> callbacks_;
+        QHash<const QObject*, QMetaObject::Connection> watchedReceivers_;
+        int64_t lastTimeCallbacksCleanedUp_ = 0;
+        bool isImCreated_ = false;
+        ConnectionState connectionState_ = ConnectionState::stateConnecting;
+        QTimer* typingTimer_ = nullptr;
+        FederationInfoContainer* federationInfo_ = nullptr;
+    };
+
+    void createDispatcher();
+    // Test seam: a dispatcher over the given core instance (the dispatcher takes one reference).
+    void createDispatcher(core::icore_interface* core);
+    void destroyDispatcher();
+    core_dispatcher* GetDispatcher();
+}

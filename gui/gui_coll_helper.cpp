@@ -1,0 +1,57 @@
+#include "gui/gui_coll_helper.h"
+
+namespace Ui
+{
+    gui_coll_helper::~gui_coll_helper() = default;
+
+    void gui_coll_helper::set_value_as_qstring(std::string_view name, const QString& value)
+    {
+        set_value_as_string_view(name, QStringView(value));
+    }
+
+    void gui_coll_helper::set_value_as_string_view(std::string_view name, QStringView value)
+    {
+        // Stored also when empty: readers on the core side see the key.
+        auto stored = create_string_value(value);
+        get()->set_value(name, stored.get());
+    }
+
+    core::ibase_ptr<core::ivalue> gui_coll_helper::create_string_value(const QString& value) const
+    {
+        return create_string_value(QStringView(value));
+    }
+
+    core::ibase_ptr<core::ivalue> gui_coll_helper::create_string_value(QStringView value) const
+    {
+        core::ibase_ptr<core::ivalue> result(get()->create_value());
+        const QByteArray bytes = value.toUtf8();
+        result->set_as_string(bytes.constData(), int32_t(bytes.size()));
+        return result;
+    }
+
+    namespace
+    {
+        template <typename Range>
+        void storeStrings(gui_coll_helper& helper, std::string_view name, const Range& strings, int count)
+        {
+            core::ibase_ptr<core::iarray> array(helper->create_array());
+            array->reserve(count);
+            for (const auto& text : strings)
+            {
+                auto value = helper.create_string_value(text);
+                array->push_back(value.get());
+            }
+            helper.set_value_as_array(name, array.get());
+        }
+    }
+
+    void makeStringArray(gui_coll_helper& helper, std::string_view name, const QStringList& list)
+    {
+        storeStrings(helper, name, list, int(list.size()));
+    }
+
+    void makeStringSetArray(gui_coll_helper& helper, std::string_view name, const std::set<QString>& set)
+    {
+        storeStrings(helper, name, set, int(set.size()));
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+namespace Ui
+{
+    // The signed-in account's own record.
+    class my_info : public QObject
+    {
+        Q_OBJECT
+
+    Q_SIGNALS:
+        void onAimId();
+
+    public:
+        QString aimId() const { return aimId_; }
+        void setAimId(const QString& aimId);
+        QString tenantId() const { return tenantId_; }
+        void setTenantId(const QString& tenantId) { tenantId_ = tenantId; }
+
+    private:
+        QString aimId_;
+        QString tenantId_;
+    };
+
+    my_info* MyInfo();
+    void resetMyInfo();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include "gui/types/auth_params.h"
+
+namespace Ui
+{
+    class core_dispatcher;
+}
+
+namespace Utils
+{
+    // The GUI-wide signal hub.
+    class InterConnector : public QObject
+    {
+        Q_OBJECT
+
+    Q_SIGNALS:
+        void schemeUrlClicked(const QString& url);
+        void schemeFileOpen(const QString& path);
+        void loginCompleted();
+        void kappelUpdated();
+        void showRecentsPlaceholder();
+        void hideRecentsPlaceholder();
+        void downloadPathUpdated();
+
+    public:
+        static InterConnector& instance();
+
+        void setLoginComplete(bool complete) { loginComplete_ = complete; }
+        bool isLoginComplete() const { return loginComplete_; }
+
+        void connectToDispatcher(Ui::core_dispatcher* dispatcher);
+        const Data::AuthParams& authParams() const { return authParams_; }
+
+    private Q_SLOTS:
+        void onAuthParamsChanged(const Data::AuthParams& params) { authParams_ = params; }
+
+    private:
+        bool loginComplete_ = false;
+        Data::AuthParams authParams_;
+    };
+}
