@@ -320,6 +320,7 @@ namespace Ui
         registerHandler("gui_settings", &core_dispatcher::onGuiSettings);
 
         initHistoryMessageMap();
+        initSendingMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()

@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,6 +68,25 @@ namespace Ui
     {
         No = 0,
         Yes = 1,
+    };
+
+    struct SendMessageParams
+    {
+        std::optional<int64_t> draftDeleteTime;
+        QString entryPoint;
+    };
+
+    struct DeleteMessageInfo
+    {
+        int64_t id = -1;
+        QString internalId;
+        bool forAll = false;
+    };
+
+    struct ScheduledMessageKey
+    {
+        int64_t id = -1;
+        QString internalId;
     };
 
     struct GetMessagesParams
@@ -161,6 +181,13 @@ namespace Ui
         void dlgStates(const QList<Data::DlgState>& _states);
         void activeDialogHide(const QString& _contact, Ui::ClosePage _closeHistoryPage);
 
+        // Sending, editing and deleting
+        void scheduledMessagesCount(const QString& aimId, int queuedCount);
+        void scheduledMessagesBuddies(const QString& aimId, const Data::MessageBuddies& bodies, bool havePending);
+        void scheduledMessagesSendFailed(const QString& aimId);
+        void scheduledMessagesSentSuccessfully(const QString& aimId, const QString& txt);
+        void botCallbackAnswer(int64_t _seq, const QString& _reqId, const QString& text, const QString& _url, bool _showAlert);
+
     public Q_SLOTS:
         void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
         void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
@@ -193,6 +220,22 @@ namespace Ui
         qint64 getMessages(const QString& contact, const GetMessagesParams& params);
         void setLastRead(const QString& contact, qint64 messageId, int readMode);
         qint64 setDialogOpened(const QString& contact, bool opened);
+
+        // Typed requests (sending, editing, deleting)
+        void sendMessage(const Data::MessageBuddy& message, const SendMessageParams& params = {});
+        void sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime = 0);
+        void sendMessageToContact(const QString& contact, const QString& text, const Data::QuotesVec& quotes,
+                                  const Data::MentionMap& mentions, qint64 scheduleTime = 0);
+        void updateMessage(const Data::MessageBuddy& message);
+        qint64 deleteMessages(const QString& contact, const QList<DeleteMessageInfo>& messages);
+        qint64 deleteMessagesFrom(const QString& contact, qint64 fromId);
+        qint64 deleteAllMessages(const QString& contact);
+        qint64 getDraft(const QString& contact);
+        qint64 setDraft(const Data::MessageBuddy& message, qint64 timestamp, bool sync);
+        void getScheduledMessages(const QString& contact, bool onlyCount);
+        void flushScheduledMessages(const QString& contact, const QList<ScheduledMessageKey>& messages);
+        void cancelScheduledMessages(const QString& contact, bool cancelAll, const QList<ScheduledMessageKey>& messages);
+        qint64 getBotCallbackAnswer(const QString& chatId, const QString& callbackData, qint64 msgId);
 
         // The GUI's end of the channel as the core sees it.
         core::iconnector* guiConnector() const { return guiConnector_; }
@@ -263,6 +306,16 @@ namespace Ui
         void onActiveDialogsSent(int64_t seq, core::coll_helper helper);
         void emitMessagesChanges(const Data::MessagesChanges& changes, int64_t seq, bool updated);
         void initHistoryMessageMap();
+
+        // Handlers: sending, editing and deleting
+        void onDraft(int64_t seq, core::coll_helper helper);
+        void onDeleteMessagesError(int64_t seq, core::coll_helper helper);
+        void onEditMessagesError(int64_t seq, core::coll_helper helper);
+        void onPinMessageError(int64_t seq, core::coll_helper helper);
+        void onScheduledMessagesData(int64_t seq, core::coll_helper helper);
+        void onScheduledMessagesSentSuccessfully(int64_t seq, core::coll_helper helper);
+        void onBotCallbackAnswer(int64_t seq, core::coll_helper helper);
+        void initSendingMessageMap();
 
         // Handlers: GUI settings
         void onGuiSettings(int64_t seq, core::coll_helper helper);
