@@ -4,10 +4,15 @@
 #include <unordered_set>
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "core/async_task.h"
 #include "core/collection_helper.h"
+#include "core/core_settings.h"
+#include "core/im_container.h"
 #include "core/main_thread.h"
 #include "core/scheduler.h"
 #include "core/utils.h"
@@ -18,6 +23,15 @@ namespace core
 
     namespace
     {
+        // The per-user data folder of the product. The shared library will own this; until
+        // it does, the core takes the platform's application data folder.
+        QString product_data_path()
+        {
+            return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        }
+
+        QString settings_path() { return product_data_path() + QStringLiteral("/settings"); }
+
         std::string yes_no(bool value) { return value ? "yes" : "no"; }
 
         // Runs of white space become one blank; the ends are trimmed.
@@ -295,8 +309,24 @@ namespace core
     void core_dispatcher::start(const common::core_gui_settings& settings)
     {
         core_gui_settings_ = settings;
+
+        core_settings_ = std::make_shared<core_settings>(QFileInfo(settings_path() + QStringLiteral("/core.stg")));
+        core_settings_->load();
+        const auto locale_id = core_settings::id(core_settings_values::locale);
+        if (!core_settings_->value_exists(locale_id) && !settings.locale.isEmpty())
+            core_settings_->set_value(locale_id, std::string_view(settings.locale.toStdString()));
+
+        encryption_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::encryption_enabled), false);
+        qInfo("encryption_enabled = %d", encryption_enabled_ ? 1 : 0);
+        reactions_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::reactions_enabled), false);
+        if (core_settings_->init_default())
+            core_settings_->save();
+
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
         scheduler_ = std::make_unique<scheduler>();
+
+        im_container_ = std::make_shared<im_container>(settings_path(), im_factory_);
+        im_container_->connect_ims();
 
         post_gui_settings();
         post_core_logins();
@@ -304,8 +334,15 @@ namespace core
 
     void core_dispatcher::shutdown()
     {
+        im_container_.reset();
         scheduler_.reset();
         async_executer_.reset();
+        core_settings_.reset();
+    }
+
+    void core_dispatcher::set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory)
+    {
+        im_factory_ = std::move(factory);
     }
 
     void core_dispatcher::receive_message_from_gui(std::string_view message, int64_t seq, icollection* collection)
@@ -331,7 +368,8 @@ namespace core
 
     void core_dispatcher::dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params)
     {
-        Q_UNUSED(message) Q_UNUSED(seq) Q_UNUSED(params)
+        if (im_container_)
+            im_container_->dispatch(message, seq, params);
     }
 
     void core_dispatcher::execute_core_context(std::function<void()> function)
@@ -418,6 +456,7 @@ namespace core
         coll_helper coll(collection.get(), false);
         ibase_ptr<iarray> values(collection->create_array());
         coll.set_value_as_array("values", values.get());
+        coll.set_value_as_qstring("data_path", product_data_path());
         post_message_to_gui("gui_settings", 0, collection.get());
     }
 
@@ -429,11 +468,25 @@ namespace core
         coll_helper coll(collection.get(), false);
         ibase_ptr<iarray> values(collection->create_array());
         coll.set_value_as_array("values", values.get());
-        coll.set_value_as_bool("has_valid_login", false);
-        coll.set_value_as_bool("locked", false);
+
+        const bool valid = im_container_ && im_container_->has_valid_login();
+        QString login;
+        if (im_container_)
+            login = valid ? im_container_->get_login() : im_container_->get_first_login();
+        coll.set_value_as_qstring("login", login);
+        coll.set_value_as_bool("has_valid_login", valid && !login.isEmpty());
+        coll.set_value_as_bool("locked",
+                               core_settings_ && core_settings_->get_value(core_settings::id(core_settings_values::local_pin_enabled), false));
         post_message_to_gui("core/logins", 0, collection.get());
     }
 
-    QString core_dispatcher::get_login() const { return {}; }
-    void core_dispatcher::set_local_pin_enabled(bool) {}
+    QString core_dispatcher::get_login() const { return im_container_ ? im_container_->get_login() : QString(); }
+
+    void core_dispatcher::set_local_pin_enabled(bool enabled)
+    {
+        if (!core_settings_)
+            return;
+        core_settings_->set_value(core_settings::id(core_settings_values::local_pin_enabled), enabled);
+        core_settings_->save();
+    }
 }

@@ -22,6 +22,12 @@ namespace core
     class core_settings;
     class im_container;
     struct async_task_handlers;
+    struct im_login_id;
+
+    namespace wim
+    {
+        class im;
+    }
 
     // The core's root object: takes the GUI's messages onto "core main", posts messages back to
     // the GUI, runs timers and background jobs, and starts and stops the core.
@@ -64,6 +70,9 @@ namespace core
         void set_local_pin_enabled(bool enabled);
         void on_logout_complete() {}
 
+        // How start-up makes session engines; set before linking (tests put recording engines here).
+        void set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory);
+
     private:
         void start(const common::core_gui_settings& settings);
         void shutdown();
@@ -79,6 +88,8 @@ namespace core
         icore_factory* core_factory_ = nullptr;
         common::core_gui_settings core_gui_settings_;
         bool encryption_enabled_ = false;
+        bool reactions_enabled_ = false;
+        std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;
     };
 
     // The process-wide dispatcher, set from the core instance's construction to its destruction.

@@ -45,16 +45,17 @@ void logException(const char* text);
 
 } // namespace calls::sdk
 
-// The threshold is tested before any inserted value is evaluated.
+// The threshold is tested before any inserted value is evaluated. A for statement (not an if)
+// keeps an else after the macro bound to the caller's own if.
 #define SDK_LOG(level, name)                                                                       \
-    if (!::calls::sdk::logEnabled(::calls::sdk::LogLevel::level)) {                                \
-    } else                                                                                         \
-        ::calls::sdk::LogLine(::calls::sdk::LogLevel::level) << name << "(): "
+    for (bool sdkLogOnce = ::calls::sdk::logEnabled(::calls::sdk::LogLevel::level); sdkLogOnce;    \
+         sdkLogOnce = false)                                                                       \
+    ::calls::sdk::LogLine(::calls::sdk::LogLevel::level) << name << "(): "
 
 #define SDK_TRACE(name)                                                                            \
-    if (!::calls::sdk::logEnabled(::calls::sdk::LogLevel::Trace)) {                                \
-    } else                                                                                         \
-        ::calls::sdk::LogLine(::calls::sdk::LogLevel::Trace) << name
+    for (bool sdkLogOnce = ::calls::sdk::logEnabled(::calls::sdk::LogLevel::Trace); sdkLogOnce;    \
+         sdkLogOnce = false)                                                                       \
+    ::calls::sdk::LogLine(::calls::sdk::LogLevel::Trace) << name
 
 // A line about one actor: "actor[ <id> ]: ..." follows the function name.
 #define SDK_ACTOR_LOG(level, name, id) SDK_LOG(level, name) << "actor[ " << (id)

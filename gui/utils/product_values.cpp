@@ -26,3 +26,20 @@ namespace Utils
         return QStringLiteral("Tessary");
     }
 }
+
+#include <QtCore/QSysInfo>
+
+#ifndef TESSARY_VERSION
+#define TESSARY_VERSION "0.1.0.0"
+#endif
+
+namespace Utils
+{
+    QString productShortName() { return QStringLiteral("tessary"); }
+    QString productMainInstanceMutex() { return QStringLiteral("{2E1F6C4B-8D3A-4F57-A1C9-5B7E0D9F3A26}"); }
+    QString appTitle() { return QStringLiteral("Tessary"); }
+    QString versionText() { return QStringLiteral(TESSARY_VERSION); }
+    QString getDesktopEntryName() { return productShortName() + QStringLiteral(".desktop"); }
+    QString getLogsPath() { return productDataPath() + QStringLiteral("/logs"); }
+    QString getOsName() { return QSysInfo::prettyProductName(); }
+}

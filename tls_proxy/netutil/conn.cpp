@@ -77,12 +77,14 @@ IoResult SocketConn::Read(char* buf, size_t len) {
         std::lock_guard lock(deadlineMu_);
         deadline = readDeadline_;
     }
-    if (Error e = waitReady(POLLIN, deadline)) return {0, e};
+    // With a deadline the socket is only read when ready, so no call blocks past it.
+    const int flags = deadline ? MSG_DONTWAIT : 0;
     for (;;) {
-        ssize_t n = ::recv(fd_, buf, len, 0);
+        if (Error e = waitReady(POLLIN, deadline)) return {0, e};
+        ssize_t n = ::recv(fd_, buf, len, flags);
         if (n > 0) return {static_cast<size_t>(n), {}};
         if (n == 0) return {0, closed_ ? ClosedError() : Error::EndOfStream()};
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
         if (closed_) return {0, ClosedError()};
         return {0, Error::New("read: " + SocketErrorText(errno))};
     }
@@ -95,15 +97,16 @@ IoResult SocketConn::Write(const char* data, size_t len) {
         std::lock_guard lock(deadlineMu_);
         deadline = writeDeadline_;
     }
+    const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
     while (sent < len) {
         if (closed_) return {sent, ClosedError()};
         if (Error e = waitReady(POLLOUT, deadline)) return {sent, e};
-        ssize_t n = ::send(fd_, data + sent, len - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd_, data + sent, len - sent, flags);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (closed_) return {sent, ClosedError()};
         return {sent, Error::New("write: " + SocketErrorText(errno))};
     }

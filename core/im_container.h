@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <QString>
+
+#include "core/collection_helper.h"
+#include "core/im_login.h"
+
+namespace core
+{
+    namespace wim
+    {
+        class im;
+    }
+
+    // The registry of the GUI's request names, the session engines (the first is the current one)
+    // and the saved accounts of "ims.stg".
+    class im_container : public std::enable_shared_from_this<im_container>
+    {
+    public:
+        using im_factory = std::function<std::shared_ptr<wim::im>(const im_login_id&)>;
+
+        // `settings_folder` holds "ims.stg"; `make_im` makes a session engine for an account.
+        explicit im_container(const QString& settings_folder, im_factory make_im = {});
+        virtual ~im_container();
+
+        void dispatch(std::string_view message, int64_t seq, coll_helper& params);
+
+        bool create_ims();
+        void connect_ims();
+        std::shared_ptr<wim::im> get_im() const;
+        bool has_valid_login() const;
+        QString get_login() const;
+        QString get_first_login() const;
+        bool update_login(im_login_id& login);
+        void save_ims();
+        void download_file(int32_t priority, const QString& file_url, const QString& destination, const QString& download_id, bool force,
+                           std::function<void(bool)> completion);
+        void forceLogout(bool is_auth_error, bool end_session);
+
+    private:
+        using handler = void (im_container::*)(int64_t, coll_helper&);
+
+        void register_handlers();
+        void logout_locally(bool is_auth_error);
+
+        // Messages and history.
+        void on_send_message(int64_t seq, coll_helper& params);
+        void on_update_message(int64_t seq, coll_helper& params);
+        void on_message_typing(int64_t seq, coll_helper& params);
+        void on_get_archive_messages(int64_t seq, coll_helper& params);
+        void on_get_archive_messages_buddies(int64_t seq, coll_helper& params);
+        void on_get_archive_mentions(int64_t seq, coll_helper& params);
+        void on_delete_archive_messages(int64_t seq, coll_helper& params);
+        void on_delete_archive_all_messages(int64_t seq, coll_helper& params);
+        void on_delete_archive_messages_from(int64_t seq, coll_helper& params);
+        void on_make_archive_holes(int64_t seq, coll_helper& params);
+        void on_archive_log_model(int64_t seq, coll_helper& params);
+        void on_get_message_context(int64_t seq, coll_helper& params);
+        void on_get_unreads(int64_t seq, coll_helper& params);
+        void on_get_draft(int64_t seq, coll_helper& params);
+        void on_set_draft(int64_t seq, coll_helper& params);
+        void on_scheduled_messages_get(int64_t seq, coll_helper& params);
+        void on_scheduled_messages_flush(int64_t seq, coll_helper& params);
+        void on_scheduled_messages_cancel(int64_t seq, coll_helper& params);
+        void on_message_status(int64_t seq, coll_helper& params);
+        void on_message_readers(int64_t seq, coll_helper& params);
+        void on_message_csv_read_report(int64_t seq, coll_helper& params);
+        void on_pin_chat_message(int64_t seq, coll_helper& params);
+        void on_report_message(int64_t seq, coll_helper& params);
+        void on_speech_to_text(int64_t seq, coll_helper& params);
+
+        std::unordered_map<std::string, handler> messages_map_;
+        std::unique_ptr<im_login_list> logins_;
+        std::list<std::shared_ptr<wim::im>> ims_;
+        im_factory make_im_;
+    };
+}

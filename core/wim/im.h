@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "core/archive/delete_message_info.h"
+#include "core/collection_helper.h"
+#include "core/im_login.h"
+
+namespace core
+{
+    enum class typing_status : int32_t
+    {
+    };
+
+    enum class is_updated_messages : int32_t
+    {
+        no = 0,
+        yes = 1,
+    };
+}
+
+namespace core::wim
+{
+    // The per-account session engine. The message registry calls these operations on the core
+    // main thread; their work with the server, the archive and the GUI is the session's own.
+    class im : public std::enable_shared_from_this<im>
+    {
+    public:
+        using end_session_completion = std::function<void()>;
+        using download_completion = std::function<void(bool)>;
+
+        explicit im(const im_login_id& login);
+        virtual ~im();
+
+        const im_login_id& get_login_id() const { return login_; }
+
+        virtual QString get_login() const;
+        virtual bool has_valid_login() const;
+        virtual void connect();
+        virtual void end_session(end_session_completion completion);
+        virtual void erase_auth_data();
+        virtual void download_file(int32_t priority, const QString& file_url, const QString& destination, const QString& download_id,
+                                   bool force, download_completion completion);
+
+        // Messages and history.
+        virtual void on_send_message(int64_t seq, coll_helper& params);
+        virtual void update_message_to_contact(int64_t seq, coll_helper& params);
+        virtual void send_message_typing(int64_t seq, const QString& contact, typing_status status, const QString& id);
+        virtual void get_archive_messages(int64_t seq, const QString& contact, int64_t from, int64_t count_early, int64_t count_later,
+                                          bool need_prefetch, bool is_first_request, bool after_search);
+        virtual void get_archive_messages_buddies(int64_t seq, const QString& contact, std::shared_ptr<std::vector<int64_t>> ids,
+                                                  is_updated_messages updated);
+        virtual void get_mentions(int64_t seq, const QString& contact);
+        virtual void delete_archive_messages(int64_t seq, const QString& contact, const std::vector<archive::delete_message_info>& messages);
+        virtual void delete_archive_all_messages(int64_t seq, const QString& contact);
+        virtual void delete_archive_messages_from(int64_t seq, const QString& contact, int64_t from_id);
+        virtual void make_archive_holes(const QString& chat_id);
+        virtual void get_message_context(int64_t seq, const QString& contact, int64_t msgid);
+        virtual void get_unreads(const QString& contact);
+        virtual void get_draft(const QString& contact);
+        virtual void set_draft(coll_helper& params);
+        virtual void scheduled_messages_get(int64_t seq, const QString& contact, bool only_count);
+        virtual void scheduled_messages_flush(int64_t seq, const QString& contact, const std::vector<int64_t>& ids);
+        virtual void scheduled_messages_cancel(int64_t seq, const QString& contact, bool cancel_all, const std::vector<int64_t>& ids,
+                                               const std::vector<QString>& internal_ids);
+        virtual void message_status(int64_t seq, const QString& message_id, const QString& chat_id);
+        virtual void message_readers(int64_t seq, const QString& message_id, const QString& chat_id);
+        virtual void message_csv_read_report(int64_t seq, const QString& message_id, const QString& chat_id);
+        virtual void pin_chat_message(int64_t seq, const QString& chat_id, int64_t msgid, bool unpin);
+        virtual void report_message(int64_t id, const QString& text, const QString& reason, const QString& contact, const QString& chat_id);
+        virtual void speech_to_text(int64_t seq, const QString& url, const QString& locale);
+
+    private:
+        im_login_id login_;
+    };
+}

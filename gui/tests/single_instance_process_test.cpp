@@ -1,0 +1,94 @@
+// Real tessary processes: a second start hands its URL to the first and exits; after the first
+// is killed, the next start becomes the main instance.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+
+#include <csignal>
+
+namespace
+{
+    const QString program = QStringLiteral(TESSARY_BIN_DIR "/tessary");
+
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+
+    bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text, int ms = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(text) && timer.elapsed() < ms)
+        {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+        }
+        return output.contains(text);
+    }
+
+    void stop(QProcess& process)
+    {
+        if (process.state() != QProcess::NotRunning)
+        {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+}
+
+TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPredecessor)
+{
+    QProcess first;
+    start(first, {});
+    QByteArray firstOutput;
+    ASSERT_TRUE(waitForOutput(first, firstOutput, "is_main_instance=1, error=0, key=")) << firstOutput.toStdString();
+    // Serving once the core has answered and the window exists.
+    ASSERT_TRUE(waitForOutput(first, firstOutput, "message=core/logins")) << firstOutput.toStdString();
+
+    QProcess second;
+    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    const QByteArray secondOutput = second.readAll();
+    first.waitForReadyRead(200);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << secondOutput.toStdString();
+    EXPECT_TRUE(secondOutput.contains("is_main_instance=0")) << secondOutput.toStdString();
+    EXPECT_FALSE(secondOutput.contains("stopped ==")) << "a second instance writes no last line";
+    EXPECT_FALSE(secondOutput.contains("read master key")) << "a second instance does not obtain the master key";
+    EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"pellum-messenger://chat/?id=42\""))
+        << firstOutput.toStdString();
+
+    // A crash leaves the lock and the socket behind; neither blocks the next start.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(5000));
+
+    QProcess third;
+    start(third, {});
+    QByteArray thirdOutput;
+    EXPECT_TRUE(waitForOutput(third, thirdOutput, "is_main_instance=1, error=0, key=")) << thirdOutput.toStdString();
+    EXPECT_TRUE(waitForOutput(third, thirdOutput, "message=core/logins")) << thirdOutput.toStdString();
+
+    // And the restarted main instance serves a later start again.
+    QProcess fourth;
+    start(fourth, {});
+    EXPECT_TRUE(fourth.waitForFinished(15000));
+    EXPECT_EQ(fourth.exitCode(), 0);
+    stop(third);
+}
+
+TEST(ProgramStart, VersionIsPrintedWithoutStartingAnything)
+{
+    QProcess process;
+    start(process, {QStringLiteral("--version")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QByteArray output = process.readAll();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(output.contains("Tessary ")) << output.toStdString();
+    EXPECT_FALSE(output.contains("started UTC")) << output.toStdString();
+}

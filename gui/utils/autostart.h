@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Utils
+{
+    // Start with the system: the value "startup" under the product's registry key, kept on this
+    // platform in the per-user INI store that stands in for the registry.
+    void setAutoStart(bool enable, bool onlyIfUnset);
+    bool isAutoStartEnabled();
+    // The product's key "SOFTWARE\<desktop entry>" exists (created when missing).
+    bool createProductKeyIfMissing();
+}
