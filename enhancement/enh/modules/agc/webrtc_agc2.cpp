@@ -6,8 +6,10 @@
 #include <modules/audio_processing/audio_buffer.h>
 #include <modules/audio_processing/gain_controller2.h>
 #include <modules/audio_processing/include/audio_processing.h>
+#include <rtc_base/logging.h>
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 namespace ulo::enh {
@@ -21,6 +23,9 @@ struct WebrtcAgc2::Impl {
 };
 
 WebrtcAgc2::WebrtcAgc2(const Config& config, int32_t sampleRate) {
+    // WebRTC's own statistics lines would go to standard error; the library logs through its loggers.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { rtc::LogMessage::LogToDebug(rtc::LS_NONE); });
     // AGC2 runs on 10 ms frames at these rates only; other rates would assert inside WebRTC.
     if (sampleRate != 8000 && sampleRate != 16000 && sampleRate != 32000 && sampleRate != 48000)
         throw std::runtime_error(joinWords("Unsupported sample rate for webrtc_agc2:", sampleRate));
