@@ -109,6 +109,10 @@ namespace Ui
         qRegisterMetaType<QSharedPointer<core::icollection>>();
         qRegisterMetaType<Data::AuthParams>();
         qRegisterMetaType<Logic::TypingFires>();
+        qRegisterMetaType<Data::MessageBuddies>();
+        qRegisterMetaType<Data::Draft>();
+        qRegisterMetaType<Data::DlgState>();
+        qRegisterMetaType<QList<Data::DlgState>>();
         init(core);
     }
 
@@ -314,6 +318,8 @@ namespace Ui
 
         // GUI settings store
         registerHandler("gui_settings", &core_dispatcher::onGuiSettings);
+
+        initHistoryMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()

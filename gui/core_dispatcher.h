@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 #include "gui/types/auth_params.h"
+#include "gui/types/dlg_state.h"
+#include "gui/types/message.h"
 #include "gui/types/typing_fires.h"
 
 class QTimer;
@@ -36,6 +38,45 @@ namespace Ui
         stateConnecting = 1,
         stateUpdating = 2,
         stateOnline = 3,
+    };
+
+    // Why a message list came.
+    enum class MessagesBuddiesOpt
+    {
+        Requested = 1,
+        Updated = 2,
+        RequestedByIds = 3,
+        FromServer = 4,
+        DlgState = 5,
+        Intro = 6,
+        Pending = 7,
+        Init = 8,
+        MessageStatus = 9,
+        Search = 10,
+        Context = 11,
+    };
+    QString messagesBuddiesOptText(MessagesBuddiesOpt option);
+
+    enum class MessagesNetworkError
+    {
+        No = 0,
+        Yes = 1,
+    };
+
+    enum class ClosePage
+    {
+        No = 0,
+        Yes = 1,
+    };
+
+    struct GetMessagesParams
+    {
+        int countEarly = 0;
+        int countLater = 0;
+        int64_t from = -1;
+        bool needPrefetch = false;
+        bool isFirstRequest = false;
+        bool afterSearch = false;
     };
 
     // The GUI connector's signals, emitted on the core's threads and delivered queued.
@@ -99,6 +140,27 @@ namespace Ui
         void getSuperappAccessTokenExistsResult(int64_t seq, bool exists);
         void authParamsChanged(const Data::AuthParams& params);
 
+        // History and dialog states
+        void messageBuddies(const Data::MessageBuddies& _buddies, const QString& _aimId, Ui::MessagesBuddiesOpt _option,
+                            bool _havePending, qint64 _seq, qint64 _last_msg_id);
+        void messagesDeleted(const QString& _aimId, const Data::MessageBuddies& _messages);
+        void messagesModified(const QString& _aimId, const Data::MessageBuddies& _messages);
+        void messageAccessError(int _error);
+        void messagesSuccessfullySent();
+        void messageIdsFromServer(const QList<int64_t>& _ids, const QString& _aimId, qint64 _seq);
+        void messageIdsUpdated(const QList<int64_t>& _ids, const QString& _aimId, qint64 _seq);
+        void messagesPatched(const Data::PatchedMessageIds& _patched);
+        void messagesReceived(const QString& _aimId, const QStringList& _senders);
+        void messageContextError(const QString& _aimId, qint64 _seq, qint64 _id, Ui::MessagesNetworkError _error);
+        void messageLoadAfterSearchError(const QString& _aimId, qint64 _seq, qint64 _from, qint64 _countLater,
+                                         qint64 _countEarly, Ui::MessagesNetworkError _error);
+        void messagesDeletedUpTo(const QString& _aimId, int64_t _id);
+        void messagesClear(const QString& _aimId, qint64 _seq);
+        void messagesEmpty(const QString& _aimId, qint64 _seq);
+        void draft(const QString& _contact, const Data::Draft& _draft);
+        void dlgStates(const QList<Data::DlgState>& _states);
+        void activeDialogHide(const QString& _contact, Ui::ClosePage _closeHistoryPage);
+
     public Q_SLOTS:
         void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
         void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
@@ -126,6 +188,11 @@ namespace Ui
         // Typed requests (login)
         qint64 providerAuthCallback(const QString& code, const QString& state, const QString& login);
         qint64 requestCodeByPhoneCall(const QString& ivrUrl);
+
+        // Typed requests (history)
+        qint64 getMessages(const QString& contact, const GetMessagesParams& params);
+        void setLastRead(const QString& contact, qint64 messageId, int readMode);
+        qint64 setDialogOpened(const QString& contact, bool opened);
 
         // The GUI's end of the channel as the core sees it.
         core::iconnector* guiConnector() const { return guiConnector_; }
@@ -177,6 +244,25 @@ namespace Ui
         void onAuthQrMasterDenyResult(int64_t seq, core::coll_helper helper);
         void onAuthHasSuperappAccessTokenResult(int64_t seq, core::coll_helper helper);
         void onAuthData(int64_t seq, core::coll_helper helper);
+
+        // Handlers: history and dialog states
+        void onMessageBuddies(MessagesBuddiesOpt option, int64_t seq, core::coll_helper& helper);
+        void onArchiveBuddiesGetResult(int64_t seq, core::coll_helper helper);
+        void onMessagesReceivedServer(int64_t seq, core::coll_helper helper);
+        void onMessagesReceivedUpdated(int64_t seq, core::coll_helper helper);
+        void onMessagesReceivedPatchedModified(int64_t seq, core::coll_helper helper);
+        void onMessagesReceivedSenders(int64_t seq, core::coll_helper helper);
+        void onMessagesContextError(int64_t seq, core::coll_helper helper);
+        void onMessagesLoadAfterSearchError(int64_t seq, core::coll_helper helper);
+        void onMessagesDelUpTo(int64_t seq, core::coll_helper helper);
+        void onMessagesClear(int64_t seq, core::coll_helper helper);
+        void onMessagesEmpty(int64_t seq, core::coll_helper helper);
+        void onDlgStates(int64_t seq, core::coll_helper helper);
+        void onActiveDialogsAreEmpty(int64_t seq, core::coll_helper helper);
+        void onActiveDialogsHide(int64_t seq, core::coll_helper helper);
+        void onActiveDialogsSent(int64_t seq, core::coll_helper helper);
+        void emitMessagesChanges(const Data::MessagesChanges& changes, int64_t seq, bool updated);
+        void initHistoryMessageMap();
 
         // Handlers: GUI settings
         void onGuiSettings(int64_t seq, core::coll_helper helper);

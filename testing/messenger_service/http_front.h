@@ -1,0 +1,85 @@
+#pragma once
+// The HTTP side of the service: takes requests apart into plain values, keeps each request's
+// responder until the service answers it (long polls wait here), forgets a responder whose
+// client has gone, and holds requests and answers while answering is paused.
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrlQuery>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QHttpServerResponder;
+class QTcpSocket;
+
+namespace messenger_service {
+
+struct incoming_request {
+    QByteArray method;  // "GET", "POST", ...
+    QString path;
+    QUrlQuery query;
+    QUrlQuery form;     // a form body's fields (empty for other bodies)
+    QByteArray body;    // the body, already decompressed
+    QString host;       // the Host header, when it is a plain host[:port]
+
+    // A parameter from the query or, when absent there, from the form body.
+    QString param(const QString& name) const;
+    bool has_param(const QString& name) const;
+};
+
+class http_front : public QAbstractHttpServer {
+public:
+    using request_handler = std::function<void(quint64 id, const incoming_request& request)>;
+    using gone_handler = std::function<void(quint64 id)>;
+
+    http_front(request_handler on_request, gone_handler on_gone, QObject* parent = nullptr);
+    ~http_front() override;
+
+    // Listens with TLS when `tls` is given; returns the port, 0 on failure.
+    quint16 start(const QHostAddress& address, quint16 port, const QSslConfiguration* tls);
+    bool tls() const { return tls_; }
+
+    // Answers a request; an id whose client has gone is ignored.
+    void answer(quint64 id, int http_status, const QByteArray& json);
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
+    int open_requests() const { return static_cast<int>(responders_.size()); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void forget_socket(QTcpSocket* socket);
+    void write(quint64 id, int http_status, const QByteArray& json);
+
+    struct held_answer {
+        quint64 id;
+        int status;
+        QByteArray json;
+    };
+
+    request_handler on_request_;
+    gone_handler on_gone_;
+    bool tls_ = false;
+    bool paused_ = false;
+    quint64 next_id_ = 1;
+    std::map<quint64, std::unique_ptr<QHttpServerResponder>> responders_;
+    struct socket_entry {
+        QList<quint64> ids;  // requests of this connection not answered yet
+        QMetaObject::Connection disconnected;
+        QMetaObject::Connection destroyed;
+    };
+    QHash<QTcpSocket*, socket_entry> sockets_;
+    std::deque<std::pair<quint64, incoming_request>> held_requests_;
+    std::deque<held_answer> held_answers_;
+};
+
+}  // namespace messenger_service

@@ -1,0 +1,105 @@
+#include "testing/messenger_service/service.h"
+
+#include "testing/messenger_service/service_core.h"
+
+#include <QThread>
+
+#include <type_traits>
+
+namespace messenger_service {
+
+template <class F>
+auto service::call(F f) const
+{
+    using result = decltype(f());
+    if (QThread::currentThread() == thread_.get())
+        return f();
+    if constexpr (std::is_void_v<result>) {
+        QMetaObject::invokeMethod(core_, f, Qt::BlockingQueuedConnection);
+    } else {
+        result value{};
+        QMetaObject::invokeMethod(core_, [&] { value = f(); }, Qt::BlockingQueuedConnection);
+        return value;
+    }
+}
+
+service::service(fixture data, service_settings settings) : thread_(std::make_unique<QThread>())
+{
+    thread_->setObjectName(QStringLiteral("messenger svc"));
+    core_ = new service_core(data, settings);
+    core_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+service::~service()
+{
+    call([this] { delete core_; });
+    thread_->quit();
+    thread_->wait();
+}
+
+quint16 service::start(quint16 port)
+{
+    return call([this, port] { return core_->start(port); });
+}
+
+void service::stop()
+{
+    call([this] { core_->stop(); });
+}
+
+quint16 service::port() const
+{
+    return call([this] { return core_->port(); });
+}
+
+QString service::error() const
+{
+    return call([this] { return core_->error(); });
+}
+
+QUrl service::base_url() const
+{
+    return call([this] { return core_->base_url(); });
+}
+
+QJsonObject service::host_config() const
+{
+    return call([this] { return core_->host_config(); });
+}
+
+void service::pause()
+{
+    call([this] { core_->set_paused(true); });
+}
+
+void service::resume()
+{
+    call([this] { core_->set_paused(false); });
+}
+
+std::vector<stored_message> service::messages(const QString& viewer, const QString& sn) const
+{
+    return call([&] { return core_->data().messages(viewer, sn); });
+}
+
+QStringList service::sessions(const QString& aimid) const
+{
+    return call([&] { return core_->data().sessions_of(aimid); });
+}
+
+int service::waiting_polls() const
+{
+    return call([this] { return core_->waiting_polls(); });
+}
+
+void service::push_event(const QString& aimid, const QString& type, const QJsonObject& data)
+{
+    call([&] {
+        for (const QString& aimsid : core_->data().sessions_of(aimid))
+            if (session* s = core_->data().find_session(aimsid))
+                core_->data().push_event(*s, type, data);
+    });
+}
+
+}  // namespace messenger_service

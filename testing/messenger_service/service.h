@@ -1,0 +1,62 @@
+#pragma once
+// The local messenger service: answers the client's sign-in, session, long-poll, send and
+// history requests on 127.0.0.1 the way the messenger service does. It runs on a thread of
+// its own, so tests can block on their client while it answers; every call below is
+// thread-safe. A QCoreApplication must exist while it runs.
+
+#include "testing/messenger_service/fixture.h"
+#include "testing/messenger_service/settings.h"
+#include "testing/messenger_service/store.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace messenger_service {
+
+class service_core;
+
+class service {
+public:
+    explicit service(fixture data = fixture::demo(), service_settings settings = service_settings());
+    ~service();
+    service(const service&) = delete;
+    service& operator=(const service&) = delete;
+
+    // Listens on the configured address; port 0 picks a free one. Returns the port, or 0 with
+    // the reason in error(). After stop(), start(port()) listens again with the same data.
+    quint16 start(quint16 port = 0);
+    void stop();
+    quint16 port() const;
+    QString error() const;
+    QUrl base_url() const;  // "http://127.0.0.1:<port>" or "https://..."
+
+    // The host configuration document that points the client at this service.
+    QJsonObject host_config() const;
+
+    // While paused, requests are accepted and answers are held; resume() lets them go.
+    void pause();
+    void resume();
+
+    // What the service holds, as seen by `viewer` in the dialog `sn`.
+    std::vector<stored_message> messages(const QString& viewer, const QString& sn) const;
+    QStringList sessions(const QString& aimid) const;
+    int waiting_polls() const;
+    // Queues an event for every session of the account, as the service's own events are.
+    void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
+
+private:
+    template <class F>
+    auto call(F f) const;
+
+    std::unique_ptr<QThread> thread_;
+    service_core* core_ = nullptr;
+};
+
+}  // namespace messenger_service

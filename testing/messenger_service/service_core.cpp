@@ -1,0 +1,432 @@
+#include "testing/messenger_service/service_core.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace messenger_service {
+
+Q_LOGGING_CATEGORY(lc_service, "tessary.messenger_service", QtWarningMsg)
+
+namespace {
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Integers of the query or form: nothing when absent or not a number.
+std::optional<qint64> int_param(const incoming_request& request, const QString& name)
+{
+    bool ok = false;
+    const qint64 value = request.param(name).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+}  // namespace
+
+service_core::service_core(const fixture& data, const service_settings& settings)
+    : settings_(settings),
+      store_(data, [offset = settings.clock_offset_s] { return QDateTime::currentSecsSinceEpoch() + offset; },
+             settings.max_queued_events)
+{
+    store_.set_event_listener([this](const QString& aimsid) { on_event(aimsid); });
+}
+
+service_core::~service_core()
+{
+    stop();
+}
+
+quint16 service_core::start(quint16 port)
+{
+    if (front_)
+        return port_;
+    front_ = std::make_unique<http_front>([this](quint64 id, const incoming_request& r) { on_request(id, r); },
+                                          [this](quint64 id) { on_gone(id); });
+    std::optional<QSslConfiguration> tls;
+    if (settings_.uses_tls()) {
+        if (!QSslSocket::supportsSsl()) {
+            error_ = QStringLiteral("TLS is not available in this Qt build");
+            front_.reset();
+            return 0;
+        }
+        tls = QSslConfiguration::defaultConfiguration();
+        tls->setLocalCertificateChain(QList<QSslCertificate>{settings_.certificate} + settings_.chain);
+        tls->setPrivateKey(settings_.private_key);
+        tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+    }
+    port_ = front_->start(settings_.address, port, tls ? &*tls : nullptr);
+    if (port_ == 0) {
+        error_ = QStringLiteral("cannot listen on %1 port %2").arg(settings_.address.toString()).arg(port);
+        front_.reset();
+        return 0;
+    }
+    front_->set_paused(paused_);
+    error_.clear();
+    return port_;
+}
+
+void service_core::stop()
+{
+    for (auto& [aimsid, poll] : polls_)
+        delete poll.timer;
+    polls_.clear();
+    poll_sessions_.clear();
+    poll_answers_due_.clear();
+    front_.reset();  // closes the listener and every connection
+}
+
+void service_core::set_paused(bool paused)
+{
+    paused_ = paused;
+    if (front_)
+        front_->set_paused(paused);
+}
+
+void service_core::on_request(quint64 id, const incoming_request& request)
+{
+    if (request.path == QLatin1String("/pellum-config.json")) {
+        qCInfo(lc_service) << request.method.constData() << "host configuration";
+        return front_->answer(id, 200, compact(host_config()));
+    }
+    static const QRegularExpression route(QStringLiteral("^(/api/v[0-9]+/(wim|zendi)/)(.+)$"));
+    const auto match = route.match(request.path);
+    const QString prefix = match.captured(1);
+    const QString method = match.captured(3);
+    qCInfo(lc_service) << request.method.constData() << (match.hasMatch() ? method : QStringLiteral("(unknown path)"));
+    if (match.captured(2) == QLatin1String("wim")) {
+        if (method == QLatin1String("auth/clientLogin"))
+            return client_login(id, request);
+        if (method == QLatin1String("aim/startSession"))
+            return start_session(id, request, prefix);
+        if (method == QLatin1String("im/sendIM") || method == QLatin1String("im/sendSticker"))
+            return send_im(id, request, method.endsWith(QLatin1String("Sticker")));
+        if (method == QLatin1String("aim/endSession"))
+            return end_session(id, request);
+        if (method == QLatin1String("fetchEvents"))
+            return fetch_events(id, request, prefix);
+    } else if (match.captured(2) == QLatin1String("zendi")) {
+        if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
+            return get_history(id, request);
+    }
+    http_error(id, 404, QStringLiteral("no such method: ") + request.path);
+}
+
+void service_core::on_gone(quint64 id)
+{
+    const QString aimsid = poll_sessions_.take(id);
+    auto it = polls_.find(aimsid);
+    if (it != polls_.end() && it->second.id == id) {
+        delete it->second.timer;
+        polls_.erase(it);
+    }
+}
+
+void service_core::client_login(quint64 id, const incoming_request& request)
+{
+    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email"))
+        return classic_reply(id, 400, QStringLiteral("one-time codes by e-mail are not offered here"));
+    const QString login = request.param(QStringLiteral("s"));
+    const QString password = request.param(QStringLiteral("pwd"));
+    const QString devid = request.param(QStringLiteral("devId"));
+    if (login.isEmpty() || password.isEmpty() || devid.isEmpty())
+        return classic_reply(id, 400, QStringLiteral("\"s\", \"pwd\" and \"devId\" are required"));
+    const account_seed* account = store_.check_password(login, password);
+    if (!account)
+        return classic_reply(id, 330, QStringLiteral("Invalid login or password"));
+    const qint64 now = store_.now();
+    const QString token = store_.issue_token(account->aimid, devid, now + settings_.token_lifetime_s);
+    classic_reply(id, 200, QStringLiteral("OK"),
+                  QJsonObject{{QStringLiteral("hostTime"), now},
+                              {QStringLiteral("token"), QJsonObject{{QStringLiteral("a"), token},
+                                                                    {QStringLiteral("expiresIn"),
+                                                                     settings_.token_lifetime_s}}}});
+}
+
+void service_core::start_session(quint64 id, const incoming_request& request, const QString& prefix)
+{
+    const QString token = request.param(QStringLiteral("a"));
+    const auto owner = store_.token_owner(token, request.param(QStringLiteral("k")));
+    if (!owner)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    const qint64 now = store_.now();
+    const auto ts = int_param(request, QStringLiteral("ts"));
+    if (!ts)
+        return classic_reply(id, 400, QStringLiteral("\"ts\" is required"));
+    if (std::abs(*ts - now) > settings_.clock_tolerance_s)
+        return classic_reply(id, 400, QStringLiteral("Time stamp is out of range"),
+                             QJsonObject{{QStringLiteral("ts"), now}}, 1015);
+    session& s = store_.start_session(*owner, token);
+    const quint64 first_event = s.next_seq;
+    store_.greet(s);
+    classic_reply(id, 200, QStringLiteral("OK"),
+                  QJsonObject{{QStringLiteral("ts"), now},
+                              {QStringLiteral("aimsid"), s.aimsid},
+                              {QStringLiteral("fetchBaseURL"), fetch_url(base_for(request, prefix), s.aimsid, first_event)},
+                              {QStringLiteral("myInfo"), store_.my_info(s.aimid)}});
+}
+
+void service_core::send_im(quint64 id, const incoming_request& request, bool sticker)
+{
+    session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    outgoing_message m;
+    m.target = request.param(QStringLiteral("t"));
+    m.req_id = request.param(QStringLiteral("r"));
+    if (m.target.isEmpty())
+        return classic_reply(id, 400, QStringLiteral("\"t\" is required"));
+    if (request.has_param(QStringLiteral("updateMsgId"))) {
+        const auto update = int_param(request, QStringLiteral("updateMsgId"));
+        if (!update || *update <= 0)
+            return classic_reply(id, 400, QStringLiteral("\"updateMsgId\" must be a message id"));
+        m.update_id = *update;
+    }
+    if (request.has_param(QStringLiteral("parts"))) {
+        const QJsonDocument parts = QJsonDocument::fromJson(request.param(QStringLiteral("parts")).toUtf8());
+        if (!parts.isArray())
+            return classic_reply(id, 400, QStringLiteral("\"parts\" must be a JSON array"));
+        m.parts = parts.array();
+    } else if (sticker || request.has_param(QStringLiteral("stickerId"))) {
+        const QString sticker_id = request.param(QStringLiteral("stickerId"));
+        if (sticker_id.isEmpty())
+            return classic_reply(id, 400, QStringLiteral("\"stickerId\" is required"));
+        m.parts.append(QJsonObject{{QStringLiteral("mediaType"), QStringLiteral("sticker")},
+                                   {QStringLiteral("stickerId"), sticker_id}});
+    }
+    m.text = request.param(QStringLiteral("message"));
+    for (const QString& mention : request.param(QStringLiteral("mentions")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        m.mentions.append(mention);
+
+    const send_result result = store_.send(*s, m);
+    switch (result.result) {
+    case send_result::outcome::unknown_target:
+        return classic_reply(id, 400, QStringLiteral("Unknown target"));
+    case send_result::outcome::unknown_message:
+        return classic_reply(id, 400, QStringLiteral("No such message"));
+    case send_result::outcome::not_author:
+        return classic_reply(id, 403, QStringLiteral("Only the author can change a message"));
+    default:
+        break;
+    }
+    QJsonObject data{{QStringLiteral("histMsgId"), result.id}};
+    if (result.previous_id > 0)
+        data.insert(QStringLiteral("beforeHistMsgId"), result.previous_id);
+    if (!result.poll_id.isEmpty())
+        data.insert(QStringLiteral("pollId"), result.poll_id);
+    if (!result.task_id.isEmpty())
+        data.insert(QStringLiteral("taskId"), result.task_id);
+    // Scheduled sending is not offered: a scheduled message goes out at once, which the
+    // service says with 221 ("sent as a regular message").
+    if (request.has_param(QStringLiteral("schedule")))
+        return classic_reply(id, 221, QStringLiteral("Sent as a regular message"), data);
+    classic_reply(id, 200, QStringLiteral("OK"), data);
+}
+
+void service_core::end_session(quint64 id, const incoming_request& request)
+{
+    const QString aimsid = request.param(QStringLiteral("aimsid"));
+    session* s = store_.find_session(aimsid);
+    if (!s)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    if (request.param(QStringLiteral("invalidateToken")) == QLatin1String("1"))
+        store_.revoke_token(s->token);
+    s->ended = true;
+    s->events.clear();
+    auto poll = polls_.find(aimsid);
+    if (poll != polls_.end())
+        answer_poll(aimsid);  // the waiting poll hears "sessionEnded"
+    store_.end_session(aimsid);
+    classic_reply(id, 200, QStringLiteral("OK"), QJsonObject{});
+}
+
+void service_core::fetch_events(quint64 id, const incoming_request& request, const QString& prefix)
+{
+    const QString aimsid = request.param(QStringLiteral("aimsid"));
+    session* s = store_.find_session(aimsid);
+    if (!s)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    if (const auto seq = int_param(request, QStringLiteral("seqNum")); seq && *seq > 0)
+        store::acknowledge(*s, static_cast<quint64>(*seq));
+
+    waiting_poll poll;
+    poll.id = id;
+    poll.base = base_for(request, prefix);
+    poll.hotstart = request.param(QStringLiteral("hotstart")) == QLatin1String("1");
+
+    // A newer poll of the same session replaces the waiting one, which is answered empty.
+    if (auto old = polls_.find(aimsid); old != polls_.end()) {
+        waiting_poll replaced = old->second;
+        delete replaced.timer;
+        polls_.erase(old);
+        poll_sessions_.remove(replaced.id);
+        reply_poll(replaced, s, false);
+    }
+
+    const qint64 asked = int_param(request, QStringLiteral("timeout")).value_or(settings_.fetch_timeout_s * 1000LL);
+    const qint64 hold = std::clamp<qint64>(asked, 0, settings_.poll_hold_limit_ms);
+    if (s->ended || !s->events.empty() || hold == 0) {
+        reply_poll(poll, s, true);
+        if (s->ended)
+            store_.end_session(aimsid);
+        return;
+    }
+    poll.timer = new QTimer(this);
+    poll.timer->setSingleShot(true);
+    connect(poll.timer, &QTimer::timeout, this, [this, aimsid] { answer_poll(aimsid); });
+    poll.timer->start(static_cast<int>(hold));
+    polls_[aimsid] = poll;
+    poll_sessions_.insert(id, aimsid);
+}
+
+void service_core::get_history(quint64 id, const incoming_request& request)
+{
+    const QJsonObject root = QJsonDocument::fromJson(request.body).object();
+    session* s = store_.find_session(root.value(QLatin1String("aimsid")).toString());
+    if (!s || s->ended)
+        return api_reply(id, 40201, QStringLiteral("Session is not valid"));
+    const QJsonObject params = root.value(QLatin1String("params")).toObject();
+    history_request h;
+    h.sn = params.value(QLatin1String("sn")).toString();
+    const QJsonValue count = params.value(QLatin1String("count"));
+    if (h.sn.isEmpty() || !count.isDouble())
+        return api_reply(id, 40000, QStringLiteral("\"sn\" and \"count\" are required"));
+    h.count = static_cast<int>(std::clamp<qint64>(count.toInteger(), -100000, 100000));
+    h.from = params.value(QLatin1String("fromMsgId")).toInteger(-1);
+    h.till = params.value(QLatin1String("tillMsgId")).toInteger(-1);
+    h.patch_version = params.value(QLatin1String("patchVersion")).toString();
+    const auto results = store_.history(s->aimid, h);
+    if (!results)
+        return api_reply(id, 40400, QStringLiteral("No such dialog"));
+    api_reply(id, 20000, QStringLiteral("Ok"), *results);
+}
+
+void service_core::classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data,
+                                 int detail)
+{
+    QJsonObject response{{QStringLiteral("statusCode"), status}, {QStringLiteral("statusText"), text}};
+    if (detail >= 0)
+        response.insert(QStringLiteral("statusDetailCode"), detail);
+    if (data)
+        response.insert(QStringLiteral("data"), *data);
+    qCInfo(lc_service) << "  statusCode" << status;
+    front_->answer(id, 200, compact(QJsonObject{{QStringLiteral("response"), response}}));
+}
+
+void service_core::api_reply(quint64 id, int code, const QString& reason, const std::optional<QJsonObject>& results)
+{
+    QJsonObject reply{{QStringLiteral("status"),
+                       QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("reason"), reason}}}};
+    if (results)
+        reply.insert(QStringLiteral("results"), *results);
+    qCInfo(lc_service) << "  status code" << code;
+    front_->answer(id, 200, compact(reply));
+}
+
+void service_core::http_error(quint64 id, int http_status, const QString& text)
+{
+    qCInfo(lc_service) << "  HTTP" << http_status;
+    front_->answer(id, http_status, compact(QJsonObject{{QStringLiteral("error"), text}}));
+}
+
+QUrl service_core::base_url() const
+{
+    QUrl url;
+    url.setScheme(tls() ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(settings_.address.toString());
+    url.setPort(port_);
+    return url;
+}
+
+QJsonObject service_core::host_config() const
+{
+    const QString root = base_url().toString();
+    const auto at = [&](const char* path) { return root + QLatin1String(path); };
+    // The client takes the host (and any path) of each address; it always speaks HTTPS.
+    return QJsonObject{
+        {QStringLiteral("api-urls"), QJsonObject{{QStringLiteral("main-api"), root},
+                                                 {QStringLiteral("main-binary-api"), root}}},
+        {QStringLiteral("templates-urls"), QJsonObject{{QStringLiteral("files-parsing"), at("/files")},
+                                                       {QStringLiteral("stickerpack-sharing"), at("/stickers")},
+                                                       {QStringLiteral("profile"), at("/profile")}}}};
+}
+
+QString service_core::base_for(const incoming_request& request, const QString& prefix) const
+{
+    QUrl url;
+    url.setScheme(front_->tls() ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setAuthority(request.host.isEmpty() ? QStringLiteral("%1:%2").arg(settings_.address.toString()).arg(port_)
+                                            : request.host);
+    url.setPath(prefix + QStringLiteral("fetchEvents"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString service_core::fetch_url(const QString& base, const QString& aimsid, quint64 seq) const
+{
+    return base + QStringLiteral("?aimsid=") + QString::fromLatin1(QUrl::toPercentEncoding(aimsid))
+           + QStringLiteral("&seqNum=") + QString::number(seq);
+}
+
+void service_core::on_event(const QString& aimsid)
+{
+    // Events queued in one go (a send to several sessions) leave in one reply.
+    if (!polls_.count(aimsid) || poll_answers_due_.contains(aimsid))
+        return;
+    poll_answers_due_.insert(aimsid);
+    QTimer::singleShot(0, this, [this, aimsid] {
+        poll_answers_due_.remove(aimsid);
+        answer_poll(aimsid);
+    });
+}
+
+void service_core::answer_poll(const QString& aimsid)
+{
+    auto it = polls_.find(aimsid);
+    if (it == polls_.end())
+        return;
+    waiting_poll poll = it->second;
+    delete poll.timer;
+    polls_.erase(it);
+    poll_sessions_.remove(poll.id);
+    session* s = store_.find_session(aimsid);
+    reply_poll(poll, s, true);
+    if (s && s->ended)
+        store_.end_session(aimsid);
+}
+
+void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_events)
+{
+    QJsonArray events;
+    quint64 next = s ? s->next_seq : 0;
+    if (!s || s->ended) {
+        events.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("sessionEnded")},
+                                  {QStringLiteral("eventData"), QJsonObject{}}});
+    } else if (with_events) {
+        for (const queued_event& e : s->events)
+            events.append(QJsonObject{{QStringLiteral("type"), e.type},
+                                      {QStringLiteral("eventData"), e.data},
+                                      {QStringLiteral("seqNum"), static_cast<qint64>(e.seq)}});
+    } else if (!s->events.empty()) {
+        next = s->events.front().seq;  // nothing was handed over, so nothing is acknowledged
+    }
+    QJsonObject data{{QStringLiteral("events"), events},
+                     {QStringLiteral("fetchTimeout"), settings_.fetch_timeout_s},
+                     {QStringLiteral("timeToNextFetch"), settings_.time_to_next_fetch_ms},
+                     {QStringLiteral("ts"), store_.now()}};
+    if (s)
+        data.insert(QStringLiteral("fetchBaseURL"), fetch_url(poll.base, s->aimsid, next));
+    if (poll.hotstart)
+        data.insert(QStringLiteral("hotstartDataComplete"), true);
+    classic_reply(poll.id, 200, QStringLiteral("OK"), data);
+}
+
+}  // namespace messenger_service

@@ -1,0 +1,79 @@
+#pragma once
+// The service's request handling, living on the service thread: routes each request to its
+// method, answers in the classic envelope {"response":{...}} or the JSON-API envelope
+// {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
+
+#include "testing/messenger_service/http_front.h"
+#include "testing/messenger_service/settings.h"
+#include "testing/messenger_service/store.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace messenger_service {
+
+class service_core : public QObject {
+public:
+    service_core(const fixture& data, const service_settings& settings);
+    ~service_core() override;
+
+    quint16 start(quint16 port);
+    void stop();
+    quint16 port() const { return port_; }
+    QString error() const { return error_; }
+    bool tls() const { return settings_.uses_tls(); }
+    QHostAddress address() const { return settings_.address; }
+    void set_paused(bool paused);
+    int waiting_polls() const { return static_cast<int>(polls_.size()); }
+    QUrl base_url() const;
+    QJsonObject host_config() const;
+    store& data() { return store_; }
+
+private:
+    void on_request(quint64 id, const incoming_request& request);
+    void on_gone(quint64 id);
+
+    void client_login(quint64 id, const incoming_request& request);
+    void start_session(quint64 id, const incoming_request& request, const QString& prefix);
+    void send_im(quint64 id, const incoming_request& request, bool sticker);
+    void end_session(quint64 id, const incoming_request& request);
+    void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
+    void get_history(quint64 id, const incoming_request& request);
+
+    void classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data = {},
+                       int detail = -1);
+    void api_reply(quint64 id, int code, const QString& reason, const std::optional<QJsonObject>& results = {});
+    void http_error(quint64 id, int http_status, const QString& text);
+
+    // Long polls.
+    struct waiting_poll {
+        quint64 id = 0;
+        QString base;  // scheme, host and path of the fetch address
+        bool hotstart = false;
+        QTimer* timer = nullptr;
+    };
+    QString fetch_url(const QString& base, const QString& aimsid, quint64 seq) const;
+    QString base_for(const incoming_request& request, const QString& prefix) const;
+    void on_event(const QString& aimsid);
+    void answer_poll(const QString& aimsid);
+    void reply_poll(const waiting_poll& poll, session* s, bool with_events);
+
+    service_settings settings_;
+    store store_;
+    std::unique_ptr<http_front> front_;
+    quint16 port_ = 0;
+    QString error_;
+    bool paused_ = false;
+    std::map<QString, waiting_poll> polls_;  // by session id
+    QHash<quint64, QString> poll_sessions_;  // request id -> session id
+    QSet<QString> poll_answers_due_;
+};
+
+}  // namespace messenger_service

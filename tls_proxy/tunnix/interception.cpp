@@ -1,0 +1,206 @@
+#include "tls_proxy/tunnix/interception.h"
+
+#include "tls_proxy/base/task.h"
+#include "tls_proxy/tunnix/http_message.h"
+
+namespace tunnix {
+
+std::string BuildLocalAnswer(const ReplacementContent& content) {
+    std::string out = "HTTP/1.1 200 OK\r\n";
+    for (const std::string& line : content.Headers) out += line + "\r\n";
+    out += Format("Content-Length: %d\r\n\r\n", content.Body.size());
+    out += content.Body;
+    return out;
+}
+
+bool incrementResponseCounter(asyncutil::CountingStateFlow& counter, const logger::Record& log) {
+    if (Error e = counter.Increment()) {
+        log.With("error", e).Error("Failed to deliver next response");
+        return false;
+    }
+    return true;
+}
+
+bool answerUpstreamNotAvailable(netutil::Conn& client, InterceptionState& state, const logger::Record& log) {
+    int64_t pending = state.pendingRequests.exchange(0);
+    {
+        std::lock_guard lock(state.forwardedMu);
+        state.forwardedHead.clear();
+    }
+    if (pending <= 0) {
+        if (state.clientDone->Released()) {
+            log.Info("skip writing HTTP 591 response: client disconnected");
+            return false;
+        }
+        log.Info("skip writing HTTP 591 response: no active upstream requests");
+        return true;
+    }
+    for (int64_t i = 0; i < pending; ++i) {
+        log.Info("write HTTP 591 response");
+        if (Error e = client.Write(kUpstreamNotAvailableAnswer).err) {
+            log.With("error", e).Error("failed to write HTTP 591 response to client");
+            return false;
+        }
+        if (!incrementResponseCounter(*state.responseCounter, log)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstream, InterceptionState& state,
+                  const logger::Record& log) {
+    HttpMessageReader reader(*upstream, HttpMessageReader::Kind::Response);
+    for (uint64_t j = 0;;) {
+        bool headRequest = false;
+        {
+            std::lock_guard lock(state.forwardedMu);
+            if (!state.forwardedHead.empty()) headRequest = state.forwardedHead.front();
+        }
+        if (Error e = reader.ReadHead(headRequest)) {
+            log.With("error", e).Error("failed to read response");
+            reader.Discard();
+            if (!answerUpstreamNotAvailable(*client, state, log)) return;
+            continue;
+        }
+        if (Error e = reader.ReadBody()) {
+            const HttpHead& h = reader.Head();
+            log.With("status", h.status)
+                .With("content-length", h.contentLength ? static_cast<int64_t>(*h.contentLength) : int64_t{-1})
+                .With("error", e)
+                .Error("failed to read response body");
+            reader.Discard();
+            if (!answerUpstreamNotAvailable(*client, state, log)) return;
+            continue;
+        }
+        std::string raw = reader.TakeRaw();
+        const HttpHead& head = reader.Head();
+        log.With("status", Format("%d %s", head.status, head.reason))
+            .With("bytes", raw.size())
+            .With("index", j)
+            .Info("forwarding raw response");
+        if (Error e = client->Write(raw).err) {
+            log.With("error", e).Error("failed to write response");
+            return;
+        }
+        // An interim answer precedes the final answer to the same request; it is passed on
+        // but neither ends the request nor counts as its response.
+        if (reader.IsInterim()) continue;
+        {
+            std::lock_guard lock(state.forwardedMu);
+            if (!state.forwardedHead.empty()) state.forwardedHead.pop_front();
+        }
+        ++j;
+        state.pendingRequests.fetch_sub(1);
+        if (!incrementResponseCounter(*state.responseCounter, log)) return;
+        if (!head.keepAlive) {
+            log.Info("Connection: close from server");
+            return;
+        }
+    }
+}
+
+// Waits until `count` responses have been delivered (true) or no more can be (false).
+bool waitForResponses(asyncutil::CountingStateFlow& counter, uint64_t count) {
+    auto subscription = counter.Collect();
+    bool reached = false;
+    while (auto delivered = subscription->Receive()) {
+        if (*delivered >= count) {
+            reached = true;
+            break;
+        }
+    }
+    counter.Unsubscribe(subscription);
+    return reached;
+}
+
+}  // namespace
+
+void wrappedResponseCopy(netutil::ConnPtr client, netutil::ConnPtr upstream, std::shared_ptr<InterceptionState> state,
+                         logger::Record log) {
+    Go([client, upstream, state, log] {
+        responseTask(client, upstream, *state, log);
+        upstream->Close();
+        client->Close();
+        // No further answer can reach the client: a side waiting for its turn stops waiting.
+        state->responseCounter->Close();
+    });
+}
+
+void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr client,
+                                 std::shared_ptr<InterceptionState> state, DomainEntryPtr entry, logger::Record log) {
+    HttpMessageReader reader(*client, HttpMessageReader::Kind::Request);
+    for (uint64_t i = 0;; ++i) {
+        Error readErr = reader.ReadHead();
+        if (!readErr) readErr = reader.ReadBody();
+        if (readErr) {
+            log.With("error", readErr).Error("failed to read request");
+            return;
+        }
+        std::string raw = reader.TakeRaw();
+        const HttpHead& request = reader.Head();
+
+        const replaceEntry* rule = entry->FindRuleForPath(request.target);
+        std::optional<ReplacementContent> local;
+        if (rule && rule->Mode == kModeFsResponse) {
+            auto [content, err] = entry->FindReplacementForPath(*rule, log);
+            if (err)
+                log.With("error", err).Error("failed to get replacement content for fs_response, falling back to passthrough");
+            else
+                local = std::move(content);
+        }
+        log.With("index", i)
+            .With("isReplaced", local.has_value())
+            .With("method", request.method)
+            .With("path", DecodedPath(request.target))
+            .With("bytes", raw.size())
+            .Info("Request");
+
+        if (local) {
+            std::string answer = BuildLocalAnswer(*local);
+            // Earlier answers leave first.
+            if (waitForResponses(*state->responseCounter, i)) {
+                if (Error e = client->Write(answer).err) {
+                    log.With("error", e).Error("failed to write response");
+                    return;
+                }
+                if (!incrementResponseCounter(*state->responseCounter, log)) return;
+            }
+        } else {
+            {
+                std::lock_guard lock(state->forwardedMu);
+                state->forwardedHead.push_back(request.method == "HEAD");
+            }
+            if (Error e = upstream->Write(raw).err) {
+                {
+                    std::lock_guard lock(state->forwardedMu);
+                    if (!state->forwardedHead.empty()) state->forwardedHead.pop_back();
+                }
+                log.With("error", e).Error("failed to write request");
+                if (Error w = client->Write(kUpstreamNotAvailableAnswer).err) {
+                    log.With("error", w).Error("failed to write HTTP 591 response to client");
+                    return;
+                }
+                if (!incrementResponseCounter(*state->responseCounter, log)) return;
+                continue;
+            }
+            state->pendingRequests.fetch_add(1);
+        }
+        if (!request.keepAlive) {
+            log.Info("Connection: close");
+            // The answers still outstanding reach the client before the connection ends.
+            waitForResponses(*state->responseCounter, i + 1);
+            return;
+        }
+    }
+}
+
+void RunInterception(netutil::ConnPtr client, netutil::ConnPtr upstream, DomainEntryPtr entry, const logger::Record& log) {
+    auto state = std::make_shared<InterceptionState>();
+    wrappedResponseCopy(client, upstream, state, log);
+    wrappedReplacingRequestCopy(upstream, client, state, std::move(entry), log);
+    state->clientDone->Release();
+    state->responseCounter->Close();
+}
+
+}  // namespace tunnix
