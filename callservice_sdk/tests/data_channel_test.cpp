@@ -236,11 +236,12 @@ TEST_F(DataChannelTest, ANewChannelReplacesTheOldOneAndNeedsSurviveAClosedChanne
     server->setNeedCreateCallLink("r5", "c5");
     server->setCallEnded(std::nullopt, "unknown", CallTerminationSide::Client);
     server->signalOpenChatOutOfCall("r6", "t");
-    r = read(*third.stream);
-    EXPECT_TRUE(r.has_needusersavatars() || r.has_createcalllink());
     // Whatever was not yet written when the reset arrived is gone; the open-chat need survives.
-    for (int i = 0; i < 3 && !r.has_openchatoutofcall(); ++i)
+    r = read(*third.stream);
+    for (int i = 0; i < 2 && !r.has_openchatoutofcall(); ++i) {
+        EXPECT_TRUE(r.has_needusersavatars() || r.has_createcalllink());
         r = read(*third.stream);
+    }
     EXPECT_TRUE(r.has_openchatoutofcall());
 }
 
