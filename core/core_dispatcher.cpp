@@ -464,26 +464,34 @@ namespace core
         return core_thread_ && core_thread_->get_core_thread_id() == std::this_thread::get_id();
     }
 
-    void core_dispatcher::post_gui_settings()
+    ibase_ptr<icollection> core_dispatcher::create_settings_message()
     {
         ibase_ptr<icollection> collection(create_collection());
+        if (collection)
+        {
+            // The GUI settings store's values; the store itself comes with the settings messages.
+            ibase_ptr<iarray> values(collection->create_array());
+            coll_helper(collection.get(), false).set_value_as_array("values", values.get());
+        }
+        return collection;
+    }
+
+    void core_dispatcher::post_gui_settings()
+    {
+        auto collection = create_settings_message();
         if (!collection)
             return;
         coll_helper coll(collection.get(), false);
-        ibase_ptr<iarray> values(collection->create_array());
-        coll.set_value_as_array("values", values.get());
         coll.set_value_as_qstring("data_path", product_data_path());
         post_message_to_gui("gui_settings", 0, collection.get());
     }
 
     void core_dispatcher::post_core_logins()
     {
-        ibase_ptr<icollection> collection(create_collection());
+        auto collection = create_settings_message();
         if (!collection)
             return;
         coll_helper coll(collection.get(), false);
-        ibase_ptr<iarray> values(collection->create_array());
-        coll.set_value_as_array("values", values.get());
 
         const bool valid = im_container_ && im_container_->has_valid_login();
         QString login;

@@ -79,6 +79,7 @@ namespace core
     private:
         void start(const common::core_gui_settings& settings);
         void shutdown();
+        ibase_ptr<icollection> create_settings_message();
         void dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params);
 
         mutable std::mutex mutex_;

@@ -121,17 +121,24 @@ namespace core::archive
         return true;
     }
 
+    int64_t block_crypto::enter_current_block()
+    {
+        const int64_t index = position_ / plain_block_size;
+        if (index != block_index_ && !load_block(index))
+        {
+            failed_ = true;
+            return -1;
+        }
+        return position_ - index * plain_block_size;
+    }
+
     bool block_crypto::read(char* out, int64_t size)
     {
         while (size > 0)
         {
-            const int64_t index = position_ / plain_block_size;
-            const int64_t offset = position_ - index * plain_block_size;
-            if (index != block_index_ && !load_block(index))
-            {
-                failed_ = true;
+            const int64_t offset = enter_current_block();
+            if (offset < 0)
                 return false;
-            }
             const int64_t held = static_cast<int64_t>(buffer_.size()) - offset;
             if (held <= 0)
             {
@@ -151,13 +158,9 @@ namespace core::archive
     {
         while (size > 0)
         {
-            const int64_t index = position_ / plain_block_size;
-            const int64_t offset = position_ - index * plain_block_size;
-            if (index != block_index_ && !load_block(index))
-            {
-                failed_ = true;
+            const int64_t offset = enter_current_block();
+            if (offset < 0)
                 return false;
-            }
             const int64_t n = std::min(size, plain_block_size - offset);
             if (static_cast<int64_t>(buffer_.size()) < offset + n)
                 buffer_.resize(static_cast<size_t>(offset + n), '\0');
