@@ -6,6 +6,8 @@
 #include "gui/my_info.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "gui/voip/voip_proxy.h"
 #include "gui/search/info_storage.h"
 
@@ -39,7 +41,7 @@ namespace
 
     QString cachePath(const char* fileName)
     {
-        return QDir(Utils::productDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
+        return QDir(Utils::getProductDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
     }
 
 }
