@@ -96,6 +96,18 @@ namespace core::testing
         std::vector<received_message> messages_;
     };
 
+    // A core created and linked as the GUI does it; unlinked and released at the end.
+    class linked_core
+    {
+    public:
+        linked_core();
+        ~linked_core();
+
+        icore_interface* instance = nullptr;
+        iconnector* connector = nullptr;
+        recording_connector gui;
+    };
+
     // Collects every Qt log line while it exists.
     class log_capture
     {
