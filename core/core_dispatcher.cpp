@@ -16,6 +16,7 @@
 #include "core/main_thread.h"
 #include "core/scheduler.h"
 #include "core/utils.h"
+#include "core/zstd/zstd_helper.h"
 
 namespace core
 {
@@ -310,6 +311,12 @@ namespace core
     {
         core_gui_settings_ = settings;
 
+        {
+            auto dictionaries = zstd_helper::create((product_data_path() + QStringLiteral("/zdicts")).toStdWString());
+            std::lock_guard lock(mutex_);
+            zstd_helper_ = std::move(dictionaries);
+        }
+
         core_settings_ = std::make_shared<core_settings>(QFileInfo(settings_path() + QStringLiteral("/core.stg")));
         core_settings_->load();
         const auto locale_id = core_settings::id(core_settings_values::locale);
@@ -327,6 +334,7 @@ namespace core
 
         im_container_ = std::make_shared<im_container>(settings_path(), im_factory_);
         im_container_->connect_ims();
+        get_zstd_helper()->start_auto_updater(im_container_);
 
         post_gui_settings();
         post_core_logins();
@@ -334,10 +342,18 @@ namespace core
 
     void core_dispatcher::shutdown()
     {
+        if (const auto dictionaries = get_zstd_helper())
+            dictionaries->stop_auto_updater();
         im_container_.reset();
         scheduler_.reset();
         async_executer_.reset();
         core_settings_.reset();
+    }
+
+    std::shared_ptr<zstd_helper> core_dispatcher::get_zstd_helper() const
+    {
+        std::lock_guard lock(mutex_);
+        return zstd_helper_;
     }
 
     void core_dispatcher::set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory)

@@ -21,6 +21,7 @@ namespace core
     class coll_helper;
     class core_settings;
     class im_container;
+    class zstd_helper;
     struct async_task_handlers;
     struct im_login_id;
 
@@ -64,6 +65,8 @@ namespace core
 
         std::shared_ptr<im_container> get_im_container() const { return im_container_; }
         std::shared_ptr<core_settings> get_core_settings() const { return core_settings_; }
+        // The zstd dictionaries; any thread may copy the pointer.
+        std::shared_ptr<zstd_helper> get_zstd_helper() const;
         const common::core_gui_settings& get_core_gui_settings() const { return core_gui_settings_; }
         QString get_login() const;
         bool is_encryption_enabled() const { return encryption_enabled_; }
@@ -85,6 +88,7 @@ namespace core
         std::unique_ptr<async_executer> async_executer_;
         std::shared_ptr<core_settings> core_settings_;
         std::shared_ptr<im_container> im_container_;
+        std::shared_ptr<zstd_helper> zstd_helper_;
         iconnector* gui_connector_ = nullptr;
         icore_factory* core_factory_ = nullptr;
         common::core_gui_settings core_gui_settings_;
