@@ -392,11 +392,17 @@ namespace core
     {
         if (message.empty())
             return;
+        // The task holds one reference; it goes with the task, also when the task is dropped unrun.
         if (collection)
             collection->add_ref();
+        std::shared_ptr<icollection> held(collection, [](icollection* c) {
+            if (c)
+                c->release();
+        });
 
-        execute_core_context([this, name = std::string(message), seq, collection]() {
-            coll_helper params(collection, true);
+        execute_core_context([this, name = std::string(message), seq, held = std::move(held)]() {
+            icollection* collection = held.get();
+            coll_helper params(collection, false);
             if (name.empty() || name.front() != '_')
             {
                 std::ostringstream line;

@@ -6,7 +6,10 @@
 #include "gui/my_info.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "gui/voip/voip_proxy.h"
+#include "gui/search/info_storage.h"
 
 #include "core/core_gui_settings.h"
 
@@ -38,9 +41,13 @@ namespace
 
     QString cachePath(const char* fileName)
     {
-        return QDir(Utils::productDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
+        return QDir(Utils::getProductDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
     }
 
+}
+
+namespace Ui
+{
     // The chat-list avatar size by the list's view setting.
     uint32_t recentsAvatarSize()
     {
@@ -51,7 +58,10 @@ namespace
         default: return 52;
         }
     }
+}
 
+namespace
+{
     QString localeName()
     {
         return QLocale().name().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -105,6 +115,7 @@ namespace Ui
         , lastTimeCallbacksCleanedUp_(QDateTime::currentMSecsSinceEpoch())
         , typingTimer_(new QTimer(this))
         , federationInfo_(new FederationInfoContainer(this))
+        , infoStorage_(new Logic::InfoStorage(this))
     {
         qRegisterMetaType<QSharedPointer<core::icollection>>();
         qRegisterMetaType<Data::AuthParams>();
@@ -113,6 +124,8 @@ namespace Ui
         qRegisterMetaType<Data::Draft>();
         qRegisterMetaType<Data::DlgState>();
         qRegisterMetaType<QList<Data::DlgState>>();
+        qRegisterMetaType<Statuses::Status>();
+        qRegisterMetaType<Data::LastSeen>();
         init(core);
     }
 
@@ -155,7 +168,7 @@ namespace Ui
         guiConnector_ = guiConnectorObject_;
 
         common::core_gui_settings settings;
-        settings.recents_avatars_size = recentsAvatarSize();
+        settings.recents_avatars_size = Ui::recentsAvatarSize();
         settings.os_version = QSysInfo::productVersion();
         settings.locale = localeName();
         coreConnector_->link(guiConnector_, settings);
@@ -320,6 +333,8 @@ namespace Ui
         registerHandler("gui_settings", &core_dispatcher::onGuiSettings);
 
         initHistoryMessageMap();
+        initSendingMessageMap();
+        initContactsMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()

@@ -66,6 +66,7 @@ namespace core::archive
         if (!load_block(last))
             return false;
         size_ = last * plain_block_size + static_cast<int64_t>(buffer_.size());
+        size_known_ = true;
         position_ = 0;
         return true;
     }
@@ -85,7 +86,6 @@ namespace core::archive
         file_.clear();
         file_.seekp(block_index_ * cipher_block_size);
         file_.write(reinterpret_cast<const char*>(cipher.data()), cipher_length);
-        file_.flush();
         if (!file_)
             return false;
         dirty_ = false;
@@ -98,6 +98,9 @@ namespace core::archive
             return false;
         block_index_ = index;
         buffer_.clear();
+        // A block past the known end holds nothing yet; there is no need to ask the file.
+        if (size_known_ && index * plain_block_size >= size_)
+            return true;
 
         char cipher[cipher_block_size];
         file_.clear();

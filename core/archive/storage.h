@@ -62,6 +62,7 @@ namespace core::archive
         std::vector<char> buffer_;
         bool dirty_ = false;
         bool failed_ = false;
+        bool size_known_ = false;
     };
 
     class storage_stream;

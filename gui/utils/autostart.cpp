@@ -1,6 +1,8 @@
 #include "gui/utils/autostart.h"
 
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
