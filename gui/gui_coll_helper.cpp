@@ -29,6 +29,21 @@ namespace Ui
         return result;
     }
 
+    void gui_coll_helper::setMessageTarget(const QString& contact, const Data::MentionMap& mentions, const Data::QuotesVec& quotes, int64_t scheduledTime)
+    {
+        set_value_as_qstring("contact", contact);
+        if (scheduledTime != 0)
+        {
+            set_value_as_bool("is_scheduled", true);
+            set_value_as_int64("msg_time", scheduledTime);
+        }
+        Data::serializeQuotes(get(), quotes);
+        Data::MentionMap merged = mentions;
+        for (const auto& quote : quotes)
+            merged.insert(quote.mentions);
+        Data::serializeMentions(get(), merged);
+    }
+
     namespace
     {
         template <typename Range>

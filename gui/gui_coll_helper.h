@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/collection_helper.h"
+#include "gui/types/message.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -24,6 +25,9 @@ namespace Ui
         void set_value_as_string_view(std::string_view name, QStringView value);
         core::ibase_ptr<core::ivalue> create_string_value(const QString& value) const;
         core::ibase_ptr<core::ivalue> create_string_value(QStringView value) const;
+
+        // The keys every send request shares: target chat, schedule, quotes and mentions.
+        void setMessageTarget(const QString& contact, const Data::MentionMap& mentions, const Data::QuotesVec& quotes, int64_t scheduledTime);
     };
 
     // An array of string values in list order, stored under the name.

@@ -3,6 +3,7 @@
 #include "gui/my_info.h"
 
 #include "core/collection_helper.h"
+#include "gui/gui_coll_helper.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -269,5 +270,86 @@ namespace Data
         draft.synced = c.get_value_as_bool("synced");
         if (auto message = c.get_value_as_collection("message"))
             draft.message = *unserializeMessage(core::coll_helper(message, false), contact, Ui::MyInfo()->aimId(), -1, -1, QString());
+    }
+}
+
+namespace Data
+{
+    void serializeFormat(core::icollection* collection, std::string_view key)
+    {
+        core::ibase_ptr<core::iarray> formats(collection->create_array());
+        core::coll_helper(collection, false).set_value_as_array(key, formats.get());
+    }
+
+    void serializeQuotes(core::icollection* collection, const QuotesVec& quotes)
+    {
+        if (quotes.isEmpty())
+            return;
+        Ui::gui_coll_helper helper(collection, false);
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(quotes.size()));
+        for (const auto& quote : quotes)
+        {
+            Ui::gui_coll_helper q(collection->create_collection(), true);
+            q.set_value_as_qstring("text", quote.text);
+            q.set_value_as_qstring("sender", quote.senderId);
+            q.set_value_as_qstring("chatId", quote.chatId);
+            q.set_value_as_qstring("senderFriendly", quote.senderFriendly);
+            q.set_value_as_int("time", quote.time);
+            q.set_value_as_int64("msg", quote.msgId);
+            q.set_value_as_bool("forward", quote.isForward);
+            q.set_value_as_int("setId", quote.setId);
+            q.set_value_as_int("stickerId", quote.stickerId);
+            q.set_value_as_qstring("stamp", quote.chatStamp);
+            q.set_value_as_qstring("chatName", QString());
+            q.set_value_as_qstring("url", quote.url);
+            q.set_value_as_qstring("description", quote.description);
+            core::ibase_ptr<core::ivalue> value(collection->create_value());
+            value->set_as_collection(q.get());
+            array->push_back(value.get());
+        }
+        helper.set_value_as_array("quotes", array.get());
+    }
+
+    void serializeMentions(core::icollection* collection, const MentionMap& mentions)
+    {
+        if (mentions.isEmpty())
+            return;
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(mentions.size()));
+        for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
+        {
+            Ui::gui_coll_helper m(collection->create_collection(), true);
+            m.set_value_as_qstring("aimid", it.key());
+            m.set_value_as_qstring("friendly", it.value());
+            core::ibase_ptr<core::ivalue> value(collection->create_value());
+            value->set_as_collection(m.get());
+            array->push_back(value.get());
+        }
+        core::coll_helper(collection, false).set_value_as_array("mentions", array.get());
+    }
+
+    void MessageBuddy::serialize(core::icollection* collection) const
+    {
+        Ui::gui_coll_helper c(collection, false);
+        c.set_value_as_bool("is_scheduled", isScheduled);
+        if (id > 0)
+            c.set_value_as_int64("id", id);
+        if (isScheduled || id > 0)
+            c.set_value_as_int64("msg_time", time);
+        c.set_value_as_qstring("contact", aimId);
+        c.set_value_as_qstring("message", text);
+        c.set_value_as_qstring("description", description);
+        c.set_value_as_qstring("url", url);
+        c.set_value_as_qstring("chat_sender", chatSender);
+        if (!internalId.isEmpty())
+            c.set_value_as_qstring("internal_id", internalId);
+        if (!updatePatchVersion.isEmpty())
+        {
+            c.set_value_as_qstring("update_patch_version", updatePatchVersion);
+            c.set_value_as_int("offline_version", offlineVersion);
+        }
+        serializeQuotes(collection, quotes);
+        serializeMentions(collection, mentions);
     }
 }

@@ -181,6 +181,7 @@ namespace Utils
         }
         connect(peer_.get(), &LocalPeer::needActivate, mainWindow_.get(), &Ui::MainWindow::needActivate, Qt::UniqueConnection);
         peer_->setMainWindow(mainWindow_.get());
+        InterConnector::instance().setMainWindow(mainWindow_.get());
     }
 
     void Application::receiveUrlCommand(const QString& urlCommand)
