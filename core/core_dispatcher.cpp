@@ -328,6 +328,11 @@ namespace core
         reactions_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::reactions_enabled), false);
         if (core_settings_->init_default())
             core_settings_->save();
+        {
+            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, get_proxy_ini_file_path(false));
+            std::lock_guard lock(mutex_);
+            proxy_settings_manager_ = std::move(manager);
+        }
 
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
         scheduler_ = std::make_unique<scheduler>();
@@ -345,6 +350,10 @@ namespace core
         if (const auto dictionaries = get_zstd_helper())
             dictionaries->stop_auto_updater();
         im_container_.reset();
+        {
+            std::lock_guard lock(mutex_);
+            proxy_settings_manager_.reset();
+        }
         scheduler_.reset();
         async_executer_.reset();
         core_settings_.reset();
@@ -356,6 +365,24 @@ namespace core
         return zstd_helper_;
     }
 
+    proxy_settings core_dispatcher::get_proxy_settings() const
+    {
+        std::lock_guard lock(mutex_);
+        return proxy_settings_manager_ ? proxy_settings_manager_->get_current_settings() : proxy_settings();
+    }
+
+    gost_proxy_status core_dispatcher::get_gost_proxy_state() const
+    {
+        std::lock_guard lock(mutex_);
+        return gost_proxy_status_;
+    }
+
+    void core_dispatcher::set_gost_proxy_state(const gost_proxy_status& status)
+    {
+        std::lock_guard lock(mutex_);
+        gost_proxy_status_ = status;
+    }
+
     void core_dispatcher::set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory)
     {
         im_factory_ = std::move(factory);
@@ -365,11 +392,17 @@ namespace core
     {
         if (message.empty())
             return;
+        // The task holds one reference; it goes with the task, also when the task is dropped unrun.
         if (collection)
             collection->add_ref();
+        std::shared_ptr<icollection> held(collection, [](icollection* c) {
+            if (c)
+                c->release();
+        });
 
-        execute_core_context([this, name = std::string(message), seq, collection]() {
-            coll_helper params(collection, true);
+        execute_core_context([this, name = std::string(message), seq, held = std::move(held)]() {
+            icollection* collection = held.get();
+            coll_helper params(collection, false);
             if (name.empty() || name.front() != '_')
             {
                 std::ostringstream line;

@@ -1,4 +1,5 @@
 #include "core/core_settings.h"
+#include "core/proxy/proxy_settings.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -84,6 +85,24 @@ namespace core
     void core_settings::set_locale_was_changed(bool changed)
     {
         set_value(id(core_settings_values::locale_was_changed), changed);
+        save();
+    }
+
+    proxy_settings core_settings::get_user_proxy_settings() const
+    {
+        proxy_settings settings;
+        if (value_exists(id(core_settings_values::proxy))) {
+            auto bytes = get_value(id(core_settings_values::proxy), tools::binary_stream());
+            settings.unserialize(bytes);
+        }
+        return settings;
+    }
+
+    void core_settings::set_user_proxy_settings(const proxy_settings& settings)
+    {
+        tools::binary_stream bytes;
+        settings.serialize(bytes);
+        set_value(id(core_settings_values::proxy), bytes);
         save();
     }
 }

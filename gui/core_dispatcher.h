@@ -23,6 +23,7 @@
 #include "gui/types/dlg_state.h"
 #include "gui/types/message.h"
 #include "gui/types/typing_fires.h"
+#include "gui/utils/proxy_settings.h"
 
 class QTimer;
 class FederationInfoContainer;
@@ -284,6 +285,13 @@ namespace Ui
 
         Logic::InfoStorage* getInfoStorage() const { return infoStorage_; }
 
+        // Automatic updates follow the session: started after a login when allowed, stopped at logout.
+        void startAutoUpdates();
+        void stopAutoUpdates();
+
+        // The clock of the stale-callback sweep (milliseconds since the epoch); tests move it.
+        void setTimeSource(std::function<int64_t()> now);
+
         // The GUI's end of the channel as the core sees it.
         core::iconnector* guiConnector() const { return guiConnector_; }
 
@@ -405,7 +413,11 @@ namespace Ui
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
         Logic::InfoStorage* infoStorage_ = nullptr;
+        std::function<int64_t()> now_;
     };
+
+    // The user's proxy as Qt's application-wide network proxy.
+    void applyProxySettings(const Utils::ProxySettings& settings);
 
     // The chat-list row's avatar size (the "settings_recents_view" setting), in pixels at 100 %.
     uint32_t recentsAvatarSize();

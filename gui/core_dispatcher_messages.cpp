@@ -6,9 +6,9 @@
 #include "gui/my_info.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLoggingCategory>
+#include "common/log/log_categories.h"
 
-Q_LOGGING_CATEGORY(lcScheduled, "scheduled")
+#include <QtCore/QLoggingCategory>
 
 namespace
 {
@@ -133,7 +133,7 @@ namespace Ui
 
     void core_dispatcher::getScheduledMessages(const QString& contact, bool onlyCount)
     {
-        qCInfo(lcScheduled, "request for contact=%s, only_count=%d", qUtf8Printable(contact), onlyCount ? 1 : 0);
+        qCInfo(lcScheduledMessages, "request for contact=%s, only_count=%d", qUtf8Printable(contact), onlyCount ? 1 : 0);
         gui_coll_helper collection(createCollection(), true);
         collection.set_value_as_qstring("contact", contact);
         collection.set_value_as_bool("only_count", onlyCount);
@@ -142,7 +142,7 @@ namespace Ui
 
     void core_dispatcher::flushScheduledMessages(const QString& contact, const QList<ScheduledMessageKey>& messages)
     {
-        qCInfo(lcScheduled, "request for contact=%s", qUtf8Printable(contact));
+        qCInfo(lcScheduledMessages, "request for contact=%s", qUtf8Printable(contact));
         gui_coll_helper collection(createCollection(), true);
         collection.set_value_as_qstring("contact", contact);
         core::ibase_ptr<core::iarray> ids(collection->create_array());
@@ -159,7 +159,7 @@ namespace Ui
 
     void core_dispatcher::cancelScheduledMessages(const QString& contact, bool cancelAll, const QList<ScheduledMessageKey>& messages)
     {
-        qCInfo(lcScheduled, "request for contact=%s, cancelAll=%d", qUtf8Printable(contact), cancelAll ? 1 : 0);
+        qCInfo(lcScheduledMessages, "request for contact=%s, cancelAll=%d", qUtf8Printable(contact), cancelAll ? 1 : 0);
         gui_coll_helper collection(createCollection(), true);
         collection.set_value_as_qstring("contact", contact);
         collection.set_value_as_bool("cancel_all", cancelAll);
@@ -243,7 +243,7 @@ namespace Ui
         const QString myAimId = helper.get_value_as_qstring("my_aimid");
         const int queued = helper.get_value_as_int("queued_messages_count");
         const bool onlyCount = helper.get_value_as_bool("only_count");
-        qCInfo(lcScheduled, "for contact=%s", qUtf8Printable(contact));
+        qCInfo(lcScheduledMessages, "for contact=%s", qUtf8Printable(contact));
         Q_EMIT scheduledMessagesCount(contact, queued);
         if (onlyCount)
             return;
@@ -256,7 +256,7 @@ namespace Ui
             Q_EMIT scheduledMessagesBuddies(contact, data.messages, data.havePending);
         if (isScheduledMessagesNoticeEnabled() && helper.get_value_as_bool("got_failed_messages") && shownChat != contact)
         {
-            qCInfo(lcScheduled, "want show failed notification");
+            qCInfo(lcScheduledMessages, "want show failed notification");
             Q_EMIT scheduledMessagesSendFailed(contact);
         }
     }
@@ -266,10 +266,10 @@ namespace Ui
         if (!isScheduledMessagesNoticeEnabled())
             return;
         const QString contact = helper.get_value_as_qstring("contact");
-        qCInfo(lcScheduled, "for contact=%s", qUtf8Printable(contact));
+        qCInfo(lcScheduledMessages, "for contact=%s", qUtf8Printable(contact));
         auto messageCollection = helper.get_value_as_collection("message");
         const auto message = Data::unserializeMessage(core::coll_helper(messageCollection, false), contact, contact, -1, -1, QString());
-        qCInfo(lcScheduled, "want show success notification for message %lld", (long long)message->id);
+        qCInfo(lcScheduledMessages, "want show success notification for message %lld", (long long)message->id);
         Q_EMIT scheduledMessagesSentSuccessfully(contact, message->previewText());
     }
 

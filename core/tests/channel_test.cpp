@@ -10,12 +10,14 @@
 #include "test_support.h"
 
 using core::coll_helper;
+using core::testing::watched_collection;
 using core::ibase_ptr;
 using core::testing::log_capture;
 using core::testing::recording_connector;
 
 namespace
 {
+
     struct core_handle
     {
         core_handle()
@@ -47,8 +49,13 @@ TEST(CoreChannel, MessagesBeforeLinkAreDroppedAndLinkPostsStartMessages)
     log_capture logs;
     core_handle core;
 
-    ibase_ptr<core::icollection> early(new core::collection());
-    core.connector->receive_message("sessions/get", 1, early.get());
+    // A message before linking is dropped, and with it the reference the channel took.
+    bool early_destroyed = false;
+    {
+        ibase_ptr<core::icollection> early(new watched_collection(early_destroyed));
+        core.connector->receive_message("sessions/get", 1, early.get());
+    }
+    EXPECT_TRUE(early_destroyed);
     EXPECT_TRUE(logs.contains("cannot execute function, core thread is nullptr"));
 
     recording_connector first;
