@@ -87,13 +87,12 @@ namespace Ui
         array->reserve(int32_t(messages.size()));
         for (const auto& info : messages)
         {
-            gui_coll_helper entry(collection->create_collection(), true);
-            entry.set_value_as_int64("id", info.id);
-            entry.set_value_as_qstring("internal_id", info.internalId);
-            entry.set_value_as_bool("for_all", info.forAll);
-            core::ibase_ptr<core::ivalue> value(collection->create_value());
-            value->set_as_collection(entry.get());
-            array->push_back(value.get());
+            appendCollection(collection.get(), array.get(), [&info](gui_coll_helper& entry)
+            {
+                entry.set_value_as_int64("id", info.id);
+                entry.set_value_as_qstring("internal_id", info.internalId);
+                entry.set_value_as_bool("for_all", info.forAll);
+            });
         }
         collection.set_value_as_array("messages", array.get());
         collection.set_value_as_qstring("contact", contact);
@@ -169,12 +168,11 @@ namespace Ui
             array->reserve(int32_t(messages.size()));
             for (const auto& key : messages)
             {
-                gui_coll_helper entry(collection->create_collection(), true);
-                entry.set_value_as_int64("id", key.id);
-                entry.set_value_as_qstring("internal_id", key.internalId);
-                core::ibase_ptr<core::ivalue> value(collection->create_value());
-                value->set_as_collection(entry.get());
-                array->push_back(value.get());
+                appendCollection(collection.get(), array.get(), [&key](gui_coll_helper& entry)
+                {
+                    entry.set_value_as_int64("id", key.id);
+                    entry.set_value_as_qstring("internal_id", key.internalId);
+                });
             }
             collection.set_value_as_array("messages", array.get());
         }
