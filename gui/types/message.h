@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <string_view>
 
 namespace core
 {
@@ -95,6 +96,8 @@ namespace Data
         void setUpdatePatchVersion(const QString& version, int32_t offline);
         QString getSenderAimId() const;
         QString previewText() const { return text.trimmed(); }
+        // Writes the message's keys into a send, update or draft request.
+        void serialize(core::icollection* collection) const;
     };
 
     using MessageBuddySptr = std::shared_ptr<MessageBuddy>;
@@ -136,6 +139,19 @@ namespace Data
 
         bool isEmpty() const { return message.text.isEmpty() && message.quotes.isEmpty(); }
     };
+
+    // The parts of a message being composed.
+    struct MessageParts
+    {
+        QString text;
+        QuotesVec quotes;
+        MentionMap mentions;
+    };
+
+    void serializeQuotes(core::icollection* collection, const QuotesVec& quotes);
+    void serializeMentions(core::icollection* collection, const MentionMap& mentions);
+    // An empty format list under the key: texts of this client carry no format ranges yet.
+    void serializeFormat(core::icollection* collection, std::string_view key);
 
     MessageBuddySptr unserializeMessage(const core::coll_helper& collection, const QString& contact, const QString& myAimId,
                                         int64_t lastDelivered, int64_t lastRead, const QString& sourceName);
