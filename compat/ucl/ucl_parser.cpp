@@ -86,22 +86,9 @@ private:
     }
 
     // Skips blanks, line ends and comments.
-    void skipSpace() {
-        while (p_ < end_) {
-            char c = *p_;
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++p_;
-            } else if (c == '#') {
-                while (p_ < end_ && *p_ != '\n') ++p_;
-            } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
-                skipBlockComment();
-            } else {
-                break;
-            }
-        }
-    }
+    void skipSpace() { skipInline(); }
 
-    // Skips blanks and comments on the current line; returns true when a line end was passed.
+    // Skips blanks, line ends and comments; returns true when a line end was passed.
     bool skipInline() {
         bool newline = false;
         while (p_ < end_) {

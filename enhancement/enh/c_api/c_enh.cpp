@@ -98,6 +98,18 @@ void checkRaw(const c_enh_raw_audio_batch_t* raw) {
             throw std::runtime_error("nullptr provided for var: 'raw_audio->audio[" + std::to_string(i) + "]'");
 }
 
+// The null checks of the functions that take a raw batch, in their order.
+bool rawBatchArgsPresent(const c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
+                         char* error) {
+    const char* missing = !audio_batch              ? "nullptr provided for var: 'audio_batch'"
+                          : !raw_audio              ? "nullptr provided for var: 'raw_audio'"
+                          : !raw_audio->audio       ? "nullptr provided for var: 'raw_audio->audio'"
+                          : !raw_audio->audio_sizes ? "nullptr provided for var: 'raw_audio->audio_sizes'"
+                                                    : nullptr;
+    if (missing) report(error, missing);
+    return missing == nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -257,10 +269,7 @@ int c_enh_audio_batch_add_wav(c_enh_audio_batch_t* audio_batch, const char* path
 
 int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
                                     char* error) {
-    C_ENH_CHECK(audio_batch, "audio_batch");
-    C_ENH_CHECK(raw_audio, "raw_audio");
-    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
-    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    if (!rawBatchArgsPresent(audio_batch, raw_audio, error)) return -1;
     return guarded(error, [&] {
         checkRaw(raw_audio);
         for (uint64_t i = 0; i < raw_audio->audio_count; ++i) {
@@ -271,10 +280,7 @@ int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch, const c_en
 }
 
 int c_enh_audio_batch_fill(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio, char* error) {
-    C_ENH_CHECK(audio_batch, "audio_batch");
-    C_ENH_CHECK(raw_audio, "raw_audio");
-    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
-    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    if (!rawBatchArgsPresent(audio_batch, raw_audio, error)) return -1;
     return guarded(error, [&] {
         checkRaw(raw_audio);
         if (audio_batch->buffers.size() < raw_audio->audio_count)
