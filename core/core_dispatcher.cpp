@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "core/async_task.h"
 #include "core/collection_helper.h"
 #include "core/core_settings.h"
@@ -26,15 +26,6 @@ namespace core
 
     namespace
     {
-        // The per-user data folder of the product. The shared library will own this; until
-        // it does, the core takes the platform's application data folder.
-        QString product_data_path()
-        {
-            return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-        }
-
-        QString settings_path() { return product_data_path() + QStringLiteral("/settings"); }
-
         std::string yes_no(bool value) { return value ? "yes" : "no"; }
 
         // Runs of white space become one blank; the ends are trimmed.
@@ -314,12 +305,12 @@ namespace core
         core_gui_settings_ = settings;
 
         {
-            auto dictionaries = zstd_helper::create((product_data_path() + QStringLiteral("/zdicts")).toStdWString());
+            auto dictionaries = zstd_helper::create((Utils::getProductDataPath() + QStringLiteral("/zdicts")).toStdWString());
             std::lock_guard lock(mutex_);
             zstd_helper_ = std::move(dictionaries);
         }
 
-        core_settings_ = std::make_shared<core_settings>(QFileInfo(settings_path() + QStringLiteral("/core.stg")));
+        core_settings_ = std::make_shared<core_settings>(QFileInfo(Utils::getSettingsPath() + QStringLiteral("/core.stg")));
         core_settings_->load();
         const auto locale_id = core_settings::id(core_settings_values::locale);
         if (!core_settings_->value_exists(locale_id) && !settings.locale.isEmpty())
@@ -339,7 +330,7 @@ namespace core
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
         scheduler_ = std::make_unique<scheduler>();
 
-        im_container_ = std::make_shared<im_container>(settings_path(), im_factory_);
+        im_container_ = std::make_shared<im_container>(Utils::getSettingsPath(), im_factory_);
         im_container_->connect_ims();
         get_zstd_helper()->start_auto_updater(im_container_);
 
@@ -521,7 +512,9 @@ namespace core
         if (!collection)
             return;
         coll_helper coll(collection.get(), false);
-        coll.set_value_as_qstring("data_path", product_data_path());
+        coll.set_value_as_qstring("data_path", Utils::getProductDataPath());
+        coll.set_value_as_qstring("os_version", Utils::getOsName());
+        coll.set_value_as_qstring("user_agent", Utils::getClientDescription(QStringLiteral("%1")));
         post_message_to_gui("gui_settings", 0, collection.get());
     }
 

@@ -5,23 +5,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QLocale>
-#include <QSysInfo>
 
+#include "common/version/system_info.h"
 #include "core/archive/storage.h"
 
 namespace core
 {
     namespace
     {
-        // The computer's identity text. On this platform: the machine id and the host name.
-        QByteArray machine_identifier()
-        {
-            return QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8();
-        }
-
         std::string make_device_id()
         {
-            const QByteArray hex = QCryptographicHash::hash(machine_identifier(), QCryptographicHash::Sha256).toHex();
+            const QByteArray machine = QByteArray::fromStdString(tools::get_machine_id());
+            const QByteArray hex = QCryptographicHash::hash(machine, QCryptographicHash::Sha256).toHex();
             return hex.right(32).toStdString();
         }
     }

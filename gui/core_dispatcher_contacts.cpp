@@ -17,33 +17,6 @@ Q_LOGGING_CATEGORY(lcUserStateSubscription, "userStateSubscription")
 
 namespace
 {
-    template <typename F>
-    void forEachCollection(core::iarray* array, F&& f)
-    {
-        if (!array)
-            return;
-        for (int32_t i = 0; i < array->size(); ++i)
-        {
-            auto value = array->get_at(i);
-            if (auto collection = value ? value->get_as_collection() : nullptr)
-            {
-                core::coll_helper helper(collection, false);
-                f(helper);
-            }
-        }
-    }
-
-    QStringList stringList(core::iarray* array)
-    {
-        QStringList list;
-        if (!array)
-            return list;
-        for (int32_t i = 0; i < array->size(); ++i)
-            if (auto value = array->get_at(i))
-                list << value->get_as_qstring();
-        return list;
-    }
-
     QString formatDate(const QDate& date, bool withoutYear)
     {
         return QLocale().toString(date, withoutYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));

@@ -73,6 +73,30 @@ namespace Ui
         sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions}, scheduleTime);
     }
 
+    void core_dispatcher::sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes)
+    {
+        if (contact.isEmpty())
+            return;
+        gui_coll_helper collection(createCollection(), true);
+        const auto file = std::get_if<Utils::FileSharingId>(&suggest.data);
+        const auto text = std::get_if<QString>(&suggest.data);
+        if (suggest.isStickerType() && file)
+        {
+            collection.set_value_as_bool("fs_sticker", true);
+            collection.set_value_as_qstring("message", Utils::fileSharingUrl(*file));
+        }
+        else if (suggest.isTextType() && text)
+        {
+            collection.set_value_as_qstring("message", *text);
+        }
+        collection.setMessageTarget(contact, {}, quotes, 0);
+        gui_coll_helper smartreply(collection->create_collection(), true);
+        suggest.serialize(smartreply.get());
+        collection.set_value_as_collection("smartreply", smartreply.get());
+        qInfo() << "send smartreply to contact:" << suggest.contact;
+        postMessageToCore("send_message", collection.get());
+    }
+
     void core_dispatcher::updateMessage(const Data::MessageBuddy& message)
     {
         gui_coll_helper collection(createCollection(), true);
@@ -87,13 +111,12 @@ namespace Ui
         array->reserve(int32_t(messages.size()));
         for (const auto& info : messages)
         {
-            gui_coll_helper entry(collection->create_collection(), true);
-            entry.set_value_as_int64("id", info.id);
-            entry.set_value_as_qstring("internal_id", info.internalId);
-            entry.set_value_as_bool("for_all", info.forAll);
-            core::ibase_ptr<core::ivalue> value(collection->create_value());
-            value->set_as_collection(entry.get());
-            array->push_back(value.get());
+            appendCollection(collection.get(), array.get(), [&info](gui_coll_helper& entry)
+            {
+                entry.set_value_as_int64("id", info.id);
+                entry.set_value_as_qstring("internal_id", info.internalId);
+                entry.set_value_as_bool("for_all", info.forAll);
+            });
         }
         collection.set_value_as_array("messages", array.get());
         collection.set_value_as_qstring("contact", contact);
@@ -169,12 +192,11 @@ namespace Ui
             array->reserve(int32_t(messages.size()));
             for (const auto& key : messages)
             {
-                gui_coll_helper entry(collection->create_collection(), true);
-                entry.set_value_as_int64("id", key.id);
-                entry.set_value_as_qstring("internal_id", key.internalId);
-                core::ibase_ptr<core::ivalue> value(collection->create_value());
-                value->set_as_collection(entry.get());
-                array->push_back(value.get());
+                appendCollection(collection.get(), array.get(), [&key](gui_coll_helper& entry)
+                {
+                    entry.set_value_as_int64("id", key.id);
+                    entry.set_value_as_qstring("internal_id", key.internalId);
+                });
             }
             collection.set_value_as_array("messages", array.get());
         }

@@ -220,29 +220,27 @@ TEST_F(DataChannelTest, ANewChannelReplacesTheOldOneAndNeedsSurviveAClosedChanne
     server->setNeedCreateCallLink("r2", "c2");
     EXPECT_EQ(read(*second.stream).createcalllink().callid(), "c2");
 
-    // The client closes its side: the channel ends, and the next need waits for a new one.
+    // The client closes its side: the channel ends, and needs wait for a new one. A call's end
+    // drops the needs raised before it, except an out-of-call chat.
     second.stream->WritesDone();
     EXPECT_FALSE(second.stream->Read(&ignored));
     EXPECT_EQ(second.stream->Finish().error_code(), grpc::StatusCode::ABORTED);
-    server->setNeedPartiesInfo("r3", {"u"});
-    ASSERT_TRUE(waitFor([&] { return logs.contains("no data channel is available at the moment"); }));
+    ASSERT_TRUE(waitFor([&] { return logs.count("is no more an active data channel") == 1; }));
+    const size_t postponed = logs.count("no data channel is available at the moment");
+    server->setNeedPartiesAvatars("r3", 32, {"v"});
+    server->setNeedCreateCallLink("r4", "c4");
+    server->setCallFailed(std::string("n1"), 500);
+    server->signalOpenChatOutOfCall("r5", "t");
+    server->setNeedPartiesInfo("r6", {"u"});
+    ASSERT_TRUE(waitFor([&] { return logs.count("no data channel is available at the moment") == postponed + 4; }));
     Open third = open();
     wire::DataChannelRequest r = read(*third.stream);
     ASSERT_TRUE(r.has_needusersinfo());
-    EXPECT_EQ(r.hdr().reqid(), "r3");
-
-    // A call's end drops what is still pending.
-    server->setNeedPartiesAvatars("r4", 32, {"v"});
-    server->setNeedCreateCallLink("r5", "c5");
-    server->setCallEnded(std::nullopt, "unknown", CallTerminationSide::Client);
-    server->signalOpenChatOutOfCall("r6", "t");
-    // Whatever was not yet written when the reset arrived is gone; the open-chat need survives.
+    EXPECT_EQ(r.hdr().reqid(), "r6");
     r = read(*third.stream);
-    for (int i = 0; i < 2 && !r.has_openchatoutofcall(); ++i) {
-        EXPECT_TRUE(r.has_needusersavatars() || r.has_createcalllink());
-        r = read(*third.stream);
-    }
-    EXPECT_TRUE(r.has_openchatoutofcall());
+    EXPECT_EQ(r.openchatoutofcall().targetid(), "t");
+    server->setNeedCreateCallLink("r7", "c7");
+    EXPECT_EQ(read(*third.stream).createcalllink().callid(), "c7");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "enhancement/enh/modules/aec/aec_queue.h"
 #include "enhancement/enh/modules/aec/aec_rnn.h"
 #include "enhancement/enh/modules/denoise/enhancement_algorithm.h"
+#include "enhancement/enh/ops/enhancement_ops.h"
 #include "enhancement/tests/model_configs.h"
 #include "enhancement/tests/test_support.h"
 
@@ -199,8 +200,16 @@ TEST(EnhancementOperators, PipelinesDenoiseControlGainAndCancelEcho) {
               (std::vector<std::string>{"input", "denoiser", "agc"}));
     std::vector<int16_t> frame(480, 1000);
     EXPECT_EQ(pipeline->process(frame.data(), frame.size()).size(), 480u);  // one df block, three AGC frames
+    auto& denoiser = static_cast<DenoiseOp&>(*pipeline->operators().at("denoiser"));
+    EXPECT_FALSE(denoiser.disabled);  // no ratio stored yet: nothing decided
     pipeline->context().set("snr", 50.0);  // a value that no operator writes is read when present
     EXPECT_EQ(pipeline->process(frame.data(), frame.size()).size(), 480u);
+    EXPECT_TRUE(denoiser.disabled);
+    pipeline->process(frame.data(), frame.size());
+    EXPECT_TRUE(denoiser.disabled);  // stays off while the ratio stays above the threshold
+    pipeline->context().set("snr", -3.0);
+    pipeline->process(frame.data(), frame.size());
+    EXPECT_FALSE(denoiser.disabled);
 
     auto ops = pipeline->operators();
     Context& ctx = pipeline->context();

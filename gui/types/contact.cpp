@@ -1,6 +1,7 @@
 #include "gui/types/contact.h"
 
 #include "core/collection_helper.h"
+#include "gui/gui_coll_helper.h"
 
 namespace Data
 {
@@ -46,20 +47,9 @@ namespace Data
             b.bot = c.get_value_as_bool("bot");
             b.lastSeen = unserializeLastSeen(c);
         }
-
-        template <typename F>
-        void forEachCollection(core::iarray* array, F&& f)
-        {
-            if (!array)
-                return;
-            for (int32_t i = 0; i < array->size(); ++i)
-            {
-                auto value = array->get_at(i);
-                if (auto collection = value ? value->get_as_collection() : nullptr)
-                    f(core::coll_helper(collection, false));
-            }
-        }
     }
+
+    using Ui::forEachCollection;
 
     void unserializeContactList(const core::coll_helper& collection, std::shared_ptr<ContactList>& list, QString& type)
     {

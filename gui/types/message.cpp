@@ -24,18 +24,6 @@ namespace
         return ok ? value : 0;
     }
 
-    QList<int64_t> int64List(core::iarray* array)
-    {
-        QList<int64_t> ids;
-        if (!array)
-            return ids;
-        ids.reserve(array->size());
-        for (int32_t i = 0; i < array->size(); ++i)
-            if (auto value = array->get_at(i))
-                ids.push_back(value->get_as_int64());
-        return ids;
-    }
-
     Data::Quote readQuote(const core::coll_helper& q)
     {
         Data::Quote quote;
@@ -155,30 +143,18 @@ namespace Data
         if (auto quotes = c.get_value_as_array("quotes"))
         {
             message->quotes.reserve(quotes->size());
-            for (int32_t i = 0; i < quotes->size(); ++i)
+            Ui::forEachCollection(quotes, [&message](const core::coll_helper& q)
             {
-                auto element = quotes->get_at(i);
-                auto quoteCollection = element ? element->get_as_collection() : nullptr;
-                if (!quoteCollection)
-                    continue;
-                Quote quote = readQuote(core::coll_helper(quoteCollection, false));
+                Quote quote = readQuote(q);
                 quote.quoterId = message->isChat ? message->chatSender : message->aimId;
                 message->quotes.push_back(quote);
-            }
+            });
         }
-        if (auto mentions = c.get_value_as_array("mentions"))
+        Ui::forEachCollection(c.get_value_as_array("mentions"), [&message](const core::coll_helper& mention)
         {
-            for (int32_t i = 0; i < mentions->size(); ++i)
-            {
-                auto element = mentions->get_at(i);
-                auto mention = element ? element->get_as_collection() : nullptr;
-                if (!mention)
-                    continue;
-                const QString sn = core::coll_helper(mention, false).get_value_as_qstring("sn");
-                if (!sn.isEmpty())
-                    message->mentions.insert(sn, core::coll_helper(mention, false).get_value_as_qstring("friendly"));
-            }
-        }
+            if (const QString sn = mention.get_value_as_qstring("sn"); !sn.isEmpty())
+                message->mentions.insert(sn, mention.get_value_as_qstring("friendly"));
+        });
         if (c.is_value_exist("hide_edit"))
             message->hideEdit = c.get_value_as_bool("hide_edit");
         if (c.is_value_exist("thread_id"))
@@ -193,13 +169,10 @@ namespace Data
             return;
         qDebug("unserializing messages collection, size=<%d>, last_delivered=<%lld>", array->size(), (long long)lastDelivered);
         target.reserve(target.size() + array->size());
-        for (int32_t i = 0; i < array->size(); ++i)
+        Ui::forEachCollection(array, [&](const core::coll_helper& message)
         {
-            auto element = array->get_at(i);
-            auto collection = element ? element->get_as_collection() : nullptr;
-            if (collection)
-                target.push_back(unserializeMessage(core::coll_helper(collection, false), contact, myAimId, lastDelivered, lastRead, sourceName));
-        }
+            target.push_back(unserializeMessage(message, contact, myAimId, lastDelivered, lastRead, sourceName));
+        });
     }
 
     namespace
@@ -249,7 +222,7 @@ namespace Data
         if (c.is_value_exist("result") && !c.get_value_as_bool("result"))
             return changes;
         changes.contact = c.get_value_as_qstring("contact");
-        changes.ids = int64List(c.get_value_as_array("ids"));
+        changes.ids = Ui::int64List(c.get_value_as_array("ids"));
         const QString myAimId = c.get_value_as_qstring("my_aimid");
         const int64_t lastDelivered = markOrNone(c, "theirs_last_delivered");
         const int64_t lastRead = markOrNone(c, "theirs_last_read");
@@ -260,7 +233,7 @@ namespace Data
 
     PatchedMessageIds unserializePatchedIds(const core::coll_helper& c)
     {
-        return PatchedMessageIds{c.get_value_as_qstring("contact"), int64List(c.get_value_as_array("msg_ids"))};
+        return PatchedMessageIds{c.get_value_as_qstring("contact"), Ui::int64List(c.get_value_as_array("msg_ids"))};
     }
 
     void unserializeDraft(Draft& draft, const core::coll_helper& c, const QString& contact)
@@ -290,23 +263,22 @@ namespace Data
         array->reserve(int32_t(quotes.size()));
         for (const auto& quote : quotes)
         {
-            Ui::gui_coll_helper q(collection->create_collection(), true);
-            q.set_value_as_qstring("text", quote.text);
-            q.set_value_as_qstring("sender", quote.senderId);
-            q.set_value_as_qstring("chatId", quote.chatId);
-            q.set_value_as_qstring("senderFriendly", quote.senderFriendly);
-            q.set_value_as_int("time", quote.time);
-            q.set_value_as_int64("msg", quote.msgId);
-            q.set_value_as_bool("forward", quote.isForward);
-            q.set_value_as_int("setId", quote.setId);
-            q.set_value_as_int("stickerId", quote.stickerId);
-            q.set_value_as_qstring("stamp", quote.chatStamp);
-            q.set_value_as_qstring("chatName", QString());
-            q.set_value_as_qstring("url", quote.url);
-            q.set_value_as_qstring("description", quote.description);
-            core::ibase_ptr<core::ivalue> value(collection->create_value());
-            value->set_as_collection(q.get());
-            array->push_back(value.get());
+            Ui::appendCollection(collection, array.get(), [&quote](Ui::gui_coll_helper& q)
+            {
+                q.set_value_as_qstring("text", quote.text);
+                q.set_value_as_qstring("sender", quote.senderId);
+                q.set_value_as_qstring("chatId", quote.chatId);
+                q.set_value_as_qstring("senderFriendly", quote.senderFriendly);
+                q.set_value_as_int("time", quote.time);
+                q.set_value_as_int64("msg", quote.msgId);
+                q.set_value_as_bool("forward", quote.isForward);
+                q.set_value_as_int("setId", quote.setId);
+                q.set_value_as_int("stickerId", quote.stickerId);
+                q.set_value_as_qstring("stamp", quote.chatStamp);
+                q.set_value_as_qstring("chatName", QString());
+                q.set_value_as_qstring("url", quote.url);
+                q.set_value_as_qstring("description", quote.description);
+            });
         }
         helper.set_value_as_array("quotes", array.get());
     }
@@ -319,12 +291,11 @@ namespace Data
         array->reserve(int32_t(mentions.size()));
         for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
         {
-            Ui::gui_coll_helper m(collection->create_collection(), true);
-            m.set_value_as_qstring("aimid", it.key());
-            m.set_value_as_qstring("friendly", it.value());
-            core::ibase_ptr<core::ivalue> value(collection->create_value());
-            value->set_as_collection(m.get());
-            array->push_back(value.get());
+            Ui::appendCollection(collection, array.get(), [&it](Ui::gui_coll_helper& m)
+            {
+                m.set_value_as_qstring("aimid", it.key());
+                m.set_value_as_qstring("friendly", it.value());
+            });
         }
         core::coll_helper(collection, false).set_value_as_array("mentions", array.get());
     }

@@ -22,6 +22,8 @@ OrtModelWrapper::OrtModelWrapper(const Config& params, const std::vector<uint8_t
         if (v.elemType != 1) throw std::runtime_error("Unsupported tensor type of model output " + v.name);
         impl_->outputNames.push_back(v.name);
     }
+    // Inference runs on the calling thread only, as with one interpreter thread: no worker pool.
+    cv::setNumThreads(0);
     try {
         impl_->net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
     } catch (const cv::Exception& e) {

@@ -217,20 +217,4 @@ std::vector<float> Df::process(const std::vector<float>& input) {
     return result;
 }
 
-std::vector<float> Df::process(const float* samples, size_t count) {
-    return process(std::vector<float>(samples, samples + count));
-}
-
-std::vector<int16_t> Df::process(const int16_t* samples, size_t count) {
-    std::vector<float> in = pcmToFloats(samples, count);
-    std::vector<float> out = process(in);
-    return floatsToPcm(out.data(), out.size());
-}
-
-std::vector<std::vector<float>> Df::process(const std::vector<std::vector<float>>& channels) {
-    std::vector<std::vector<float>> out;
-    for (const auto& c : channels) out.push_back(process(c));
-    return out;
-}
-
 }  // namespace ulo::enh

@@ -39,18 +39,12 @@ private:
     std::vector<std::complex<float>> half_;
 };
 
-class ENH_EXPORT Df : public EnhancementAlgorithm {
+class ENH_EXPORT Df : public FloatCoreEnhancement {
 public:
     explicit Df(const Config& config);
 
-    std::vector<int16_t> process(const int16_t* samples, size_t count) override;
-    std::vector<float> process(const float* samples, size_t count) override;
+    using FloatCoreEnhancement::process;
     std::vector<float> process(const std::vector<float>& samples) override;
-    std::vector<std::vector<float>> process(const std::vector<std::vector<float>>& channels) override;
-    std::vector<float> flush() override { return {}; }
-    std::vector<std::vector<float>> flushChannels() override { return {}; }
-    void setDisabled(bool) override {}
-    uint64_t pendingSamples() override { return 0; }
 
 private:
     void analyse(size_t offset);

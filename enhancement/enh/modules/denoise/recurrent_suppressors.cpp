@@ -106,8 +106,8 @@ TruNET::TruNET(const Config& config) : params_(config), fft_(spectral::makeFftEn
     enhanced_.reserve(half + 1);
 }
 
-std::vector<float> TruNET::process(const float* samples, size_t count) {
-    pending_.insert(pending_.end(), samples, samples + count);
+std::vector<float> TruNET::process(const std::vector<float>& samples) {
+    pending_.insert(pending_.end(), samples.begin(), samples.end());
     const int64_t keep = params_.window_size_minus_shift, shift = params_.window_shift;
     const int64_t pendingCount = static_cast<int64_t>(pending_.size());
     if (pendingCount <= keep) return {};
@@ -158,19 +158,6 @@ std::vector<float> TruNET::process(const float* samples, size_t count) {
     }
     pending_.erase(pending_.begin(), pending_.begin() + steps * shift);
     return result;
-}
-
-std::vector<float> TruNET::process(const std::vector<float>& samples) { return process(samples.data(), samples.size()); }
-
-std::vector<int16_t> TruNET::process(const int16_t* samples, size_t count) {
-    std::vector<float> out = process(pcmToFloats(samples, count));
-    return floatsToPcm(out.data(), out.size());
-}
-
-std::vector<std::vector<float>> TruNET::process(const std::vector<std::vector<float>>& channels) {
-    std::vector<std::vector<float>> out;
-    for (const auto& c : channels) out.push_back(process(c.data(), c.size()));
-    return out;
 }
 
 }  // namespace ulo::enh

@@ -43,18 +43,12 @@ struct ENH_EXPORT truNET : Config::Deserializable<truNET> {
     int64_t nfft, hop_size, window_size, h0_f_count, h0_t_count, window_shift, window_size_minus_shift;
 };
 
-class ENH_EXPORT TruNET : public EnhancementAlgorithm {
+class ENH_EXPORT TruNET : public FloatCoreEnhancement {
 public:
     explicit TruNET(const Config& config);
 
-    std::vector<int16_t> process(const int16_t* samples, size_t count) override;
-    std::vector<float> process(const float* samples, size_t count) override;
+    using FloatCoreEnhancement::process;
     std::vector<float> process(const std::vector<float>& samples) override;
-    std::vector<std::vector<float>> process(const std::vector<std::vector<float>>& channels) override;
-    std::vector<float> flush() override { return {}; }
-    std::vector<std::vector<float>> flushChannels() override { return {}; }
-    void setDisabled(bool) override {}
-    uint64_t pendingSamples() override { return 0; }
 
 private:
     truNET params_;
