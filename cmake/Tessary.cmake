@@ -21,6 +21,14 @@ if(TESSARY_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing builds build only the fuzz programs: tests and benchmarks stay defined (so areas can
+# add dependencies and properties to them) but are left out of the build.
+if(TESSARY_FUZZ)
+  set(_tessary_skip_in_fuzz EXCLUDE_FROM_ALL)
+else()
+  set(_tessary_skip_in_fuzz)
+endif()
+
 set(TESSARY_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/testing/tools/run-isolated)
 define_property(GLOBAL PROPERTY TESSARY_BENCHMARKS BRIEF_DOCS "benchmark programs" FULL_DOCS "benchmark programs")
 define_property(GLOBAL PROPERTY TESSARY_FUZZERS BRIEF_DOCS "fuzz programs" FULL_DOCS "fuzz programs")
@@ -32,7 +40,9 @@ function(tessary_target_defaults target)
     return()
   endif()
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-missing-field-initializers>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-missing-field-initializers>
+    # RapidJSON 1.1's iterator comparisons trip clang's C++20 reversed-operator warning.
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:Clang>>:-Wno-ambiguous-reversed-operator>)
 endfunction()
 
 # tessary_library(<name> [STATIC|SHARED|OBJECT|INTERFACE] SOURCES ... DEPS ... PRIVATE_DEPS ...
@@ -80,12 +90,9 @@ endfunction()
 # its own temporary HOME and XDG_RUNTIME_DIR, QT_QPA_PLATFORM=offscreen unless XVFB is given,
 # a throwaway session bus with an unlocked keyring when DBUS is given.
 function(tessary_test name)
-  if(TESSARY_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(A "XVFB;DBUS;SERIAL;NO_MAIN" "TIMEOUT"
                         "SOURCES;DEPS;LABELS;ENV;ARGS;INCLUDES;DEFINES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${_tessary_skip_in_fuzz} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${A_INCLUDES})
   if(A_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
@@ -118,11 +125,8 @@ endfunction()
 
 # tessary_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program run by `make bench`.
 function(tessary_benchmark name)
-  if(TESSARY_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;INCLUDES" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${_tessary_skip_in_fuzz} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${A_INCLUDES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "core/async_task.h"
 #include "core/collection_helper.h"
 #include "core/core_settings.h"
@@ -16,6 +16,9 @@
 #include "core/main_thread.h"
 #include "core/scheduler.h"
 #include "core/utils.h"
+#include "core/zstd/zstd_helper.h"
+#include "core/configuration/features.h"
+#include "core/http/curl_handler.h"
 
 namespace core
 {
@@ -23,15 +26,6 @@ namespace core
 
     namespace
     {
-        // The per-user data folder of the product. The shared library will own this; until
-        // it does, the core takes the platform's application data folder.
-        QString product_data_path()
-        {
-            return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-        }
-
-        QString settings_path() { return product_data_path() + QStringLiteral("/settings"); }
-
         std::string yes_no(bool value) { return value ? "yes" : "no"; }
 
         // Runs of white space become one blank; the ends are trimmed.
@@ -310,7 +304,13 @@ namespace core
     {
         core_gui_settings_ = settings;
 
-        core_settings_ = std::make_shared<core_settings>(QFileInfo(settings_path() + QStringLiteral("/core.stg")));
+        {
+            auto dictionaries = zstd_helper::create((Utils::getProductDataPath() + QStringLiteral("/zdicts")).toStdWString());
+            std::lock_guard lock(mutex_);
+            zstd_helper_ = std::move(dictionaries);
+        }
+
+        core_settings_ = std::make_shared<core_settings>(QFileInfo(Utils::getSettingsPath() + QStringLiteral("/core.stg")));
         core_settings_->load();
         const auto locale_id = core_settings::id(core_settings_values::locale);
         if (!core_settings_->value_exists(locale_id) && !settings.locale.isEmpty())
@@ -321,12 +321,21 @@ namespace core
         reactions_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::reactions_enabled), false);
         if (core_settings_->init_default())
             core_settings_->save();
+        {
+            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, get_proxy_ini_file_path(false));
+            std::lock_guard lock(mutex_);
+            proxy_settings_manager_ = std::move(manager);
+        }
 
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
         scheduler_ = std::make_unique<scheduler>();
 
-        im_container_ = std::make_shared<im_container>(settings_path(), im_factory_);
+        im_container_ = std::make_shared<im_container>(Utils::getSettingsPath(), im_factory_);
         im_container_->connect_ims();
+        get_zstd_helper()->start_auto_updater(im_container_);
+
+        curl_handler::instance().init();
+        curl_handler::instance().set_parallel_transfer_limit(2 * get_wim_parallel_packets_count());
 
         post_gui_settings();
         post_core_logins();
@@ -334,10 +343,41 @@ namespace core
 
     void core_dispatcher::shutdown()
     {
+        if (const auto dictionaries = get_zstd_helper())
+            dictionaries->stop_auto_updater();
+        curl_handler::instance().cleanup();
         im_container_.reset();
+        {
+            std::lock_guard lock(mutex_);
+            proxy_settings_manager_.reset();
+        }
         scheduler_.reset();
         async_executer_.reset();
         core_settings_.reset();
+    }
+
+    std::shared_ptr<zstd_helper> core_dispatcher::get_zstd_helper() const
+    {
+        std::lock_guard lock(mutex_);
+        return zstd_helper_;
+    }
+
+    proxy_settings core_dispatcher::get_proxy_settings() const
+    {
+        std::lock_guard lock(mutex_);
+        return proxy_settings_manager_ ? proxy_settings_manager_->get_current_settings() : proxy_settings();
+    }
+
+    gost_proxy_status core_dispatcher::get_gost_proxy_state() const
+    {
+        std::lock_guard lock(mutex_);
+        return gost_proxy_status_;
+    }
+
+    void core_dispatcher::set_gost_proxy_state(const gost_proxy_status& status)
+    {
+        std::lock_guard lock(mutex_);
+        gost_proxy_status_ = status;
     }
 
     void core_dispatcher::set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory)
@@ -349,11 +389,17 @@ namespace core
     {
         if (message.empty())
             return;
+        // The task holds one reference; it goes with the task, also when the task is dropped unrun.
         if (collection)
             collection->add_ref();
+        std::shared_ptr<icollection> held(collection, [](icollection* c) {
+            if (c)
+                c->release();
+        });
 
-        execute_core_context([this, name = std::string(message), seq, collection]() {
-            coll_helper params(collection, true);
+        execute_core_context([this, name = std::string(message), seq, held = std::move(held)]() {
+            icollection* collection = held.get();
+            coll_helper params(collection, false);
             if (name.empty() || name.front() != '_')
             {
                 std::ostringstream line;
@@ -448,26 +494,36 @@ namespace core
         return core_thread_ && core_thread_->get_core_thread_id() == std::this_thread::get_id();
     }
 
-    void core_dispatcher::post_gui_settings()
+    ibase_ptr<icollection> core_dispatcher::create_settings_message()
     {
         ibase_ptr<icollection> collection(create_collection());
+        if (collection)
+        {
+            // The GUI settings store's values; the store itself comes with the settings messages.
+            ibase_ptr<iarray> values(collection->create_array());
+            coll_helper(collection.get(), false).set_value_as_array("values", values.get());
+        }
+        return collection;
+    }
+
+    void core_dispatcher::post_gui_settings()
+    {
+        auto collection = create_settings_message();
         if (!collection)
             return;
         coll_helper coll(collection.get(), false);
-        ibase_ptr<iarray> values(collection->create_array());
-        coll.set_value_as_array("values", values.get());
-        coll.set_value_as_qstring("data_path", product_data_path());
+        coll.set_value_as_qstring("data_path", Utils::getProductDataPath());
+        coll.set_value_as_qstring("os_version", Utils::getOsName());
+        coll.set_value_as_qstring("user_agent", Utils::getClientDescription(QStringLiteral("%1")));
         post_message_to_gui("gui_settings", 0, collection.get());
     }
 
     void core_dispatcher::post_core_logins()
     {
-        ibase_ptr<icollection> collection(create_collection());
+        auto collection = create_settings_message();
         if (!collection)
             return;
         coll_helper coll(collection.get(), false);
-        ibase_ptr<iarray> values(collection->create_array());
-        coll.set_value_as_array("values", values.get());
 
         const bool valid = im_container_ && im_container_->has_valid_login();
         QString login;

@@ -12,6 +12,8 @@
 
 #include "core/core_gui_settings.h"
 #include "core/iface.h"
+#include "core/proxy/gost_proxy_status.h"
+#include "core/proxy/proxy_settings.h"
 
 namespace core
 {
@@ -21,6 +23,8 @@ namespace core
     class coll_helper;
     class core_settings;
     class im_container;
+    class zstd_helper;
+    class proxy_settings_manager;
     struct async_task_handlers;
     struct im_login_id;
 
@@ -64,6 +68,13 @@ namespace core
 
         std::shared_ptr<im_container> get_im_container() const { return im_container_; }
         std::shared_ptr<core_settings> get_core_settings() const { return core_settings_; }
+        // The zstd dictionaries; any thread may copy the pointer.
+        std::shared_ptr<zstd_helper> get_zstd_helper() const;
+        // The proxy settings in force (a default record without a manager).
+        proxy_settings get_proxy_settings() const;
+        // The local GOST proxy's state, copied under the dispatcher's lock.
+        gost_proxy_status get_gost_proxy_state() const;
+        void set_gost_proxy_state(const gost_proxy_status& status);
         const common::core_gui_settings& get_core_gui_settings() const { return core_gui_settings_; }
         QString get_login() const;
         bool is_encryption_enabled() const { return encryption_enabled_; }
@@ -76,6 +87,7 @@ namespace core
     private:
         void start(const common::core_gui_settings& settings);
         void shutdown();
+        ibase_ptr<icollection> create_settings_message();
         void dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params);
 
         mutable std::mutex mutex_;
@@ -84,6 +96,9 @@ namespace core
         std::unique_ptr<async_executer> async_executer_;
         std::shared_ptr<core_settings> core_settings_;
         std::shared_ptr<im_container> im_container_;
+        std::shared_ptr<zstd_helper> zstd_helper_;
+        std::unique_ptr<proxy_settings_manager> proxy_settings_manager_;
+        gost_proxy_status gost_proxy_status_;
         iconnector* gui_connector_ = nullptr;
         icore_factory* core_factory_ = nullptr;
         common::core_gui_settings core_gui_settings_;

@@ -1,26 +1,22 @@
 #include "core/core_settings.h"
+#include "core/proxy/proxy_settings.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QLocale>
-#include <QSysInfo>
 
+#include "common/version/system_info.h"
 #include "core/archive/storage.h"
 
 namespace core
 {
     namespace
     {
-        // The computer's identity text. On this platform: the machine id and the host name.
-        QByteArray machine_identifier()
-        {
-            return QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8();
-        }
-
         std::string make_device_id()
         {
-            const QByteArray hex = QCryptographicHash::hash(machine_identifier(), QCryptographicHash::Sha256).toHex();
+            const QByteArray machine = QByteArray::fromStdString(tools::get_machine_id());
+            const QByteArray hex = QCryptographicHash::hash(machine, QCryptographicHash::Sha256).toHex();
             return hex.right(32).toStdString();
         }
     }
@@ -84,6 +80,24 @@ namespace core
     void core_settings::set_locale_was_changed(bool changed)
     {
         set_value(id(core_settings_values::locale_was_changed), changed);
+        save();
+    }
+
+    proxy_settings core_settings::get_user_proxy_settings() const
+    {
+        proxy_settings settings;
+        if (value_exists(id(core_settings_values::proxy))) {
+            auto bytes = get_value(id(core_settings_values::proxy), tools::binary_stream());
+            settings.unserialize(bytes);
+        }
+        return settings;
+    }
+
+    void core_settings::set_user_proxy_settings(const proxy_settings& settings)
+    {
+        tools::binary_stream bytes;
+        settings.serialize(bytes);
+        set_value(id(core_settings_values::proxy), bytes);
         save();
     }
 }

@@ -7,6 +7,8 @@
 
 namespace core
 {
+    struct proxy_settings;
+
     // Value numbers of "core.stg".
     enum class core_settings_values : uint32_t
     {
@@ -39,6 +41,10 @@ namespace core
         void set_locale(const QString& locale);
         bool get_locale_was_changed() const;
         void set_locale_was_changed(bool changed);
+
+        // The user's proxy settings (value 2); the setter saves.
+        proxy_settings get_user_proxy_settings() const;
+        void set_user_proxy_settings(const proxy_settings& settings);
 
         static uint32_t id(core_settings_values value) { return static_cast<uint32_t>(value); }
 

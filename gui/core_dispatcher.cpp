@@ -6,7 +6,13 @@
 #include "gui/my_info.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "gui/voip/voip_proxy.h"
+#include "gui/search/info_storage.h"
+#include "gui/utils/autostart.h"
+
+#include "common/log/log_categories.h"
 
 #include "core/core_gui_settings.h"
 
@@ -15,6 +21,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTimer>
+#include <QtNetwork/QNetworkProxy>
 
 namespace
 {
@@ -38,9 +45,13 @@ namespace
 
     QString cachePath(const char* fileName)
     {
-        return QDir(Utils::productDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
+        return QDir(Utils::getProductDataPath()).absoluteFilePath(QStringLiteral("settings/") + QLatin1String(fileName));
     }
 
+}
+
+namespace Ui
+{
     // The chat-list avatar size by the list's view setting.
     uint32_t recentsAvatarSize()
     {
@@ -51,7 +62,10 @@ namespace
         default: return 52;
         }
     }
+}
 
+namespace
+{
     QString localeName()
     {
         return QLocale().name().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -105,6 +119,8 @@ namespace Ui
         , lastTimeCallbacksCleanedUp_(QDateTime::currentMSecsSinceEpoch())
         , typingTimer_(new QTimer(this))
         , federationInfo_(new FederationInfoContainer(this))
+        , infoStorage_(new Logic::InfoStorage(this))
+        , now_([]() { return QDateTime::currentMSecsSinceEpoch(); })
     {
         qRegisterMetaType<QSharedPointer<core::icollection>>();
         qRegisterMetaType<Data::AuthParams>();
@@ -113,6 +129,8 @@ namespace Ui
         qRegisterMetaType<Data::Draft>();
         qRegisterMetaType<Data::DlgState>();
         qRegisterMetaType<QList<Data::DlgState>>();
+        qRegisterMetaType<Statuses::Status>();
+        qRegisterMetaType<Data::LastSeen>();
         init(core);
     }
 
@@ -155,7 +173,7 @@ namespace Ui
         guiConnector_ = guiConnectorObject_;
 
         common::core_gui_settings settings;
-        settings.recents_avatars_size = recentsAvatarSize();
+        settings.recents_avatars_size = Ui::recentsAvatarSize();
         settings.os_version = QSysInfo::productVersion();
         settings.locale = localeName();
         coreConnector_->link(guiConnector_, settings);
@@ -164,6 +182,9 @@ namespace Ui
 
         typingTimer_->setInterval(typingTimerMs);
         connect(typingTimer_, &QTimer::timeout, this, &core_dispatcher::onTypingTimer);
+
+        connect(this, &core_dispatcher::loginComplete, this, &core_dispatcher::startAutoUpdates);
+        connect(this, &core_dispatcher::logoutComplete, this, &core_dispatcher::stopAutoUpdates);
 
         federationInfo_->load(getFederationInfoCachePath());
         return true;
@@ -197,7 +218,7 @@ namespace Ui
         coreConnector_->receive_message(message, seq, collection);
 
         if (callback)
-            callbacks_[seq] = callback_record{std::move(callback), QDateTime::currentMSecsSinceEpoch(), receiver};
+            callbacks_[seq] = callback_record{std::move(callback), now_(), receiver};
 
         if (receiver && receiver != this)
             fileCallbackReceiverWatch(receiver);
@@ -240,9 +261,15 @@ namespace Ui
             callbacks_.erase(seq);
     }
 
+    void core_dispatcher::setTimeSource(std::function<int64_t()> now)
+    {
+        now_ = std::move(now);
+        lastTimeCallbacksCleanedUp_ = now_();
+    }
+
     void core_dispatcher::cleanupCallbacks()
     {
-        const int64_t now = QDateTime::currentMSecsSinceEpoch();
+        const int64_t now = now_();
         if (now - lastTimeCallbacksCleanedUp_ < cleanupIntervalMs)
             return;
         for (auto it = callbacks_.begin(); it != callbacks_.end();)
@@ -320,6 +347,8 @@ namespace Ui
         registerHandler("gui_settings", &core_dispatcher::onGuiSettings);
 
         initHistoryMessageMap();
+        initSendingMessageMap();
+        initContactsMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()
@@ -517,7 +546,39 @@ namespace Ui
         return postMessageToCore("get_code_by_phone_call", collection.get());
     }
 
-    // GUI settings store
+    void core_dispatcher::startAutoUpdates()
+    {
+        const auto verdict = Utils::isAutoUpdateAllowed();
+        if (!verdict.allowed)
+        {
+            qCInfo(lcAutoupdates, "autoupdates disabled by reason: %s", qUtf8Printable(verdict.reason));
+            return;
+        }
+        gui_coll_helper collection(createCollection(), true);
+        postMessageToCore("updates/start", collection.get());
+    }
+
+    void core_dispatcher::stopAutoUpdates()
+    {
+        gui_coll_helper collection(createCollection(), true);
+        postMessageToCore("updates/stop", collection.get());
+    }
+
+    void applyProxySettings(const Utils::ProxySettings& settings)
+    {
+        QNetworkProxy proxy(Utils::ProxySettings::toNetworkProxyType(settings.type));
+        if (proxy.type() != QNetworkProxy::NoProxy)
+        {
+            proxy.setHostName(settings.proxyServer);
+            proxy.setPort(quint16(settings.port));
+            if (settings.needAuth)
+            {
+                proxy.setUser(settings.username);
+                proxy.setPassword(settings.password);
+            }
+        }
+        QNetworkProxy::setApplicationProxy(proxy);
+    }
 
     void core_dispatcher::onGuiSettings(int64_t, core::coll_helper helper)
     {

@@ -11,17 +11,28 @@
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "gui/types/auth_params.h"
+#include "gui/types/contact.h"
+#include "gui/statuses/status.h"
 #include "gui/types/dlg_state.h"
 #include "gui/types/message.h"
+#include "gui/types/smartreply_suggest.h"
 #include "gui/types/typing_fires.h"
+#include "gui/utils/proxy_settings.h"
 
 class QTimer;
 class FederationInfoContainer;
+
+namespace Logic
+{
+    class InfoStorage;
+}
 
 namespace voip_proxy
 {
@@ -67,6 +78,25 @@ namespace Ui
     {
         No = 0,
         Yes = 1,
+    };
+
+    struct SendMessageParams
+    {
+        std::optional<int64_t> draftDeleteTime;
+        QString entryPoint;
+    };
+
+    struct DeleteMessageInfo
+    {
+        int64_t id = -1;
+        QString internalId;
+        bool forAll = false;
+    };
+
+    struct ScheduledMessageKey
+    {
+        int64_t id = -1;
+        QString internalId;
     };
 
     struct GetMessagesParams
@@ -161,6 +191,36 @@ namespace Ui
         void dlgStates(const QList<Data::DlgState>& _states);
         void activeDialogHide(const QString& _contact, Ui::ClosePage _closeHistoryPage);
 
+        // Sending, editing and deleting
+        void scheduledMessagesCount(const QString& aimId, int queuedCount);
+        void scheduledMessagesBuddies(const QString& aimId, const Data::MessageBuddies& bodies, bool havePending);
+        void scheduledMessagesSendFailed(const QString& aimId);
+        void scheduledMessagesSentSuccessfully(const QString& aimId, const QString& txt);
+        void botCallbackAnswer(int64_t _seq, const QString& _reqId, const QString& text, const QString& _url, bool _showAlert);
+
+        // Contact list, presence and user information
+        void contactList(std::shared_ptr<Data::ContactList> _list, const QString& _type);
+        void presense(std::shared_ptr<Data::Buddy> _buddy);
+        void outgoingMsgCount(const QString& _aimid, int _count);
+        void contactRemoved(const QString& _aimid);
+        void enableContactCounter(bool _enable);
+        void contactCounterError(bool _error);
+        void recvPermitDeny(bool _isEmpty);
+        void avatarLoaded(int64_t _seq, const QString& _aimid, QPixmap& _avatar, int _size, bool _result);
+        void avatarUpdated(const QString& _aimid);
+        void friendlyUpdate(const QString& _aimid, const Data::Friendly& _friendly);
+        void userInfo(int64_t _seq, const QString& _aimid, const Data::UserInfo& _info);
+        void userLastSeen(int64_t _seq, const std::map<QString, Data::LastSeen>& _lastseens);
+        void myPbxInfo(int64_t _seq, const QStringList& _pbxNumbers);
+        void userPbxInfo(int64_t _seq, const QString& _aimid, const QStringList& _pbxNumbers);
+        void idInfo(int64_t _seq, const Data::IdInfo& _info);
+        void commonChatsGetResult(int64_t seq, const QList<Data::CommonChatInfo>& chats);
+        void suggestNotifyUser(const QString& _contact, const QString& _sms_notify_context);
+
+        // Statuses and user state
+        void updateStatus(const QString& _aimId, const Statuses::Status& _status);
+        void updateUserState(const QString& _aimId, const Data::LastSeen& _lastseen);
+
     public Q_SLOTS:
         void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
         void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
@@ -193,6 +253,46 @@ namespace Ui
         qint64 getMessages(const QString& contact, const GetMessagesParams& params);
         void setLastRead(const QString& contact, qint64 messageId, int readMode);
         qint64 setDialogOpened(const QString& contact, bool opened);
+
+        // Typed requests (sending, editing, deleting)
+        void sendMessage(const Data::MessageBuddy& message, const SendMessageParams& params = {});
+        void sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime = 0);
+        void sendMessageToContact(const QString& contact, const QString& text, const Data::QuotesVec& quotes,
+                                  const Data::MentionMap& mentions, qint64 scheduleTime = 0);
+        void sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes);
+        void updateMessage(const Data::MessageBuddy& message);
+        qint64 deleteMessages(const QString& contact, const QList<DeleteMessageInfo>& messages);
+        qint64 deleteMessagesFrom(const QString& contact, qint64 fromId);
+        qint64 deleteAllMessages(const QString& contact);
+        qint64 getDraft(const QString& contact);
+        qint64 setDraft(const Data::MessageBuddy& message, qint64 timestamp, bool sync);
+        void getScheduledMessages(const QString& contact, bool onlyCount);
+        void flushScheduledMessages(const QString& contact, const QList<ScheduledMessageKey>& messages);
+        void cancelScheduledMessages(const QString& contact, bool cancelAll, const QList<ScheduledMessageKey>& messages);
+        qint64 getBotCallbackAnswer(const QString& chatId, const QString& callbackData, qint64 msgId);
+
+        // Typed requests (contacts, statuses)
+        qint64 contactSwitched(const QString& contact);
+        qint64 getUserInfo(const QString& contact);
+        qint64 getUserLastSeen(const std::set<QString>& ids);
+        qint64 getUserPbxInfo(const QString& contact);
+        qint64 getIdInfo(const QString& id);
+        qint64 getIdInfoBatch(const QStringList& ids);
+        void updateRecentAvatarsSize();
+        qint64 setStatus(const QString& status, qint64 duration, const QString& description);
+        qint64 subscribeStatus(const QStringList& contacts);
+        qint64 unsubscribeStatus(const QStringList& contacts);
+        qint64 subscribeUserState(const QStringList& contacts);
+        qint64 unsubscribeUserState(const QStringList& contacts);
+
+        Logic::InfoStorage* getInfoStorage() const { return infoStorage_; }
+
+        // Automatic updates follow the session: started after a login when allowed, stopped at logout.
+        void startAutoUpdates();
+        void stopAutoUpdates();
+
+        // The clock of the stale-callback sweep (milliseconds since the epoch); tests move it.
+        void setTimeSource(std::function<int64_t()> now);
 
         // The GUI's end of the channel as the core sees it.
         core::iconnector* guiConnector() const { return guiConnector_; }
@@ -264,6 +364,39 @@ namespace Ui
         void emitMessagesChanges(const Data::MessagesChanges& changes, int64_t seq, bool updated);
         void initHistoryMessageMap();
 
+        // Handlers: sending, editing and deleting
+        void onDraft(int64_t seq, core::coll_helper helper);
+        void onDeleteMessagesError(int64_t seq, core::coll_helper helper);
+        void onEditMessagesError(int64_t seq, core::coll_helper helper);
+        void onPinMessageError(int64_t seq, core::coll_helper helper);
+        void onScheduledMessagesData(int64_t seq, core::coll_helper helper);
+        void onScheduledMessagesSentSuccessfully(int64_t seq, core::coll_helper helper);
+        void onBotCallbackAnswer(int64_t seq, core::coll_helper helper);
+        void initSendingMessageMap();
+
+        // Handlers: contacts, presence, statuses
+        void onContactList(int64_t seq, core::coll_helper helper);
+        void onContactsIgnoreRemove(int64_t seq, core::coll_helper helper);
+        void onContactPresence(int64_t seq, core::coll_helper helper);
+        void onContactOutgoingCount(int64_t seq, core::coll_helper helper);
+        void onContactsRemoveResult(int64_t seq, core::coll_helper helper);
+        void onContactsMuteResult(int64_t seq, core::coll_helper helper);
+        void onContactsCounterResult(int64_t seq, core::coll_helper helper);
+        void onContactsGetIgnoreResult(int64_t seq, core::coll_helper helper);
+        void onAvatarsGetResult(int64_t seq, core::coll_helper helper);
+        void onAvatarsPresenceUpdated(int64_t seq, core::coll_helper helper);
+        void onFriendlyUpdate(int64_t seq, core::coll_helper helper);
+        void onGetUserInfoResult(int64_t seq, core::coll_helper helper);
+        void onGetUserLastSeenResult(int64_t seq, core::coll_helper helper);
+        void onGetUserPbxInfoResult(int64_t seq, core::coll_helper helper);
+        void onIdInfoGetResult(int64_t seq, core::coll_helper helper);
+        void onIdInfoGetBatchResult(int64_t seq, core::coll_helper helper);
+        void onCommonChatsGetResult(int64_t seq, core::coll_helper helper);
+        void onSuggestToNotifyUser(int64_t seq, core::coll_helper helper);
+        void onStatus(int64_t seq, core::coll_helper helper);
+        void onUserState(int64_t seq, core::coll_helper helper);
+        void initContactsMessageMap();
+
         // Handlers: GUI settings
         void onGuiSettings(int64_t seq, core::coll_helper helper);
 
@@ -281,7 +414,15 @@ namespace Ui
         ConnectionState connectionState_ = ConnectionState::stateConnecting;
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
+        Logic::InfoStorage* infoStorage_ = nullptr;
+        std::function<int64_t()> now_;
     };
+
+    // The user's proxy as Qt's application-wide network proxy.
+    void applyProxySettings(const Utils::ProxySettings& settings);
+
+    // The chat-list row's avatar size (the "settings_recents_view" setting), in pixels at 100 %.
+    uint32_t recentsAvatarSize();
 
     void createDispatcher();
     // Test seam: a dispatcher over the given core instance (the dispatcher takes one reference).

@@ -29,6 +29,21 @@ namespace Ui
         return result;
     }
 
+    void gui_coll_helper::setMessageTarget(const QString& contact, const Data::MentionMap& mentions, const Data::QuotesVec& quotes, int64_t scheduledTime)
+    {
+        set_value_as_qstring("contact", contact);
+        if (scheduledTime != 0)
+        {
+            set_value_as_bool("is_scheduled", true);
+            set_value_as_int64("msg_time", scheduledTime);
+        }
+        Data::serializeQuotes(get(), quotes);
+        Data::MentionMap merged = mentions;
+        for (const auto& quote : quotes)
+            merged.insert(quote.mentions);
+        Data::serializeMentions(get(), merged);
+    }
+
     namespace
     {
         template <typename Range>
@@ -43,6 +58,39 @@ namespace Ui
             }
             helper.set_value_as_array(name, array.get());
         }
+    }
+
+    void appendCollection(core::icollection* owner, core::iarray* array, const std::function<void(gui_coll_helper&)>& fill)
+    {
+        gui_coll_helper element(owner->create_collection(), true);
+        fill(element);
+        core::ibase_ptr<core::ivalue> value(owner->create_value());
+        value->set_as_collection(element.get());
+        array->push_back(value.get());
+    }
+
+    QStringList stringList(core::iarray* array)
+    {
+        QStringList list;
+        if (!array)
+            return list;
+        list.reserve(array->size());
+        for (int32_t i = 0; i < array->size(); ++i)
+            if (auto value = array->get_at(i))
+                list << value->get_as_qstring();
+        return list;
+    }
+
+    QList<int64_t> int64List(core::iarray* array)
+    {
+        QList<int64_t> list;
+        if (!array)
+            return list;
+        list.reserve(array->size());
+        for (int32_t i = 0; i < array->size(); ++i)
+            if (auto value = array->get_at(i))
+                list << value->get_as_int64();
+        return list;
     }
 
     void makeStringArray(gui_coll_helper& helper, std::string_view name, const QStringList& list)

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -101,6 +102,13 @@ void AppConfig::init(const QString& folder)
     }
 
     d->filePath = QStringLiteral("%1/%2").arg(folder, QStringLiteral("app.ini"));
+
+    // A writer killed between creating the settings lock file and writing its owner into it
+    // leaves the lock empty; Qt takes such a lock for stale only after 30 s, so the first change
+    // would block every option read that long. At start nothing else is writing the file.
+    const QFileInfo lock(d->filePath + QStringLiteral(".lock"));
+    if (lock.isFile() && lock.size() == 0)
+        QFile::remove(lock.filePath());
     if (!QFile::exists(d->filePath))
     {
         QFile file(d->filePath);

@@ -175,13 +175,16 @@ QByteArray AbstractStringAppender::qCleanupFuncinfo(const char* name)
     }
 
     bool isLambda = false;
-    static const QRegularExpression lambdaRegex(QStringLiteral("::<lambda\\(.*\\)>"));
-    const QString infoText = QString::fromLatin1(info);
-    const QRegularExpressionMatch lambdaMatch = lambdaRegex.match(infoText);
-    if (lambdaMatch.hasMatch())
+    if (info.contains("::<lambda(")) // the expression cannot match otherwise; spares most records the match
     {
-        info = QString(infoText).remove(lambdaMatch.capturedStart(), lambdaMatch.capturedLength()).toLatin1();
-        isLambda = true;
+        static const QRegularExpression lambdaRegex(QStringLiteral("::<lambda\\(.*\\)>"));
+        const QString infoText = QString::fromLatin1(info);
+        const QRegularExpressionMatch lambdaMatch = lambdaRegex.match(infoText);
+        if (lambdaMatch.hasMatch())
+        {
+            info = QString(infoText).remove(lambdaMatch.capturedStart(), lambdaMatch.capturedLength()).toLatin1();
+            isLambda = true;
+        }
     }
 
     static const char operatorCall[] = "operator()";

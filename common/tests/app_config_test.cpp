@@ -1,9 +1,10 @@
 #include "common/app_config/app_config.h"
 #include "common/files/file_utils.h"
 #include "common/tests/log_test_support.h"
+#include "common/tests/save_loop_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -156,19 +157,7 @@ TEST_F(AppConfigTest, KilledWriterLeavesOldOrNewFile)
 
     for (int round = 0; round < 10; ++round)
     {
-        QProcess writer;
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QStringLiteral(TESSARY_BIN_DIR "/common_save_loop_helper"), {QStringLiteral("app.ini"), m_dir.path()});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        int completed = 0;
-        while (completed < 2 + round % 3)
-        {
-            ASSERT_TRUE(writer.waitForReadyRead(10000));
-            while (writer.canReadLine())
-                completed += writer.readLine().startsWith("saved") ? 1 : 0;
-        }
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_TRUE(test::killDuringSaves({QStringLiteral("app.ini"), m_dir.path()}, 2 + round % 3));
 
         const auto onDisk = Utils::readIniFile(iniPath());
         EXPECT_EQ(onDisk.size(), 3001) << "round " << round;
@@ -187,4 +176,19 @@ TEST(ServiceHostsTest, HostsComeFromTheProductConfiguration)
     EXPECT_EQ(Utils::getKappelHost(), u"api.tessary.example");
     EXPECT_EQ(Utils::getUpdateServerHost(), u"builds.tessary.example");
     EXPECT_FALSE(Utils::getAnalyticsTrackerHost().isEmpty());
+}
+
+TEST_F(AppConfigTest, EmptyLockOfAKilledWriterDoesNotBlockChanges)
+{
+    QFile lock(iniPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    AppConfig config;
+    config.init(m_dir.path());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(config.setValue(QStringLiteral("dev/ui_testing"), true));
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(Utils::readIniFile(iniPath()).value(QStringLiteral("dev/ui_testing")).toString(), u"true");
 }

@@ -1,9 +1,9 @@
 #include "common/files/file_utils.h"
 #include "common/tests/log_test_support.h"
+#include "common/tests/save_loop_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,21 +194,8 @@ TEST_F(FileUtilsTest, KilledSaveLeavesOldOrNewContents)
 
     for (int round = 0; round < 15; ++round)
     {
-        QProcess saver;
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(TESSARY_BIN_DIR "/common_save_loop_helper"), {QStringLiteral("data"), target});
-        ASSERT_TRUE(saver.waitForStarted(10000));
-
-        // Kill it somewhere inside a later save: after a few completed ones, at no fixed point.
-        int completed = 0;
-        while (completed < 2 + round % 4)
-        {
-            ASSERT_TRUE(saver.waitForReadyRead(10000));
-            while (saver.canReadLine())
-                completed += saver.readLine().startsWith("saved") ? 1 : 0;
-        }
-        saver.kill();
-        ASSERT_TRUE(saver.waitForFinished(10000));
+        // Killed somewhere inside a later save: after a few completed ones, at no fixed point.
+        ASSERT_TRUE(test::killDuringSaves({QStringLiteral("data"), target}, 2 + round % 4));
 
         const QByteArray contents = Utils::readFile(target);
         EXPECT_TRUE(contents == first || contents == second) << "round " << round << ": " << contents.size() << " bytes";

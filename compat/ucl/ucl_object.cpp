@@ -36,6 +36,25 @@ bool prepareTop(ucl_object_t* top, ucl_object_t* elt, const char* key) {
 
 }  // namespace
 
+bool ucl_detail::addMember(ucl_object_t* top, ucl_object_t* elt, const std::string& key, bool replace) {
+    elt->key = key;
+    auto it = top->index.find(key);
+    if (it == top->index.end()) {
+        top->index.emplace(key, top->members.size());
+        top->members.push_back(elt);
+        return false;
+    }
+    if (replace) {
+        ucl_object_unref(top->members[it->second]);
+        top->members[it->second] = elt;
+        return true;
+    }
+    ucl_object_t* tail = top->members[it->second];
+    while (tail->next) tail = tail->next;
+    tail->next = elt;
+    return true;
+}
+
 extern "C" {
 
 ucl_object_t* ucl_object_new(void) { return makeNode(UCL_NULL); }
@@ -143,34 +162,14 @@ ucl_object_t* ucl_object_fromstring(const char* str) {
 
 bool ucl_object_insert_key(ucl_object_t* top, ucl_object_t* elt, const char* key, size_t keylen, bool) {
     if (!prepareTop(top, elt, key)) return false;
-    std::string k = keyText(key, keylen);
-    elt->key = k;
-    auto it = top->index.find(k);
-    if (it == top->index.end()) {
-        top->index.emplace(k, top->members.size());
-        top->members.push_back(elt);
-        return true;
-    }
-    ucl_object_t* tail = top->members[it->second];
-    while (tail->next) tail = tail->next;
-    tail->next = elt;
+    ucl_detail::addMember(top, elt, keyText(key, keylen), false);
     return true;
 }
 
 bool ucl_object_replace_key(ucl_object_t* top, ucl_object_t* elt, const char* key, size_t keylen, bool) {
     if (!prepareTop(top, elt, key)) return false;
-    std::string k = keyText(key, keylen);
-    elt->key = k;
-    auto it = top->index.find(k);
-    if (it == top->index.end()) {
-        // Added, but nothing was replaced.
-        top->index.emplace(k, top->members.size());
-        top->members.push_back(elt);
-        return false;
-    }
-    ucl_object_unref(top->members[it->second]);
-    top->members[it->second] = elt;
-    return true;
+    // A key that was not there is added, but nothing was replaced.
+    return ucl_detail::addMember(top, elt, keyText(key, keylen), true);
 }
 
 bool ucl_array_append(ucl_object_t* top, ucl_object_t* elt) {

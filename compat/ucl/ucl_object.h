@@ -21,3 +21,12 @@ struct ucl_object_s {
     std::unordered_map<std::string, size_t> index;  // key -> position in members
     ucl_object_t* next = nullptr;        // later values of a repeated key
 };
+
+namespace ucl_detail {
+
+// Adds `elt` under `key` of the object `top`: a new key is appended to the members; for a key
+// already there the value is chained behind the earlier ones, or replaces them when `replace`.
+// Returns true when the key was already there.
+bool addMember(ucl_object_t* top, ucl_object_t* elt, const std::string& key, bool replace);
+
+}  // namespace ucl_detail

@@ -36,17 +36,19 @@ public:
         if (p_ < end_ && *p_ == '{') {
             ++p_;
             result = parseObjectBody('}', 1);
-            expect('}');
+            guardedExpect(result, '}');
         } else if (p_ < end_ && *p_ == '[') {
             ++p_;
             result = parseArrayBody(1);
         } else {
             result = parseObjectBody('\0', 1);
         }
-        skipSpace();
-        if (p_ < end_) {
+        try {
+            skipSpace();
+            if (p_ < end_) fail("trailing characters after the top object");
+        } catch (...) {
             ucl_object_unref(result);
-            fail("trailing characters after the top object");
+            throw;
         }
         return result;
     }
@@ -84,22 +86,9 @@ private:
     }
 
     // Skips blanks, line ends and comments.
-    void skipSpace() {
-        while (p_ < end_) {
-            char c = *p_;
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++p_;
-            } else if (c == '#') {
-                while (p_ < end_ && *p_ != '\n') ++p_;
-            } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
-                skipBlockComment();
-            } else {
-                break;
-            }
-        }
-    }
+    void skipSpace() { skipInline(); }
 
-    // Skips blanks and comments on the current line; returns true when a line end was passed.
+    // Skips blanks, line ends and comments; returns true when a line end was passed.
     bool skipInline() {
         bool newline = false;
         while (p_ < end_) {
@@ -390,24 +379,10 @@ private:
             ++p_;
             return parseArrayBody(depth + 1);
         }
-        if (c == '"' || c == '\'') {
+        if (c == '"' || c == '\'' || (c == '<' && p_ + 1 < end_ && p_[1] == '<')) {
+            std::string text = c == '<' ? parseHeredoc() : parseQuoted();
             auto* obj = ucl_object_typed_new(UCL_STRING);
-            try {
-                obj->str = parseQuoted();
-            } catch (...) {
-                ucl_object_unref(obj);
-                throw;
-            }
-            return obj;
-        }
-        if (c == '<' && p_ + 1 < end_ && p_[1] == '<') {
-            auto* obj = ucl_object_typed_new(UCL_STRING);
-            try {
-                obj->str = parseHeredoc();
-            } catch (...) {
-                ucl_object_unref(obj);
-                throw;
-            }
+            obj->str = std::move(text);
             return obj;
         }
         return parseAtom();
@@ -448,27 +423,11 @@ private:
     }
 
     void addMember(ucl_object_t* obj, const std::string& key, ucl_object_t* value) {
-        value->key = key;
-        auto it = obj->index.find(key);
-        if (it == obj->index.end()) {
-            obj->index.emplace(key, obj->members.size());
-            obj->members.push_back(value);
-            return;
-        }
-        switch (strategy_) {
-        case UCL_DUPLICATE_REWRITE:
-            ucl_object_unref(obj->members[it->second]);
-            obj->members[it->second] = value;
-            return;
-        case UCL_DUPLICATE_ERROR:
+        if (strategy_ == UCL_DUPLICATE_ERROR && obj->index.count(key)) {
             ucl_object_unref(value);
             fail("duplicate element for key '" + key + "'");
-        default: {
-            ucl_object_t* tail = obj->members[it->second];
-            while (tail->next) tail = tail->next;
-            tail->next = value;
         }
-        }
+        ucl_detail::addMember(obj, value, key, strategy_ == UCL_DUPLICATE_REWRITE);
     }
 
     ucl_object_t* parseObjectBody(char term, int depth) {

@@ -66,6 +66,7 @@ namespace core::archive
         if (!load_block(last))
             return false;
         size_ = last * plain_block_size + static_cast<int64_t>(buffer_.size());
+        size_known_ = true;
         position_ = 0;
         return true;
     }
@@ -85,7 +86,6 @@ namespace core::archive
         file_.clear();
         file_.seekp(block_index_ * cipher_block_size);
         file_.write(reinterpret_cast<const char*>(cipher.data()), cipher_length);
-        file_.flush();
         if (!file_)
             return false;
         dirty_ = false;
@@ -98,6 +98,9 @@ namespace core::archive
             return false;
         block_index_ = index;
         buffer_.clear();
+        // A block past the known end holds nothing yet; there is no need to ask the file.
+        if (size_known_ && index * plain_block_size >= size_)
+            return true;
 
         char cipher[cipher_block_size];
         file_.clear();
@@ -121,17 +124,24 @@ namespace core::archive
         return true;
     }
 
+    int64_t block_crypto::enter_current_block()
+    {
+        const int64_t index = position_ / plain_block_size;
+        if (index != block_index_ && !load_block(index))
+        {
+            failed_ = true;
+            return -1;
+        }
+        return position_ - index * plain_block_size;
+    }
+
     bool block_crypto::read(char* out, int64_t size)
     {
         while (size > 0)
         {
-            const int64_t index = position_ / plain_block_size;
-            const int64_t offset = position_ - index * plain_block_size;
-            if (index != block_index_ && !load_block(index))
-            {
-                failed_ = true;
+            const int64_t offset = enter_current_block();
+            if (offset < 0)
                 return false;
-            }
             const int64_t held = static_cast<int64_t>(buffer_.size()) - offset;
             if (held <= 0)
             {
@@ -151,13 +161,9 @@ namespace core::archive
     {
         while (size > 0)
         {
-            const int64_t index = position_ / plain_block_size;
-            const int64_t offset = position_ - index * plain_block_size;
-            if (index != block_index_ && !load_block(index))
-            {
-                failed_ = true;
+            const int64_t offset = enter_current_block();
+            if (offset < 0)
                 return false;
-            }
             const int64_t n = std::min(size, plain_block_size - offset);
             if (static_cast<int64_t>(buffer_.size()) < offset + n)
                 buffer_.resize(static_cast<size_t>(offset + n), '\0');

@@ -50,6 +50,8 @@ namespace core::archive
 
     private:
         bool load_block(int64_t index);
+        // Loads the block of the position when needed; the offset inside it, or -1 on failure.
+        int64_t enter_current_block();
 
         std::fstream& file_;
         std::string path_;
@@ -60,6 +62,7 @@ namespace core::archive
         std::vector<char> buffer_;
         bool dirty_ = false;
         bool failed_ = false;
+        bool size_known_ = false;
     };
 
     class storage_stream;

@@ -10,12 +10,14 @@
 #include "test_support.h"
 
 using core::coll_helper;
+using core::testing::watched_collection;
 using core::ibase_ptr;
 using core::testing::log_capture;
 using core::testing::recording_connector;
 
 namespace
 {
+
     struct core_handle
     {
         core_handle()
@@ -47,8 +49,13 @@ TEST(CoreChannel, MessagesBeforeLinkAreDroppedAndLinkPostsStartMessages)
     log_capture logs;
     core_handle core;
 
-    ibase_ptr<core::icollection> early(new core::collection());
-    core.connector->receive_message("sessions/get", 1, early.get());
+    // A message before linking is dropped, and with it the reference the channel took.
+    bool early_destroyed = false;
+    {
+        ibase_ptr<core::icollection> early(new watched_collection(early_destroyed));
+        core.connector->receive_message("sessions/get", 1, early.get());
+    }
+    EXPECT_TRUE(early_destroyed);
     EXPECT_TRUE(logs.contains("cannot execute function, core thread is nullptr"));
 
     recording_connector first;
@@ -84,10 +91,7 @@ TEST(CoreChannel, MessagesBeforeLinkAreDroppedAndLinkPostsStartMessages)
 
 TEST(CoreChannel, RequestsAreLoggedUnlessTheirNameStartsWithUnderscore)
 {
-    core_handle core;
-    recording_connector gui;
-    core.connector->link(&gui, common::core_gui_settings{});
-    ASSERT_TRUE(gui.wait_for("core/logins"));
+    core::testing::linked_core core;
 
     log_capture logs;
     {
@@ -112,16 +116,11 @@ TEST(CoreChannel, RequestsAreLoggedUnlessTheirNameStartsWithUnderscore)
     EXPECT_TRUE(logs.contains("GUI->CORE: Req=8 message=draft/set time 99 sync no"));
     EXPECT_FALSE(logs.contains("_hidden"));
     EXPECT_FALSE(logs.contains("Req=10"));
-
-    core.connector->unlink();
 }
 
 TEST(CoreChannel, CoreMessageDetailsInTheLog)
 {
-    core_handle core;
-    recording_connector gui;
-    core.connector->link(&gui, common::core_gui_settings{});
-    ASSERT_TRUE(gui.wait_for("core/logins"));
+    core::testing::linked_core core;
     log_capture logs;
 
     {
@@ -148,7 +147,5 @@ TEST(CoreChannel, CoreMessageDetailsInTheLog)
     EXPECT_TRUE(logs.contains("CORE->GUI: Req=4 message=files/download/result 25 %% (25/100)Path: file_name: a.txt"));
     EXPECT_TRUE(logs.contains("CORE->GUI: Req=0 message=need_login is_auth_error: yes;"));
     EXPECT_TRUE(logs.contains("CORE->GUI: Req=5 message=qt/message [2] <x@y> 77"));
-    EXPECT_TRUE(gui.wait_for("files/download/result"));
-
-    core.connector->unlink();
+    EXPECT_TRUE(core.gui.wait_for("files/download/result"));
 }

@@ -3,23 +3,17 @@
 #include <sstream>
 
 #include "core/collection.h"
+#include "test_support.h"
 #include "core/collection_helper.h"
 #include "core/core_instance.h"
 #include "core/utils.h"
 
 using core::coll_helper;
+using core::testing::watched_collection;
 using core::ibase_ptr;
 
 namespace
 {
-    // An object whose destruction can be observed.
-    struct watched_collection : core::collection
-    {
-        explicit watched_collection(bool& destroyed) : destroyed_(destroyed) {}
-        ~watched_collection() override { destroyed_ = true; }
-        bool& destroyed_;
-    };
-
     coll_helper new_collection() { return coll_helper(new core::collection(), true); }
 }
 

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "common/files/product_folders.h"
 #include "core/collection.h"
 #include "core/core_dispatcher.h"
 #include "core/core_gui_settings.h"
@@ -348,7 +348,7 @@ TEST_F(RegistryTest, FirstEngineStartsWithTheMostRecentStoredAccount)
 TEST(RegistryOnCore, GuiRequestsReachTheEngineAndForcedLogoutEndsTheSession)
 {
     // Each run starts without stored files.
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+    QDir(Utils::getSettingsPath()).removeRecursively();
 
     std::vector<std::string> calls;
     std::mutex calls_mutex;

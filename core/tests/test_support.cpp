@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
+#include "core/core_gui_settings.h"
+
 namespace core::testing
 {
     namespace
@@ -15,6 +19,21 @@ namespace core::testing
             std::lock_guard lock(log_mutex);
             captured.push_back(message);
         }
+    }
+
+    linked_core::linked_core()
+    {
+        get_core_instance(&instance);
+        connector = instance->get_core_connector();
+        connector->link(&gui, common::core_gui_settings{});
+        EXPECT_TRUE(gui.wait_for("core/logins"));
+    }
+
+    linked_core::~linked_core()
+    {
+        connector->unlink();
+        connector->release();
+        instance->release();
     }
 
     log_capture::log_capture()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/collection.h"
 #include "core/iface.h"
 
 namespace core::testing
@@ -94,6 +95,26 @@ namespace core::testing
     private:
         std::mutex mutex_;
         std::vector<received_message> messages_;
+    };
+
+    // A collection whose destruction can be observed.
+    struct watched_collection : collection
+    {
+        explicit watched_collection(bool& destroyed) : destroyed_(destroyed) {}
+        ~watched_collection() override { destroyed_ = true; }
+        bool& destroyed_;
+    };
+
+    // A core created and linked as the GUI does it; unlinked and released at the end.
+    class linked_core
+    {
+    public:
+        linked_core();
+        ~linked_core();
+
+        icore_interface* instance = nullptr;
+        iconnector* connector = nullptr;
+        recording_connector gui;
     };
 
     // Collects every Qt log line while it exists.

@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 using namespace std::chrono_literals;
+using core::testing::linked_core;
 using core::testing::log_capture;
 using core::testing::wait_until;
 
@@ -25,30 +26,6 @@ namespace
         pthread_getname_np(pthread_self(), name, sizeof(name));
         return name;
     }
-
-    // A linked core whose main thread and timers run, as the GUI would create it.
-    class linked_core
-    {
-    public:
-        linked_core()
-        {
-            core::get_core_instance(&instance_);
-            connector_ = instance_->get_core_connector();
-            connector_->link(&gui_, common::core_gui_settings{});
-            EXPECT_TRUE(gui_.wait_for("core/logins"));
-        }
-        ~linked_core()
-        {
-            connector_->unlink();
-            connector_->release();
-            instance_->release();
-        }
-        core::testing::recording_connector gui_;
-
-    private:
-        core::icore_interface* instance_ = nullptr;
-        core::iconnector* connector_ = nullptr;
-    };
 
     // Runs `f` on "core main" and waits for it.
     void on_core_main(std::function<void()> f)

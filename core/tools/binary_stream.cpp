@@ -1,4 +1,5 @@
 #include "core/tools/binary_stream.h"
+#include "core/tools/compression.h"
 
 #include <algorithm>
 #include <utility>
@@ -153,13 +154,8 @@ namespace core::tools
     bool binary_stream::save_2_file(const QString& path)
     {
         const auto size = available();
-        const QByteArray bytes = size > 0 ? QByteArray(buffer_.data() + read_pos_, static_cast<qsizetype>(size)) : QByteArray();
+        const char* data = size > 0 ? buffer_.data() + read_pos_ : nullptr;
         read_pos_ = write_pos_;
-
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
-            return false;
-
-        return Utils::saveDataToFile(path, bytes, Utils::WriteMode::Overwrite);
+        return save_bytes_to_file(data, size, path);
     }
 }

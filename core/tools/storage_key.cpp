@@ -156,35 +156,26 @@ namespace core::tools
             key, false);
     }
 
-    bool aes_encrypt(QByteArray& out, const QByteArray& in, const storage_key& key)
+    namespace
     {
-        QByteArray result;
-        result.reserve(in.size() + cipher_block);
-        const bool ok = run_chunks(
-            from_memory(reinterpret_cast<const uint8_t*>(in.constData()), static_cast<int>(in.size())),
-            [&result](const uint8_t* data, int n) {
-                result.append(reinterpret_cast<const char*>(data), n);
-                return true;
-            },
-            key, true);
-        if (ok)
-            out = result;
-        return ok;
+        bool run_byte_array(QByteArray& out, const QByteArray& in, const storage_key& key, bool encrypt)
+        {
+            QByteArray result;
+            result.reserve(in.size() + cipher_block);
+            const bool ok = run_chunks(
+                from_memory(reinterpret_cast<const uint8_t*>(in.constData()), static_cast<int>(in.size())),
+                [&result](const uint8_t* data, int n) {
+                    result.append(reinterpret_cast<const char*>(data), n);
+                    return true;
+                },
+                key, encrypt);
+            if (ok)
+                out = result;
+            return ok;
+        }
     }
 
-    bool aes_decrypt(QByteArray& out, const QByteArray& in, const storage_key& key)
-    {
-        QByteArray result;
-        result.reserve(in.size());
-        const bool ok = run_chunks(
-            from_memory(reinterpret_cast<const uint8_t*>(in.constData()), static_cast<int>(in.size())),
-            [&result](const uint8_t* data, int n) {
-                result.append(reinterpret_cast<const char*>(data), n);
-                return true;
-            },
-            key, false);
-        if (ok)
-            out = result;
-        return ok;
-    }
+    bool aes_encrypt(QByteArray& out, const QByteArray& in, const storage_key& key) { return run_byte_array(out, in, key, true); }
+
+    bool aes_decrypt(QByteArray& out, const QByteArray& in, const storage_key& key) { return run_byte_array(out, in, key, false); }
 }

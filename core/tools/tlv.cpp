@@ -126,6 +126,7 @@ namespace core::tools
 
     tlvpack::tlvpack(const tlvpack& other)
     {
+        records_.reserve(other.records_.size());
         for (const auto& record : other.records_)
             records_.push_back(std::make_shared<tlv>(*record));
     }
@@ -136,7 +137,7 @@ namespace core::tools
         {
             tlvpack copy(other);
             records_.swap(copy.records_);
-            cursor_ = records_.end();
+            cursor_ = 0;
             has_cursor_ = false;
         }
         return *this;
@@ -215,17 +216,17 @@ namespace core::tools
 
     tlv_ptr tlvpack::get_first()
     {
-        cursor_ = records_.begin();
+        cursor_ = 0;
         has_cursor_ = true;
-        return cursor_ == records_.end() ? nullptr : *cursor_;
+        return records_.empty() ? nullptr : records_.front();
     }
 
     tlv_ptr tlvpack::get_next()
     {
-        if (!has_cursor_ || cursor_ == records_.end())
+        if (!has_cursor_ || cursor_ >= records_.size())
             return nullptr;
         ++cursor_;
-        return cursor_ == records_.end() ? nullptr : *cursor_;
+        return cursor_ < records_.size() ? records_[cursor_] : nullptr;
     }
 
     tlvpack tlvpack::from_tlv(const tlv& record)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,13 +77,13 @@ namespace core::tools
         tlv_ptr get_first();
         tlv_ptr get_next();
         size_t size() const { return records_.size(); }
-        void reserve(size_t) {}
+        void reserve(size_t count) { records_.reserve(count); }
 
         static tlvpack from_tlv(const tlv& record);
 
     private:
-        std::list<tlv_ptr> records_;
-        std::list<tlv_ptr>::iterator cursor_ = records_.end();
+        std::vector<tlv_ptr> records_;
+        size_t cursor_ = 0;
         bool has_cursor_ = false;
     };
 

@@ -1,5 +1,9 @@
 #include "core/wim/im.h"
 
+#include <QtGlobal>
+
+#include "core/wim/events/fetch_event_list.h"
+
 namespace core::wim
 {
     im::im(const im_login_id& login)
@@ -45,4 +49,52 @@ namespace core::wim
     void im::pin_chat_message(int64_t, const QString&, int64_t, bool) {}
     void im::report_message(int64_t, const QString&, const QString&, const QString&, const QString&) {}
     void im::speech_to_text(int64_t, const QString&, const QString&) {}
+
+    void im::dispatch_events(std::shared_ptr<fetch_event_list> events, std::function<void(int32_t)> on_complete)
+    {
+        // A handler that calls back before it returns would nest one call per event, and a long
+        // reply could exhaust the stack; such a callback only marks the next event due, and this
+        // loop hands it over. A callback that runs later starts a new dispatch.
+        struct dispatch_turn
+        {
+            bool in_handler = false;
+            bool next_due = false;
+        };
+
+        const auto self = shared_from_this();
+        const std::weak_ptr<im> weak_self = self;
+        const auto turn = std::make_shared<dispatch_turn>();
+        while (auto event = events->pop_event())
+        {
+            auto on_handled = std::make_shared<auto_callback>([weak_self, events, on_complete, turn](int32_t) {
+                const auto engine = weak_self.lock();
+                if (!engine)
+                    return;
+                if (turn->in_handler)
+                    turn->next_due = true;
+                else
+                    engine->dispatch_events(events, on_complete);
+            });
+
+            turn->in_handler = true;
+            turn->next_due = false;
+            event->on_im(self, std::move(on_handled));
+            event.reset();
+            turn->in_handler = false;
+            if (!turn->next_due)
+                return;
+        }
+
+        if (on_complete)
+            on_complete(0);
+    }
+
+    void im::on_server_signalling(const std::string& account_uid, bool, const char*, size_t, std::shared_ptr<auto_callback> on_complete)
+    {
+        if (account_uid.empty())
+            qCritical("uid is empty");
+        // This build carries no built-in voice/video library whose manager would take the data.
+        if (on_complete)
+            on_complete->callback(0);
+    }
 }

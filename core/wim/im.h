@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/archive/delete_message_info.h"
+#include "core/auto_callback.h"
 #include "core/collection_helper.h"
 #include "core/im_login.h"
 
@@ -26,6 +27,8 @@ namespace core
 
 namespace core::wim
 {
+    class fetch_event_list;
+
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
     class im : public std::enable_shared_from_this<im>
@@ -74,6 +77,17 @@ namespace core::wim
         virtual void pin_chat_message(int64_t seq, const QString& chat_id, int64_t msgid, bool unpin);
         virtual void report_message(int64_t id, const QString& text, const QString& reason, const QString& contact, const QString& chat_id);
         virtual void speech_to_text(int64_t seq, const QString& url, const QString& locale);
+
+        // Server events. The events of one long-poll reply reach their handlers one at a time,
+        // in reply order: the next is handed over when the previous handler's callback has run
+        // (or was dropped). `on_complete` runs with 0 after the last one; never when the engine
+        // is destroyed before.
+        void dispatch_events(std::shared_ptr<fetch_event_list> events, std::function<void(int32_t)> on_complete);
+
+        // Call signalling from the server for the voice/video bridge: the account's own id and
+        // the raw long-poll reply that carries it.
+        virtual void on_server_signalling(const std::string& account_uid, bool allocate, const char* data, size_t size,
+                                          std::shared_ptr<auto_callback> on_complete);
 
     private:
         im_login_id login_;

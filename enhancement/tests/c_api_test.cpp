@@ -1,9 +1,11 @@
 // Drives the library the way the main client does: loaded by file name, functions bound by name.
 #include "enhancement/enh/c_api/c_enh.h"
+#include "enhancement/tests/model_configs.h"
 #include "enhancement/tests/test_support.h"
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -83,13 +85,13 @@ ops {
 )";
 
 // Builds a pipeline the way the main client does and destroys the configuration objects at once.
-c_enh_pipeline_t* buildPipeline(const char* text, std::string* error) {
+c_enh_pipeline_t* buildPipeline(const char* text, std::string* error, const char* baseDir = "/models") {
     Lumora& l = lib();
     c_enh_config_input_t* input = nullptr;
     c_enh_config_t* config = nullptr;
     c_enh_pipeline_t* pipeline = nullptr;
     char err[4096] = {0};
-    if (l.c_enh_config_input_create(&input, text, false, "/models", err) == 0 &&
+    if (l.c_enh_config_input_create(&input, text, false, baseDir, err) == 0 &&
         l.c_enh_config_create(&config, input, err) == 0)
         l.c_enh_pipeline_create(&pipeline, config, err);
     if (config) l.c_enh_config_destroy(config, nullptr);
@@ -222,4 +224,61 @@ TEST(CInterface, AudioBatches) {
     EXPECT_EQ(pcm->audio_sizes[0], 2u);
     l.c_enh_pipeline_free_raw_audio_batch_pcm(&pcm);
     EXPECT_EQ(l.c_enh_audio_batch_destroy(batch, nullptr), 0);
+}
+
+TEST(CInterface, NoiseSuppressionPipelineRunsFrameByFrame) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    const std::string text = R"(
+        algorithm_name = "configurable_pipeline"; input_name = "pcm_input"; output_name = "ns_out";
+        output_op_name = "ns"
+        ops {
+          input { type = "input_op"; inputs = ["pcm_input"]; outputs = ["user0"];
+                  params { input_type = "pcm"; user_input_name = "pcm" } }
+          ns { type = "denoise_op"; inputs = ["user0"]; outputs = ["ns_out"]; dependencies = ["input"];
+               params { )" + enh_test::dfText() + R"( } }
+        })";
+    std::string error;
+    c_enh_pipeline_t* p = buildPipeline(text.c_str(), &error, enh_test::kModels.c_str());
+    ASSERT_NE(p, nullptr) << error;
+    std::vector<int16_t> frame(480), out(480);
+    int16_t* outPtr = out.data();
+    for (int i = 0; i < 20; ++i) {
+        for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<int16_t>(3000 * std::sin(0.05 * (i * 480 + k)));
+        ASSERT_EQ(l.c_enh_pipeline_accept_pcm(p, frame.data(), &outPtr, frame.size(), nullptr), 480);
+    }
+    // The stand-in model passes the spectrum through: after the start-up delay the tone comes back.
+    int peak = 0;
+    for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 2900);
+    EXPECT_LE(peak, 3000);
+    l.c_enh_pipeline_destroy(p, nullptr);
+}
+
+TEST(CInterface, BadAlgorithmSettingsFailAtCreation) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    auto pipelineWith = [](const std::string& opType, const std::string& params) {
+        return R"(algorithm_name = "configurable_pipeline"; input_name = "pcm_input"; output_name = "o";
+            output_op_name = "x"
+            ops { x { type = ")" + opType + R"("; inputs = ["pcm_input"]; outputs = ["o"]; params { )" + params + " } } }";
+    };
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {pipelineWith("agc_op", "algorithm_name = \"webrtc_agc2\"; sample_rate = 44100"),
+         "Unsupported sample rate for webrtc_agc2: 44100"},
+        {pipelineWith("denoise_op", "algorithm_name = \"nope\""),
+         "Class nope not present in registry. Existing classes: "},
+        {pipelineWith("denoise_op", enh_test::dfText("missing.onnx")),
+         "Stream is bad for path: " + enh_test::kModels + "/missing.onnx"},
+        {pipelineWith("denoise_op", enh_test::dfText("corrupt.onnx")), "Malformed ONNX model"},
+        {pipelineWith("aec_op", enh_test::aecText()), "Accessing input pipe out of range for op: x at: 1"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(buildPipeline(c.text.c_str(), &error, enh_test::kModels.c_str()), nullptr) << c.text;
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+    }
 }

@@ -1,6 +1,14 @@
 #include "gui/tests/dispatcher_fixture.h"
 
 #include "gui/gui_settings.h"
+#include "gui/utils/application.h"
+#include "gui/utils/autostart.h"
+#include "gui/voip/voip_proxy.h"
+
+#include "common/app_config/app_config.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkProxy>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -224,4 +232,109 @@ TEST_F(DispatcherTest, StartsConnectingWithCachePathsUnderSettings)
     EXPECT_TRUE(Ui::core_dispatcher::getFoldersCachePath().endsWith(QLatin1String("/settings/folders.json")));
     EXPECT_TRUE(Ui::core_dispatcher::getArchivedChatsCachePath().endsWith(QLatin1String("/settings/archived_chats.json")));
     EXPECT_TRUE(Ui::core_dispatcher::getFederationInfoCachePath().endsWith(QLatin1String("/settings/federation_info.json")));
+}
+
+TEST_F(DispatcherTest, StaleCallbacksAreDroppedBySweepsOnly)
+{
+    int64_t now = 1'000'000;
+    dispatcher_->setTimeSource([&now]() { return now; });
+    QList<int> called;
+    Ui::gui_coll_helper request(dispatcher_->createCollection(), true);
+    const auto post = [&](int tag)
+    {
+        return dispatcher_->postMessageToCore("x", request.get(), nullptr, [&called, tag](core::icollection*) { called << tag; });
+    };
+
+    // A reply 61 s after its post still runs its callback when no sweep came in between:
+    // its own arrival runs the callback before it sweeps.
+    const qint64 late = post(1);
+    now += 61'000;
+    send("x/result", late);
+    deliver();
+    EXPECT_EQ(called, QList<int>{1});
+
+    // Once a sweep has run after the record grew older than 60 s, the reply finds nothing.
+    const qint64 stale = post(2);
+    now += 61'000;
+    send("other", 0); // any message sweeps (at most every 30 s)
+    deliver();
+    send("x/result", stale);
+    deliver();
+    EXPECT_EQ(called, QList<int>{1});
+
+    // A young record survives a sweep.
+    const qint64 young = post(3);
+    now += 31'000;
+    send("other", 0);
+    deliver();
+    send("x/result", young);
+    deliver();
+    EXPECT_EQ(called, (QList<int>{1, 3}));
+}
+
+TEST_F(DispatcherTest, AutoUpdatesFollowLoginWhenAllowed)
+{
+    QTemporaryDir dir;
+    GetAppConfig().init(dir.path());
+    GetAppConfig().setValue(QStringLiteral("dev/autoupdates"), false);
+    send("login/complete", 0);
+    send("logout/complete", 0);
+    deliver();
+    EXPECT_TRUE(core_->postsNamed("updates/start").isEmpty());
+    EXPECT_EQ(core_->postsNamed("updates/stop").size(), 1);
+
+    GetAppConfig().setValue(QStringLiteral("dev/autoupdates"), true);
+    Utils::setRegistryValue("updates", 1);
+    send("login/complete", 0);
+    deliver();
+    EXPECT_EQ(core_->postsNamed("updates/start").size(), 1);
+    Utils::setRegistryValue("updates", 0);
+    EXPECT_EQ(Utils::isAutoUpdateAllowed().reason, QStringLiteral("disabled in registry"));
+}
+
+TEST_F(DispatcherTest, SessionEndWaitsForTheCallEngineReset)
+{
+    auto& voip = dispatcher_->getVoipController();
+    qintptr result = 7;
+    EXPECT_TRUE(Utils::WindowsEventFilter::handleSessionEnd(voip, &result));
+    EXPECT_EQ(result, 0);
+    const auto resets = core_->postsNamed("voip_call");
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(core::coll_helper(resets.front().collection, false).get_value_as_string("type"), "voip_reset");
+
+    send("voip_signal", 0, [](core::coll_helper& h) { h.set_value_as_string("sig_type", "voip_reset_complete"); });
+    deliver();
+    EXPECT_FALSE(Utils::WindowsEventFilter::handleSessionEnd(voip, &result));
+    EXPECT_EQ(core_->postsNamed("voip_call").size(), 1);
+}
+
+TEST(ProxySettings, ApplicationProxyFollowsTheUserSettings)
+{
+    struct Case
+    {
+        int type;
+        bool needAuth;
+        QNetworkProxy::ProxyType expected;
+    };
+    for (const auto& c : {Case{0, true, QNetworkProxy::HttpProxy}, Case{4, false, QNetworkProxy::Socks5Proxy},
+                          Case{5, false, QNetworkProxy::Socks5Proxy}, Case{-1, true, QNetworkProxy::NoProxy}, Case{1, true, QNetworkProxy::NoProxy}})
+    {
+        Utils::ProxySettings settings;
+        settings.type = c.type;
+        settings.proxyServer = QStringLiteral("proxy.local");
+        settings.port = 3128;
+        settings.needAuth = c.needAuth;
+        settings.username = QStringLiteral("u");
+        settings.password = QStringLiteral("p");
+        Ui::applyProxySettings(settings);
+        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        EXPECT_EQ(proxy.type(), c.expected);
+        if (c.expected != QNetworkProxy::NoProxy)
+        {
+            EXPECT_EQ(proxy.hostName(), QStringLiteral("proxy.local"));
+            EXPECT_EQ(proxy.port(), 3128);
+            EXPECT_EQ(proxy.user(), c.needAuth ? QStringLiteral("u") : QString());
+        }
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }

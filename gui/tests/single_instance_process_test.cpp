@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 #include <csignal>
 
@@ -11,8 +14,14 @@ namespace
 {
     const QString program = QStringLiteral(TESSARY_BIN_DIR "/tessary");
 
-    void start(QProcess& process, const QStringList& arguments)
+    void start(QProcess& process, const QStringList& arguments, const QString& home = {})
     {
+        if (!home.isEmpty())
+        {
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home);
+            process.setProcessEnvironment(environment);
+        }
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -51,8 +60,9 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
     // Serving once the core has answered and the window exists.
     ASSERT_TRUE(waitForOutput(first, firstOutput, "message=core/logins")) << firstOutput.toStdString();
 
+    // The URL command wins over a file to open; only the URL reaches the main instance.
     QProcess second;
-    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42")});
+    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42"), QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")});
     ASSERT_TRUE(second.waitForFinished(15000));
     const QByteArray secondOutput = second.readAll();
     first.waitForReadyRead(200);
@@ -63,6 +73,7 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
     EXPECT_FALSE(secondOutput.contains("read master key")) << "a second instance does not obtain the master key";
     EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"pellum-messenger://chat/?id=42\""))
         << firstOutput.toStdString();
+    EXPECT_FALSE(firstOutput.contains("parsing open command"));
 
     // A crash leaves the lock and the socket behind; neither blocks the next start.
     ::kill(pid_t(first.processId()), SIGKILL);
@@ -82,13 +93,31 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
     stop(third);
 }
 
-TEST(ProgramStart, VersionIsPrintedWithoutStartingAnything)
+TEST(ProgramStart, EarlyReturnsWriteNothing)
 {
-    QProcess process;
-    start(process, {QStringLiteral("--version")});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    const QByteArray output = process.readAll();
-    EXPECT_EQ(process.exitCode(), 0);
+    // "version" prints the version and leaves no log file or registry value behind.
+    QTemporaryDir home;
+    QProcess version;
+    start(version, {QStringLiteral("--version")}, home.path());
+    ASSERT_TRUE(version.waitForFinished(10000));
+    const QByteArray output = version.readAll();
+    EXPECT_EQ(version.exitCode(), 0);
     EXPECT_TRUE(output.contains("Tessary ")) << output.toStdString();
     EXPECT_FALSE(output.contains("started UTC")) << output.toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // Started by the system with starting at sign-in switched off: back at once, no log.
+    QTemporaryDir home2;
+    QDir().mkpath(home2.filePath(QStringLiteral(".config/tessary")));
+    QFile registry(home2.filePath(QStringLiteral(".config/tessary/registry.ini")));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("[SOFTWARE]\ntessary.desktop\\startup=0\n");
+    registry.close();
+    QProcess startup;
+    start(startup, {QStringLiteral("/startup")}, home2.path());
+    ASSERT_TRUE(startup.waitForFinished(10000));
+    EXPECT_EQ(startup.exitCode(), 0);
+    const QByteArray startupOutput = startup.readAll();
+    EXPECT_FALSE(startupOutput.contains("started UTC")) << startupOutput.toStdString();
+    EXPECT_FALSE(QDir(home2.filePath(QStringLiteral(".local/state"))).exists());
 }

@@ -3,6 +3,7 @@
 #include "gui/my_info.h"
 
 #include "core/collection_helper.h"
+#include "gui/gui_coll_helper.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -21,18 +22,6 @@ namespace
         bool ok = false;
         const qint64 value = internalId.mid(dash + 1).toLongLong(&ok);
         return ok ? value : 0;
-    }
-
-    QList<int64_t> int64List(core::iarray* array)
-    {
-        QList<int64_t> ids;
-        if (!array)
-            return ids;
-        ids.reserve(array->size());
-        for (int32_t i = 0; i < array->size(); ++i)
-            if (auto value = array->get_at(i))
-                ids.push_back(value->get_as_int64());
-        return ids;
     }
 
     Data::Quote readQuote(const core::coll_helper& q)
@@ -154,30 +143,18 @@ namespace Data
         if (auto quotes = c.get_value_as_array("quotes"))
         {
             message->quotes.reserve(quotes->size());
-            for (int32_t i = 0; i < quotes->size(); ++i)
+            Ui::forEachCollection(quotes, [&message](const core::coll_helper& q)
             {
-                auto element = quotes->get_at(i);
-                auto quoteCollection = element ? element->get_as_collection() : nullptr;
-                if (!quoteCollection)
-                    continue;
-                Quote quote = readQuote(core::coll_helper(quoteCollection, false));
+                Quote quote = readQuote(q);
                 quote.quoterId = message->isChat ? message->chatSender : message->aimId;
                 message->quotes.push_back(quote);
-            }
+            });
         }
-        if (auto mentions = c.get_value_as_array("mentions"))
+        Ui::forEachCollection(c.get_value_as_array("mentions"), [&message](const core::coll_helper& mention)
         {
-            for (int32_t i = 0; i < mentions->size(); ++i)
-            {
-                auto element = mentions->get_at(i);
-                auto mention = element ? element->get_as_collection() : nullptr;
-                if (!mention)
-                    continue;
-                const QString sn = core::coll_helper(mention, false).get_value_as_qstring("sn");
-                if (!sn.isEmpty())
-                    message->mentions.insert(sn, core::coll_helper(mention, false).get_value_as_qstring("friendly"));
-            }
-        }
+            if (const QString sn = mention.get_value_as_qstring("sn"); !sn.isEmpty())
+                message->mentions.insert(sn, mention.get_value_as_qstring("friendly"));
+        });
         if (c.is_value_exist("hide_edit"))
             message->hideEdit = c.get_value_as_bool("hide_edit");
         if (c.is_value_exist("thread_id"))
@@ -192,13 +169,10 @@ namespace Data
             return;
         qDebug("unserializing messages collection, size=<%d>, last_delivered=<%lld>", array->size(), (long long)lastDelivered);
         target.reserve(target.size() + array->size());
-        for (int32_t i = 0; i < array->size(); ++i)
+        Ui::forEachCollection(array, [&](const core::coll_helper& message)
         {
-            auto element = array->get_at(i);
-            auto collection = element ? element->get_as_collection() : nullptr;
-            if (collection)
-                target.push_back(unserializeMessage(core::coll_helper(collection, false), contact, myAimId, lastDelivered, lastRead, sourceName));
-        }
+            target.push_back(unserializeMessage(message, contact, myAimId, lastDelivered, lastRead, sourceName));
+        });
     }
 
     namespace
@@ -248,7 +222,7 @@ namespace Data
         if (c.is_value_exist("result") && !c.get_value_as_bool("result"))
             return changes;
         changes.contact = c.get_value_as_qstring("contact");
-        changes.ids = int64List(c.get_value_as_array("ids"));
+        changes.ids = Ui::int64List(c.get_value_as_array("ids"));
         const QString myAimId = c.get_value_as_qstring("my_aimid");
         const int64_t lastDelivered = markOrNone(c, "theirs_last_delivered");
         const int64_t lastRead = markOrNone(c, "theirs_last_read");
@@ -259,7 +233,7 @@ namespace Data
 
     PatchedMessageIds unserializePatchedIds(const core::coll_helper& c)
     {
-        return PatchedMessageIds{c.get_value_as_qstring("contact"), int64List(c.get_value_as_array("msg_ids"))};
+        return PatchedMessageIds{c.get_value_as_qstring("contact"), Ui::int64List(c.get_value_as_array("msg_ids"))};
     }
 
     void unserializeDraft(Draft& draft, const core::coll_helper& c, const QString& contact)
@@ -269,5 +243,96 @@ namespace Data
         draft.synced = c.get_value_as_bool("synced");
         if (auto message = c.get_value_as_collection("message"))
             draft.message = *unserializeMessage(core::coll_helper(message, false), contact, Ui::MyInfo()->aimId(), -1, -1, QString());
+    }
+}
+
+namespace Data
+{
+    void serializeFormat(core::icollection* collection, std::string_view key)
+    {
+        core::ibase_ptr<core::iarray> formats(collection->create_array());
+        core::coll_helper(collection, false).set_value_as_array(key, formats.get());
+    }
+
+    void serializeQuotes(core::icollection* collection, const QuotesVec& quotes)
+    {
+        if (quotes.isEmpty())
+            return;
+        Ui::gui_coll_helper helper(collection, false);
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(quotes.size()));
+        for (const auto& quote : quotes)
+        {
+            Ui::appendCollection(collection, array.get(), [&quote](Ui::gui_coll_helper& q)
+            {
+                q.set_value_as_qstring("text", quote.text);
+                q.set_value_as_qstring("sender", quote.senderId);
+                q.set_value_as_qstring("chatId", quote.chatId);
+                q.set_value_as_qstring("senderFriendly", quote.senderFriendly);
+                q.set_value_as_int("time", quote.time);
+                q.set_value_as_int64("msg", quote.msgId);
+                q.set_value_as_bool("forward", quote.isForward);
+                q.set_value_as_int("setId", quote.setId);
+                q.set_value_as_int("stickerId", quote.stickerId);
+                q.set_value_as_qstring("stamp", quote.chatStamp);
+                q.set_value_as_qstring("chatName", QString());
+                q.set_value_as_qstring("url", quote.url);
+                q.set_value_as_qstring("description", quote.description);
+            });
+        }
+        helper.set_value_as_array("quotes", array.get());
+    }
+
+    void serializeMentions(core::icollection* collection, const MentionMap& mentions)
+    {
+        if (mentions.isEmpty())
+            return;
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(mentions.size()));
+        for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
+        {
+            Ui::appendCollection(collection, array.get(), [&it](Ui::gui_coll_helper& m)
+            {
+                m.set_value_as_qstring("aimid", it.key());
+                m.set_value_as_qstring("friendly", it.value());
+            });
+        }
+        core::coll_helper(collection, false).set_value_as_array("mentions", array.get());
+    }
+
+    void PollData::serialize(core::icollection* collection) const
+    {
+        Ui::gui_coll_helper poll(collection->create_collection(), true);
+        poll.set_value_as_qstring("id", id);
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(answers.size()));
+        for (const auto& answer : answers)
+            Ui::appendCollection(collection, array.get(), [&answer](Ui::gui_coll_helper& a) { a.set_value_as_qstring("answer", answer); });
+        poll.set_value_as_array("answers", array.get());
+        core::coll_helper(collection, false).set_value_as_collection("poll", poll.get());
+    }
+
+    void MessageBuddy::serialize(core::icollection* collection) const
+    {
+        Ui::gui_coll_helper c(collection, false);
+        c.set_value_as_bool("is_scheduled", isScheduled);
+        if (id > 0)
+            c.set_value_as_int64("id", id);
+        if (isScheduled || id > 0)
+            c.set_value_as_int64("msg_time", time);
+        c.set_value_as_qstring("contact", aimId);
+        c.set_value_as_qstring("message", text);
+        c.set_value_as_qstring("description", description);
+        c.set_value_as_qstring("url", url);
+        c.set_value_as_qstring("chat_sender", chatSender);
+        if (!internalId.isEmpty())
+            c.set_value_as_qstring("internal_id", internalId);
+        if (!updatePatchVersion.isEmpty())
+        {
+            c.set_value_as_qstring("update_patch_version", updatePatchVersion);
+            c.set_value_as_int("offline_version", offlineVersion);
+        }
+        serializeQuotes(collection, quotes);
+        serializeMentions(collection, mentions);
     }
 }

@@ -5,8 +5,11 @@
 #include <QtCore/QMap>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace core
 {
@@ -95,6 +98,8 @@ namespace Data
         void setUpdatePatchVersion(const QString& version, int32_t offline);
         QString getSenderAimId() const;
         QString previewText() const { return text.trimmed(); }
+        // Writes the message's keys into a send, update or draft request.
+        void serialize(core::icollection* collection) const;
     };
 
     using MessageBuddySptr = std::shared_ptr<MessageBuddy>;
@@ -136,6 +141,30 @@ namespace Data
 
         bool isEmpty() const { return message.text.isEmpty() && message.quotes.isEmpty(); }
     };
+
+    // A poll attached to a message being composed.
+    struct PollData
+    {
+        QString id;
+        QStringList answers;
+
+        // The sub-collection "poll": "id" and the array "answers" of {"answer"}.
+        void serialize(core::icollection* collection) const;
+    };
+
+    // The parts of a message being composed.
+    struct MessageParts
+    {
+        QString text;
+        QuotesVec quotes;
+        MentionMap mentions;
+        std::optional<PollData> poll;
+    };
+
+    void serializeQuotes(core::icollection* collection, const QuotesVec& quotes);
+    void serializeMentions(core::icollection* collection, const MentionMap& mentions);
+    // An empty format list under the key: texts of this client carry no format ranges yet.
+    void serializeFormat(core::icollection* collection, std::string_view key);
 
     MessageBuddySptr unserializeMessage(const core::coll_helper& collection, const QString& contact, const QString& myAimId,
                                         int64_t lastDelivered, int64_t lastRead, const QString& sourceName);

@@ -1,5 +1,8 @@
 #include "gui/utils/application.h"
 
+#include "gui/cache/friendly_container.h"
+#include "gui/cache/status_container.h"
+#include "gui/contact_list/contact_list_model.h"
 #include "gui/core_dispatcher.h"
 #include "gui/gui_settings.h"
 #include "gui/main_window/main_window.h"
@@ -76,6 +79,10 @@ namespace Utils
             mainWindow_->prepareToClose();
             mainWindow_.reset();
         }
+        // Global models and caches go with the application, through the event loop's deferred delete.
+        Logic::resetContactListModel();
+        Logic::resetFriendlyContainer();
+        Logic::resetStatusContainer();
         Ui::resetMyInfo();
         guard_.reset();
         app_.reset();
@@ -181,6 +188,7 @@ namespace Utils
         }
         connect(peer_.get(), &LocalPeer::needActivate, mainWindow_.get(), &Ui::MainWindow::needActivate, Qt::UniqueConnection);
         peer_->setMainWindow(mainWindow_.get());
+        InterConnector::instance().setMainWindow(mainWindow_.get());
     }
 
     void Application::receiveUrlCommand(const QString& urlCommand)

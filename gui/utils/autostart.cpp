@@ -1,6 +1,9 @@
 #include "gui/utils/autostart.h"
 
 #include "gui/utils/product_values.h"
+#include "common/app_config/app_config.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -58,5 +61,23 @@ namespace Utils
             registry().setValue(keyPath("startup"), value.toString() == QLatin1String("true") ? 1 : 0);
         }
         return registry().value(keyPath("startup"), 0).toInt() != 0;
+    }
+}
+
+namespace Utils
+{
+    void setRegistryValue(const char* name, int value)
+    {
+        registry().setValue(keyPath(name), value);
+        registry().sync();
+    }
+
+    AutoUpdateAllowed isAutoUpdateAllowed()
+    {
+        if (!GetAppConfig().value(QStringLiteral("dev/autoupdates"), false).toBool())
+            return {false, QStringLiteral("disabled in app settings")};
+        if (registry().value(keyPath("updates"), 0).toUInt() != 1)
+            return {false, QStringLiteral("disabled in registry")};
+        return {true, {}};
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QString>
+
 namespace Utils
 {
     // Start with the system: the value "startup" under the product's registry key, kept on this
@@ -8,4 +10,13 @@ namespace Utils
     bool isAutoStartEnabled();
     // The product's key "SOFTWARE\<desktop entry>" exists (created when missing).
     bool createProductKeyIfMissing();
+
+    struct AutoUpdateAllowed
+    {
+        bool allowed = false;
+        QString reason;
+    };
+    // Automatic updates need the local option "dev/autoupdates" and the registry value "updates" 1.
+    AutoUpdateAllowed isAutoUpdateAllowed();
+    void setRegistryValue(const char* name, int value);
 }

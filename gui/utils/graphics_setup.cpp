@@ -1,5 +1,7 @@
 #include "gui/utils/graphics_setup.h"
 
+#include "common/app_config/app_config.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -53,6 +55,11 @@ namespace
 
 namespace Utils
 {
+    void setupOpenGlBugList(const QString& programPath)
+    {
+        setupOpenGlBugList(programPath, GetAppConfig().value(QStringLiteral("opengl/gpu_acceleration_mode"), 0).toInt());
+    }
+
     void setupOpenGlBugList(const QString& programPath, int mode)
     {
         qunsetenv("QT_OPENGL_BUGLIST");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 #include <QtCore/QString>
 
 #include "gui/types/auth_params.h"
@@ -35,10 +37,14 @@ namespace Utils
         void connectToDispatcher(Ui::core_dispatcher* dispatcher);
         const Data::AuthParams& authParams() const { return authParams_; }
 
+        void setMainWindow(QWidget* window) { mainWindow_ = window; }
+        QWidget* getMainWindow() const { return mainWindow_; }
+
     private Q_SLOTS:
         void onAuthParamsChanged(const Data::AuthParams& params) { authParams_ = params; }
 
     private:
+        QPointer<QWidget> mainWindow_;
         bool loginComplete_ = false;
         Data::AuthParams authParams_;
     };

@@ -319,17 +319,36 @@ namespace Utils
         });
     }
 
-    void LocalPeer::handleCommand(LocalConnection* connection, const QString& command)
+    PeerCommand parsePeerCommand(const QString& text)
     {
-        if (command == QLatin1String(getPidCommand))
+        if (text == QLatin1String(getPidCommand))
+            return {PeerCommand::Kind::ProcessId, {}};
+        if (text == QLatin1String(getHwndCommand))
+            return {PeerCommand::Kind::WindowHandle, {}};
+        const QLatin1String url(urlPrefix);
+        if (text.startsWith(url) && text.size() > url.size())
+            return {PeerCommand::Kind::Url, text.mid(url.size())};
+        const QLatin1String file(filePrefix);
+        if (text.startsWith(file) && text.size() > file.size())
+            return {PeerCommand::Kind::File, text.mid(file.size())};
+        if (text == QLatin1String(shutdownCommand))
+            return {PeerCommand::Kind::Shutdown, {}};
+        return {PeerCommand::Kind::Other, {}};
+    }
+
+    void LocalPeer::handleCommand(LocalConnection* connection, const QString& text)
+    {
+        const PeerCommand command = parsePeerCommand(text);
+        switch (command.kind)
+        {
+        case PeerCommand::Kind::ProcessId:
         {
             char reply[4];
             qToLittleEndian<quint32>(quint32(QCoreApplication::applicationPid()), reply);
             connection->writeReply(reply, sizeof(reply));
             return;
         }
-
-        if (command == QLatin1String(getHwndCommand))
+        case PeerCommand::Kind::WindowHandle:
         {
             quint64 hwnd = 0;
             if (mainWindow_)
@@ -342,26 +361,19 @@ namespace Utils
             connection->writeReply(reply, sizeof(reply));
             return;
         }
-
-        const QLatin1String url(urlPrefix);
-        if (command.startsWith(url) && command.size() > url.size())
-        {
-            const QString rest = command.mid(url.size());
-            qInfo("url command from another instance: \"%s\"", qUtf8Printable(rest));
-            Q_EMIT schemeUrl(rest);
+        case PeerCommand::Kind::Url:
+            qInfo("url command from another instance: \"%s\"", qUtf8Printable(command.payload));
+            Q_EMIT schemeUrl(command.payload);
             return;
-        }
-
-        const QLatin1String file(filePrefix);
-        if (command.startsWith(file) && command.size() > file.size())
-        {
-            Q_EMIT schemeFile(command.mid(file.size()));
+        case PeerCommand::Kind::File:
+            Q_EMIT schemeFile(command.payload);
             return;
-        }
-
-        if (command == QLatin1String(shutdownCommand))
+        case PeerCommand::Kind::Shutdown:
             connection->setExitOnDisconnect();
-
+            break;
+        case PeerCommand::Kind::Other:
+            break;
+        }
         connection->writeReply(acknowledgement, acknowledgementSize);
     }
 }

@@ -100,6 +100,23 @@ namespace Utils
         QLocalServer* server_ = nullptr;
     };
 
+    // What a served request asks for; the payload is the URL or file path.
+    struct PeerCommand
+    {
+        enum class Kind
+        {
+            ProcessId,
+            WindowHandle,
+            Url,
+            File,
+            Shutdown,
+            Other,
+        };
+        Kind kind = Kind::Other;
+        QString payload;
+    };
+    PeerCommand parsePeerCommand(const QString& text);
+
     // First 8 lower-case hex digits of the MD5 of $USER (or $USERNAME when USER is empty).
     QString getUserHash();
 }

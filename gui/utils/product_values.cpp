@@ -1,45 +1,21 @@
 #include "gui/utils/product_values.h"
 
+#include "common/config/configuration.h"
+#include "common/version/version_info.h"
+
+#include <QtCore/QCoreApplication>
+
 namespace Utils
 {
-    QString productCrossProcessPipe()
+    QString productCrossProcessPipe() { return config::get().string(config::values::crossprocess_pipe); }
+    QString productMainInstanceMutex() { return config::get().string(config::values::main_instance_mutex_win); }
+    QString productShortName() { return config::get().string(config::values::product_name_short); }
+    QString productName() { return config::get().string(config::values::product_name); }
+
+    QString appTitle()
     {
-        return QStringLiteral("{6A5D2B7E-3C1F-4E8A-9B20-7F4D1C6E8A53}");
+        return QCoreApplication::translate("title", qPrintable(config::get().translation(config::translations::app_title)));
     }
-}
 
-#include <QtCore/QDir>
-#include <QtCore/QStandardPaths>
-
-namespace Utils
-{
-    QString productDataPath()
-    {
-        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).absoluteFilePath(QStringLiteral("Tessary"));
-    }
-}
-
-namespace Utils
-{
-    QString productName()
-    {
-        return QStringLiteral("Tessary");
-    }
-}
-
-#include <QtCore/QSysInfo>
-
-#ifndef TESSARY_VERSION
-#define TESSARY_VERSION "0.1.0.0"
-#endif
-
-namespace Utils
-{
-    QString productShortName() { return QStringLiteral("tessary"); }
-    QString productMainInstanceMutex() { return QStringLiteral("{2E1F6C4B-8D3A-4F57-A1C9-5B7E0D9F3A26}"); }
-    QString appTitle() { return QStringLiteral("Tessary"); }
-    QString versionText() { return QStringLiteral(TESSARY_VERSION); }
-    QString getDesktopEntryName() { return productShortName() + QStringLiteral(".desktop"); }
-    QString getLogsPath() { return productDataPath() + QStringLiteral("/logs"); }
-    QString getOsName() { return QSysInfo::prettyProductName(); }
+    QString versionText() { return common::version_info().to_string(); }
 }

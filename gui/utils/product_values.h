@@ -2,32 +2,13 @@
 
 #include <QtCore/QString>
 
+// Product configuration texts that the start-up code and the shell read, in one place.
 namespace Utils
 {
-    // The product configuration's name of the user's single-instance channel.
-    QString productCrossProcessPipe();
-}
-
-namespace Utils
-{
-    // The per-user product data folder (no trailing "/").
-    QString productDataPath();
-}
-
-namespace Utils
-{
-    // The product configuration's "product_name".
-    QString productName();
-}
-
-namespace Utils
-{
-    // Product configuration texts used by the start-up code.
-    QString productShortName();          // "product_name_short"
+    QString productCrossProcessPipe();   // "crossprocess_pipe"
     QString productMainInstanceMutex();  // "main_instance_mutex_win"
-    QString appTitle();
+    QString productShortName();          // "product_name_short"
+    QString productName();               // "product_name"
+    QString appTitle();                  // the translated application title
     QString versionText();               // four dot-separated numbers
-    QString getDesktopEntryName();       // short name + ".desktop"
-    QString getLogsPath();               // "%1/logs" of the product data folder
-    QString getOsName();
 }

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <chrono>
@@ -239,7 +241,7 @@ TEST_F(kappel_test, reset_cancels_queued_and_running_updates_and_removes_the_cac
     fake.answers.push_back({true, 200, good_answer});
     ASSERT_EQ(update_and_wait(), kappellib::success);
 
-    const QString cache_file = QString::fromLocal8Bit(qgetenv("TMPDIR")) + "/kappel.stg";
+    const QString cache_file = QDir::tempPath() + "/kappel-test-" + QString::number(QCoreApplication::applicationPid()) + ".stg";
     {
         QFile f(cache_file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -223,27 +223,22 @@ send_result store::send(const session& from, const outgoing_message& message)
     stored.text = message.text;
     stored.mentions = message.mentions;
     // New polls and tasks get their server ids here.
+    const auto give_id = [](QJsonObject& part, const QString& member, const QString& key, QString& id) {
+        QJsonObject inner = part.value(member).toObject();
+        if (!part.value(member).isObject() || inner.contains(key))
+            return;
+        id = new_id();
+        inner.insert(key, id);
+        part.insert(member, inner);
+    };
     stored.parts = message.parts;
     for (qsizetype i = 0; i < stored.parts.size(); ++i) {
+        if (!stored.parts.at(i).isObject())
+            continue;
         QJsonObject part = stored.parts.at(i).toObject();
-        if (part.value(QLatin1String("poll")).isObject()) {
-            QJsonObject poll = part.value(QLatin1String("poll")).toObject();
-            if (!poll.contains(QLatin1String("id"))) {
-                result.poll_id = new_id();
-                poll.insert(QStringLiteral("id"), result.poll_id);
-                part.insert(QStringLiteral("poll"), poll);
-            }
-        }
-        if (part.value(QLatin1String("task")).isObject()) {
-            QJsonObject task = part.value(QLatin1String("task")).toObject();
-            if (!task.contains(QLatin1String("taskId"))) {
-                result.task_id = new_id();
-                task.insert(QStringLiteral("taskId"), result.task_id);
-                part.insert(QStringLiteral("task"), task);
-            }
-        }
-        if (!part.isEmpty())
-            stored.parts.replace(i, part);
+        give_id(part, QStringLiteral("poll"), QStringLiteral("id"), result.poll_id);
+        give_id(part, QStringLiteral("task"), QStringLiteral("taskId"), result.task_id);
+        stored.parts.replace(i, part);
     }
     result.previous_id = msgs.empty() ? -1 : msgs.back().id;
     result.id = stored.id;

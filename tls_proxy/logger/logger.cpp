@@ -174,11 +174,11 @@ void Record::set(std::string key, std::string value) {
     fields_.emplace_back(std::move(key), std::move(value));
 }
 
-void Record::log(Level level, std::string_view msg, const std::source_location& loc) const {
+void Record::log(Level level, std::string_view msg, const SourceLocation& loc) const {
     State& s = state();
     if (static_cast<int>(level) > static_cast<int>(s.level)) return;
     std::unique_lock lock(s.mu);
-    std::string line = FormatLine(level, msg, loc.file_name(), loc.line(), fields_, s.timestamps,
+    std::string line = FormatLine(level, msg, loc.file, loc.line, fields_, s.timestamps,
                                   std::chrono::system_clock::now());
     if (s.writer) {
         s.writer->write(line);

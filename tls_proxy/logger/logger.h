@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +27,17 @@ Level CurrentLevel();
 
 using Field = std::pair<std::string, std::string>;
 
+// Where a record was written. The compiler builtins fill it at the call site; they work with
+// every compiler the project builds with (clang 14's library has no std::source_location).
+struct SourceLocation {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE()) noexcept {
+        return SourceLocation{file, line};
+    }
+};
+
 // A value as written into a line: bare when it consists only of ASCII letters, digits and
 // "-._/@^+", otherwise double-quoted with backslash escapes.
 std::string QuoteValue(std::string_view value);
@@ -49,16 +59,16 @@ public:
         return r;
     }
 
-    void Error(std::string_view msg, std::source_location loc = std::source_location::current()) const {
+    void Error(std::string_view msg, SourceLocation loc = SourceLocation::current()) const {
         log(Level::Error, msg, loc);
     }
-    void Warning(std::string_view msg, std::source_location loc = std::source_location::current()) const {
+    void Warning(std::string_view msg, SourceLocation loc = SourceLocation::current()) const {
         log(Level::Warning, msg, loc);
     }
-    void Info(std::string_view msg, std::source_location loc = std::source_location::current()) const {
+    void Info(std::string_view msg, SourceLocation loc = SourceLocation::current()) const {
         log(Level::Info, msg, loc);
     }
-    void Debug(std::string_view msg, std::source_location loc = std::source_location::current()) const {
+    void Debug(std::string_view msg, SourceLocation loc = SourceLocation::current()) const {
         log(Level::Debug, msg, loc);
     }
 
@@ -66,7 +76,7 @@ public:
 
 private:
     void set(std::string key, std::string value);
-    void log(Level level, std::string_view msg, const std::source_location& loc) const;
+    void log(Level level, std::string_view msg, const SourceLocation& loc) const;
     std::vector<Field> fields_;
 };
 

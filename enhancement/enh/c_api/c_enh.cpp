@@ -61,6 +61,30 @@ T* allocArray(size_t count) {
     return static_cast<T*>(p);
 }
 
+// Frees each list of an array of `count` lists, then the array.
+template <typename T>
+void freeLists(T** lists, uint64_t count) {
+    if (lists)
+        for (uint64_t i = 0; i < count; ++i) std::free(lists[i]);
+    std::free(lists);
+}
+
+// Copies `lists` into newly allocated arrays of the record: audio[i] and audio_sizes[i].
+// audio_count grows as arrays are made, so a partly built record can always be freed.
+template <typename Record, typename List>
+void copyLists(Record* record, const std::vector<List>& lists) {
+    using Sample = typename List::value_type;
+    record->audio = allocArray<Sample*>(lists.size());
+    record->audio_sizes = allocArray<uint64_t>(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        record->audio[i] = allocArray<Sample>(lists[i].size());
+        record->audio_count = i + 1;
+        record->audio_sizes[i] = lists[i].size();
+        if (!lists[i].empty()) std::memcpy(record->audio[i], lists[i].data(), lists[i].size() * sizeof(Sample));
+    }
+    record->audio_count = lists.size();
+}
+
 void fillBuffer(ulo::enh::AudioBuffer& buffer, const c_enh_raw_audio_batch_t* raw, uint64_t i) {
     // Samples are copied as floats; the 16-bit form is derived when first asked for.
     buffer = ulo::enh::AudioBuffer(ulo::enh::AudioMeta(raw->sample_rate));
@@ -72,6 +96,18 @@ void checkRaw(const c_enh_raw_audio_batch_t* raw) {
     for (uint64_t i = 0; i < raw->audio_count; ++i)
         if (raw->audio[i] == nullptr && raw->audio_sizes[i] != 0)
             throw std::runtime_error("nullptr provided for var: 'raw_audio->audio[" + std::to_string(i) + "]'");
+}
+
+// The null checks of the functions that take a raw batch, in their order.
+bool rawBatchArgsPresent(const c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
+                         char* error) {
+    const char* missing = !audio_batch              ? "nullptr provided for var: 'audio_batch'"
+                          : !raw_audio              ? "nullptr provided for var: 'raw_audio'"
+                          : !raw_audio->audio       ? "nullptr provided for var: 'raw_audio->audio'"
+                          : !raw_audio->audio_sizes ? "nullptr provided for var: 'raw_audio->audio_sizes'"
+                                                    : nullptr;
+    if (missing) report(error, missing);
+    return missing == nullptr;
 }
 
 }  // namespace
@@ -181,15 +217,7 @@ int64_t c_enh_pipeline_get_vec_vec_float(c_enh_pipeline_t* inst, const char* nam
         const auto& lists = inst->value->context().get<std::vector<std::vector<float>>>(name);
         record = static_cast<c_enh_raw_audio_batch_mut_t*>(std::calloc(1, sizeof(c_enh_raw_audio_batch_mut_t)));
         if (!record) throw std::runtime_error("Failed to allocate memory for c_enh_raw_audio_batch_mut_t");
-        record->audio = allocArray<float*>(lists.size());
-        record->audio_sizes = allocArray<uint64_t>(lists.size());
-        for (size_t i = 0; i < lists.size(); ++i) {
-            record->audio[i] = allocArray<float>(lists[i].size());
-            record->audio_count = i + 1;
-            record->audio_sizes[i] = lists[i].size();
-            if (!lists[i].empty()) std::memcpy(record->audio[i], lists[i].data(), lists[i].size() * sizeof(float));
-        }
-        record->audio_count = lists.size();
+        copyLists(record, lists);
     });
     if (rc != 0) {
         c_enh_pipeline_free_raw_audio_batch(record);
@@ -201,9 +229,7 @@ int64_t c_enh_pipeline_get_vec_vec_float(c_enh_pipeline_t* inst, const char* nam
 
 void c_enh_pipeline_free_raw_audio_batch(c_enh_raw_audio_batch_mut_t* audios) {
     if (!audios) return;
-    if (audios->audio)
-        for (uint64_t i = 0; i < audios->audio_count; ++i) std::free(audios->audio[i]);
-    std::free(audios->audio);
+    freeLists(audios->audio, audios->audio_count);
     std::free(audios->audio_sizes);
     std::free(audios);
 }
@@ -211,9 +237,7 @@ void c_enh_pipeline_free_raw_audio_batch(c_enh_raw_audio_batch_mut_t* audios) {
 void c_enh_pipeline_free_raw_audio_batch_pcm(c_enh_raw_audio_batch_pcm_mut_t** audios) {
     if (!audios || !*audios) return;
     c_enh_raw_audio_batch_pcm_mut_t* r = *audios;
-    if (r->audio)
-        for (uint64_t i = 0; i < r->audio_count; ++i) std::free(r->audio[i]);
-    std::free(r->audio);
+    freeLists(r->audio, r->audio_count);
     std::free(r->audio_sizes);
     std::free(r->sample_rates);
     std::free(r);
@@ -245,10 +269,7 @@ int c_enh_audio_batch_add_wav(c_enh_audio_batch_t* audio_batch, const char* path
 
 int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio,
                                     char* error) {
-    C_ENH_CHECK(audio_batch, "audio_batch");
-    C_ENH_CHECK(raw_audio, "raw_audio");
-    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
-    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    if (!rawBatchArgsPresent(audio_batch, raw_audio, error)) return -1;
     return guarded(error, [&] {
         checkRaw(raw_audio);
         for (uint64_t i = 0; i < raw_audio->audio_count; ++i) {
@@ -259,10 +280,7 @@ int c_enh_audio_batch_add_raw_batch(c_enh_audio_batch_t* audio_batch, const c_en
 }
 
 int c_enh_audio_batch_fill(c_enh_audio_batch_t* audio_batch, const c_enh_raw_audio_batch_t* raw_audio, char* error) {
-    C_ENH_CHECK(audio_batch, "audio_batch");
-    C_ENH_CHECK(raw_audio, "raw_audio");
-    C_ENH_CHECK(raw_audio->audio, "raw_audio->audio");
-    C_ENH_CHECK(raw_audio->audio_sizes, "raw_audio->audio_sizes");
+    if (!rawBatchArgsPresent(audio_batch, raw_audio, error)) return -1;
     return guarded(error, [&] {
         checkRaw(raw_audio);
         if (audio_batch->buffers.size() < raw_audio->audio_count)
@@ -280,18 +298,13 @@ int c_enh_audio_batch_get_pcm(c_enh_audio_batch_t* audio_batch, c_enh_raw_audio_
         const auto& buffers = audio_batch->buffers;
         record = static_cast<c_enh_raw_audio_batch_pcm_mut_t*>(std::calloc(1, sizeof(c_enh_raw_audio_batch_pcm_mut_t)));
         if (!record) throw std::runtime_error("Failed to allocate memory for c_enh_raw_audio_batch_pcm_mut_t");
-        record->audio = allocArray<int16_t*>(buffers.size());
-        record->audio_sizes = allocArray<uint64_t>(buffers.size());
         record->sample_rates = allocArray<int64_t>(buffers.size());
+        std::vector<std::vector<int16_t>> lists;
         for (size_t i = 0; i < buffers.size(); ++i) {
-            const auto& pcm = buffers[i].pcm();
-            record->audio[i] = allocArray<int16_t>(pcm.size());
-            record->audio_count = i + 1;
-            record->audio_sizes[i] = pcm.size();
+            lists.push_back(buffers[i].pcm());
             record->sample_rates[i] = buffers[i].meta().sample_rate;
-            if (!pcm.empty()) std::memcpy(record->audio[i], pcm.data(), pcm.size() * sizeof(int16_t));
         }
-        record->audio_count = buffers.size();
+        copyLists(record, lists);
     });
     if (rc != 0) {
         c_enh_pipeline_free_raw_audio_batch_pcm(&record);

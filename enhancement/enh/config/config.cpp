@@ -218,52 +218,42 @@ bool toString(const ucl_object_t* o, std::string& out) {
 
 }  // namespace
 
-std::vector<float> Config::getArrayFloat(const std::string& key) const {
-    std::vector<float> out;
+template <typename T, typename Convert>
+std::vector<T> Config::arrayOrThrow(const std::string& key, Convert convert) const {
+    std::vector<T> out;
     bool present;
-    if (!readArray<float>(key, toFloat, out, present)) {
+    if (!readArray<T>(key, convert, out, present)) {
         if (!present) throwNoSuchField(key);
         throwBadArray(key);
     }
     return out;
 }
+
+template <typename T, typename Convert>
+std::vector<T> Config::arrayOrDefault(const std::string& key, Convert convert, const std::vector<T>& def) const {
+    std::vector<T> out;
+    bool present;
+    return readArray<T>(key, convert, out, present) ? out : def;
+}
+
+std::vector<float> Config::getArrayFloat(const std::string& key) const { return arrayOrThrow<float>(key, toFloat); }
 
 std::vector<float> Config::getArrayFloat(const std::string& key, const std::vector<float>& def) const {
-    std::vector<float> out;
-    bool present;
-    return readArray<float>(key, toFloat, out, present) ? out : def;
+    return arrayOrDefault<float>(key, toFloat, def);
 }
 
-std::vector<int64_t> Config::getArrayInt(const std::string& key) const {
-    std::vector<int64_t> out;
-    bool present;
-    if (!readArray<int64_t>(key, toInt, out, present)) {
-        if (!present) throwNoSuchField(key);
-        throwBadArray(key);
-    }
-    return out;
-}
+std::vector<int64_t> Config::getArrayInt(const std::string& key) const { return arrayOrThrow<int64_t>(key, toInt); }
 
 std::vector<int64_t> Config::getArrayInt(const std::string& key, const std::vector<int64_t>& def) const {
-    std::vector<int64_t> out;
-    bool present;
-    return readArray<int64_t>(key, toInt, out, present) ? out : def;
+    return arrayOrDefault<int64_t>(key, toInt, def);
 }
 
 std::vector<std::string> Config::getArrayString(const std::string& key) const {
-    std::vector<std::string> out;
-    bool present;
-    if (!readArray<std::string>(key, toString, out, present)) {
-        if (!present) throwNoSuchField(key);
-        throwBadArray(key);
-    }
-    return out;
+    return arrayOrThrow<std::string>(key, toString);
 }
 
 std::vector<std::string> Config::getArrayString(const std::string& key, const std::vector<std::string>& def) const {
-    std::vector<std::string> out;
-    bool present;
-    return readArray<std::string>(key, toString, out, present) ? out : def;
+    return arrayOrDefault<std::string>(key, toString, def);
 }
 
 Config::FieldType Config::getFieldType(const std::string& key) const {

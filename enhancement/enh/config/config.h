@@ -95,6 +95,10 @@ private:
     void setField(const std::string& key, ucl_object_t* value, const std::string& valueText, bool replace);
     template <typename T, typename Convert>
     bool readArray(const std::string& key, Convert convert, std::vector<T>& out, bool& present) const;
+    template <typename T, typename Convert>
+    std::vector<T> arrayOrThrow(const std::string& key, Convert convert) const;
+    template <typename T, typename Convert>
+    std::vector<T> arrayOrDefault(const std::string& key, Convert convert, const std::vector<T>& def) const;
 
     ConfigInput input_;
     std::shared_ptr<ucl::Ucl> tree_;

@@ -8,7 +8,13 @@
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 #include "gui/utils/single_instance_guard.h"
+
+#include "common/app_config/app_config.h"
+#include "common/config/configuration.h"
+#include "core/tools/storage_key.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -22,13 +28,6 @@
 namespace
 {
     constexpr int restartExitCode = 10;
-
-    // The storage master key as the start-up code obtained it; the core's storage reads it from here.
-    QByteArray& masterKeyHolder()
-    {
-        static QByteArray key;
-        return key;
-    }
 
     // Owned copies of the arguments handed to the application object.
     class ArgumentVector
@@ -80,9 +79,8 @@ namespace launch
     {
         qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
 
-        // The local options file does not reach this build yet: its web-view options read as absent.
-        const int webGpuMode = 0;
-        const QByteArray customFlags;
+        const int webGpuMode = GetAppConfig().value(QStringLiteral("webview/gpu_acceleration_mode"), 0).toInt();
+        const QByteArray customFlags = GetAppConfig().value(QStringLiteral("webview/custom_chromium_flags")).toByteArray();
         QByteArray extra = chromiumFlagsForGpuMode(webGpuMode);
         if (extra.isEmpty())
         {
@@ -123,7 +121,12 @@ namespace launch
         setupConsoleAppender();
         qInfo("%s", qPrintable(firstLogLine()));
         qInfo("command line arguments: %s", qUtf8Printable(parser.getArguments().join(QStringLiteral(", "))));
-        applyLoggingRules(QDir(Utils::productDataPath()).absoluteFilePath(QStringLiteral("logging.ini")));
+        // A first start finds no product folder; without it neither the rules file nor the local
+        // options file could ever be written.
+        QDir().mkpath(Utils::getProductDataPath());
+        applyLoggingRules(QDir(Utils::getProductDataPath()).absoluteFilePath(QStringLiteral("logging.ini")));
+
+        GetAppConfig().init(Utils::getProductDataPath());
 
         setupEnvironment();
 
@@ -134,7 +137,7 @@ namespace launch
         pluginScheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
         QWebEngineUrlScheme::registerScheme(pluginScheme);
 
-        Utils::setupOpenGlBugList(parser.getExecutable(), 0);
+        Utils::setupOpenGlBugList(parser.getExecutable());
 
         if (argc == 0)
             return -1;
@@ -160,12 +163,13 @@ namespace launch
         if (!app->isMainInstance())
             return app->switchInstance(parser);
 
-        initMasterKey(Utils::getDesktopEntryName(), [](const QByteArray& key) { masterKeyHolder() = key; });
+        initMasterKey(Utils::getDesktopEntryName(), [](const QByteArray& key) { core::tools::set_master_key(key.toStdString()); });
         app->init(parser);
         const int result = app->exec();
 
         app->deleteMainWindow();
         Ui::destroyDispatcher();
+        config::reset();
 
         if (result == restartExitCode)
             qInfo("application will be restarted");

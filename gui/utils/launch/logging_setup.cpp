@@ -1,6 +1,8 @@
 #include "gui/utils/launch/logging_setup.h"
 
 #include "gui/utils/product_values.h"
+#include "common/files/product_folders.h"
+#include "common/version/system_info.h"
 
 #include "common/files/file_utils.h"
 #include "common/log/console_appender.h"

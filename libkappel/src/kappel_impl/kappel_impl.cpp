@@ -1,10 +1,9 @@
 #include "libkappel/src/kappel_impl/kappel_impl.h"
-#include "libkappel/src/kappel_impl/kappel_log.h"
+#include "common/files/file_utils.h"
+#include "common/log/log_categories.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-
-#include <QtCore/QFile>
 
 #include <system_error>
 #include <thread>
@@ -344,9 +343,7 @@ namespace kappellib
             }
             if (clean_cache && !file_name_.empty()) {
                 qCInfo(lcKappel) << "try to remove kappel config file";
-                const QString path = QString::fromStdWString(file_name_);
-                if (QFile::exists(path) && !QFile::remove(path))
-                    qCWarning(lcKappel).noquote() << "failed to remove file" << path;
+                Utils::removeFile(QString::fromStdWString(file_name_));
             }
             if (update_function_)
                 update_function_(std::string());

@@ -60,6 +60,9 @@ uint64_t fnv1a(const std::string& s) {
 }
 
 struct LogTables {
+    // spdlog's registry is made first, so that it outlives these tables: the loggers drop
+    // themselves from it when the tables go.
+    LogTables() { spdlog::details::registry::instance(); }
     std::mutex creatorsMutex;
     std::unordered_map<uint64_t, std::function<std::shared_ptr<ScopedLog>()>> creators;
     std::shared_mutex createdMutex;

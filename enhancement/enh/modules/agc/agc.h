@@ -3,6 +3,7 @@
 
 #include "enhancement/enh/core/utils/export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,7 @@
 
 #include "enhancement/enh/core/utils/export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,20 @@ public:
     virtual void setDisabled(bool disabled) = 0;
     virtual uint64_t pendingSamples() = 0;
     virtual ~EnhancementAlgorithm() = default;
+};
+
+// The forms every float-core suppressor shares: 16-bit samples pass through pcmToFloats and
+// floatsToPcm, arrays are copied into a vector, channels run one after another on one state.
+class ENH_EXPORT FloatCoreEnhancement : public EnhancementAlgorithm {
+public:
+    using EnhancementAlgorithm::process;
+    std::vector<int16_t> process(const int16_t* samples, size_t count) override;
+    std::vector<float> process(const float* samples, size_t count) override;
+    std::vector<std::vector<float>> process(const std::vector<std::vector<float>>& channels) override;
+    std::vector<float> flush() override { return {}; }
+    std::vector<std::vector<float>> flushChannels() override { return {}; }
+    void setDisabled(bool) override {}
+    uint64_t pendingSamples() override { return 0; }
 };
 
 struct ENH_EXPORT EnhancementMessage {

@@ -1,0 +1,44 @@
+#include "gui/cache/friendly_container.h"
+
+namespace
+{
+    Logic::FriendlyContainer*& holder()
+    {
+        static Logic::FriendlyContainer* container = nullptr;
+        return container;
+    }
+}
+
+namespace Logic
+{
+    void FriendlyContainer::updateFriendly(const QString& id, const QString& name, const QString& nick)
+    {
+        entries_[id] = Entry{name, nick};
+        Q_EMIT friendlyChanged(id, name);
+    }
+
+    QString FriendlyContainer::getFriendly(const QString& id) const
+    {
+        const auto it = entries_.constFind(id);
+        return it == entries_.cend() || it->name.isEmpty() ? id : it->name;
+    }
+
+    QString FriendlyContainer::getNick(const QString& id) const
+    {
+        return entries_.value(id).nick;
+    }
+
+    FriendlyContainer* getFriendlyContainer()
+    {
+        if (!holder())
+            holder() = new FriendlyContainer();
+        return holder();
+    }
+
+    void resetFriendlyContainer()
+    {
+        if (holder())
+            holder()->deleteLater();
+        holder() = nullptr;
+    }
+}

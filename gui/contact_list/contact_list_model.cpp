@@ -1,0 +1,66 @@
+#include "gui/contact_list/contact_list_model.h"
+
+namespace
+{
+    Logic::ContactListModel*& modelHolder()
+    {
+        static Logic::ContactListModel* model = nullptr;
+        return model;
+    }
+}
+
+namespace Logic
+{
+    void ContactListModel::addContact(const QString& id, bool muted)
+    {
+        if (!id.isEmpty())
+            muted_.insert(id, muted);
+    }
+
+    void ContactListModel::setContactMuted(const QString& id, bool muted)
+    {
+        const auto it = muted_.find(id);
+        if (it == muted_.end() || it.value() == muted)
+            return;
+        it.value() = muted;
+        Q_EMIT muteChanged(id, muted);
+    }
+
+    void ContactListModel::removeContactsFromModel(const QStringList& ids)
+    {
+        for (const auto& id : ids)
+            muted_.remove(id);
+    }
+
+    ContactListModel* getContactListModel()
+    {
+        if (!modelHolder())
+            modelHolder() = new ContactListModel();
+        return modelHolder();
+    }
+
+    void resetContactListModel()
+    {
+        if (modelHolder())
+            modelHolder()->deleteLater();
+        modelHolder() = nullptr;
+    }
+
+    void IgnoreMembersModel::setItems(const QStringList& ids)
+    {
+        items_ = ids;
+        Q_EMIT changed();
+    }
+
+    IgnoreMembersModel* getIgnoreModel()
+    {
+        static IgnoreMembersModel* model = new IgnoreMembersModel();
+        return model;
+    }
+
+    void updateIgnoredModel(const QStringList& ids)
+    {
+        getIgnoreModel()->setItems(ids);
+        getContactListModel()->removeContactsFromModel(ids);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+namespace Logic
+{
+    // Per-contact information the dispatcher learns along the way: here the known bots.
+    class InfoStorage : public QObject
+    {
+        Q_OBJECT
+
+    Q_SIGNALS:
+        void newBotKnown(const QString& aimId);
+
+    public:
+        explicit InfoStorage(QObject* parent) : QObject(parent) {}
+
+        void addBot(const QString& id)
+        {
+            if (bots_.contains(id))
+                return;
+            bots_.insert(id);
+            Q_EMIT newBotKnown(id);
+        }
+        bool isBot(const QString& id) const { return bots_.contains(id); }
+
+    private:
+        QSet<QString> bots_;
+    };
+}
