@@ -17,6 +17,8 @@
 #include "core/scheduler.h"
 #include "core/utils.h"
 #include "core/zstd/zstd_helper.h"
+#include "core/configuration/features.h"
+#include "core/http/curl_handler.h"
 
 namespace core
 {
@@ -332,6 +334,9 @@ namespace core
         im_container_->connect_ims();
         get_zstd_helper()->start_auto_updater(im_container_);
 
+        curl_handler::instance().init();
+        curl_handler::instance().set_parallel_transfer_limit(2 * get_wim_parallel_packets_count());
+
         post_gui_settings();
         post_core_logins();
     }
@@ -340,6 +345,7 @@ namespace core
     {
         if (const auto dictionaries = get_zstd_helper())
             dictionaries->stop_auto_updater();
+        curl_handler::instance().cleanup();
         im_container_.reset();
         {
             std::lock_guard lock(mutex_);

@@ -22,6 +22,7 @@
 #include "gui/statuses/status.h"
 #include "gui/types/dlg_state.h"
 #include "gui/types/message.h"
+#include "gui/types/smartreply_suggest.h"
 #include "gui/types/typing_fires.h"
 #include "gui/utils/proxy_settings.h"
 
@@ -258,6 +259,7 @@ namespace Ui
         void sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime = 0);
         void sendMessageToContact(const QString& contact, const QString& text, const Data::QuotesVec& quotes,
                                   const Data::MentionMap& mentions, qint64 scheduleTime = 0);
+        void sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes);
         void updateMessage(const Data::MessageBuddy& message);
         qint64 deleteMessages(const QString& contact, const QList<DeleteMessageInfo>& messages);
         qint64 deleteMessagesFrom(const QString& contact, qint64 fromId);

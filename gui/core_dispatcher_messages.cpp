@@ -62,6 +62,8 @@ namespace Ui
         collection.set_value_as_qstring("message", parts.text);
         Data::serializeFormat(collection.get(), "message_format");
         collection.setMessageTarget(contact, parts.mentions, parts.quotes, scheduleTime);
+        if (parts.poll)
+            parts.poll->serialize(collection.get());
         postMessageToCore("send_message", collection.get());
     }
 
@@ -70,7 +72,31 @@ namespace Ui
     {
         if (contact.isEmpty() || (text.isEmpty() && quotes.isEmpty()))
             return;
-        sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions}, scheduleTime);
+        sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions, std::nullopt}, scheduleTime);
+    }
+
+    void core_dispatcher::sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes)
+    {
+        if (contact.isEmpty())
+            return;
+        gui_coll_helper collection(createCollection(), true);
+        const auto file = std::get_if<Utils::FileSharingId>(&suggest.data);
+        const auto text = std::get_if<QString>(&suggest.data);
+        if (suggest.isStickerType() && file)
+        {
+            collection.set_value_as_bool("fs_sticker", true);
+            collection.set_value_as_qstring("message", Utils::fileSharingUrl(*file));
+        }
+        else if (suggest.isTextType() && text)
+        {
+            collection.set_value_as_qstring("message", *text);
+        }
+        collection.setMessageTarget(contact, {}, quotes, 0);
+        gui_coll_helper smartreply(collection->create_collection(), true);
+        suggest.serialize(smartreply.get());
+        collection.set_value_as_collection("smartreply", smartreply.get());
+        qInfo() << "send smartreply to contact:" << suggest.contact;
+        postMessageToCore("send_message", collection.get());
     }
 
     void core_dispatcher::updateMessage(const Data::MessageBuddy& message)

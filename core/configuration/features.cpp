@@ -186,6 +186,11 @@ namespace core
         return product_or_remote("restricted_files_enabled", features::restricted_files_enabled);
     }
 
+    bool default_trusted_flag()
+    {
+        return !is_restricted_files_enabled();
+    }
+
     bool is_restricted_files_disabled()
     {
         const bool product_value = product(features::restricted_files_enabled);

@@ -57,6 +57,9 @@ namespace core
     bool is_dlp_file_statuses_enabled();
     bool is_scheduled_messages_enabled();
 
+    // The default of the own and the event trust flag: false while restricted files are enabled.
+    bool default_trusted_flag();
+
     int64_t get_cleanup_period_min();
     int64_t get_delete_files_older_hours();
     int64_t get_max_delete_files();

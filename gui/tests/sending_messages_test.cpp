@@ -221,3 +221,52 @@ TEST_F(SendingMessagesTest, DraftsScheduledMessagesAndBotAnswers)
     EXPECT_TRUE(federation->isFederated(QStringLiteral("c@x")));
     EXPECT_FALSE(federation->isFederated(QStringLiteral("d@x")));
 }
+
+TEST_F(SendingMessagesTest, SmartRepliesSendStickerLinksOrTexts)
+{
+    Data::SmartreplySuggest sticker;
+    sticker.type = 1;
+    sticker.msgId = 77;
+    sticker.contact = QStringLiteral("c@x");
+    sticker.data = Utils::FileSharingId{QStringLiteral("F1"), QStringLiteral("S9")};
+    dispatcher_->sendSmartreply(QStringLiteral("c@x"), sticker, {quoteMentioning(QStringLiteral("q@x"))});
+    auto sent = lastPost("send_message");
+    EXPECT_TRUE(sent.get_value_as_bool("fs_sticker"));
+    EXPECT_EQ(sent.get_value_as_qstring("message"), QStringLiteral("https://files.tessary.example/get/F1?source=S9"));
+    EXPECT_EQ(mentionIds(sent), QStringList{QStringLiteral("q@x")});
+    core::coll_helper reply(sent.get_value_as_collection("smartreply"), false);
+    EXPECT_EQ(reply.get_value_as_int64("msgId"), 77);
+    EXPECT_EQ(reply.get_value_as_int("type"), 1);
+    EXPECT_EQ(reply.get_value_as_qstring("data"), QStringLiteral("F1"));
+
+    Data::SmartreplySuggest text;
+    text.type = 3;
+    text.data = QStringLiteral("Thanks!");
+    dispatcher_->sendSmartreply(QStringLiteral("c@x"), text, {});
+    sent = lastPost("send_message");
+    EXPECT_FALSE(sent.is_value_exist("fs_sticker"));
+    EXPECT_EQ(sent.get_value_as_qstring("message"), QStringLiteral("Thanks!"));
+
+    // A text suggestion carrying a file writes no message; no contact posts nothing.
+    text.data = Utils::FileSharingId{QStringLiteral("F2"), std::nullopt};
+    dispatcher_->sendSmartreply(QStringLiteral("c@x"), text, {});
+    EXPECT_FALSE(lastPost("send_message").is_value_exist("message"));
+    dispatcher_->sendSmartreply(QString(), text, {});
+    EXPECT_EQ(core_->postsNamed("send_message").size(), 3);
+    EXPECT_EQ(Utils::fileSharingUrl({QStringLiteral("F2"), std::nullopt}), QStringLiteral("https://files.tessary.example/get/F2"));
+}
+
+TEST_F(SendingMessagesTest, PollsTravelOnlyWithTextOrQuotes)
+{
+    Data::MessageParts parts;
+    parts.poll = Data::PollData{QString(), {QStringLiteral("Yes"), QStringLiteral("No")}};
+    dispatcher_->sendMessageToContact(QStringLiteral("c@x"), parts, 0);
+    EXPECT_TRUE(core_->postsNamed("send_message").isEmpty()) << "a poll alone is not sent";
+
+    parts.text = QStringLiteral("Lunch?");
+    dispatcher_->sendMessageToContact(QStringLiteral("c@x"), parts, 0);
+    core::coll_helper poll(lastPost("send_message").get_value_as_collection("poll"), false);
+    ASSERT_NE(poll.get(), nullptr);
+    ASSERT_EQ(poll.get_value_as_array("answers")->size(), 2);
+    EXPECT_EQ(core::coll_helper(poll.get_value_as_array("answers")->get_at(1)->get_as_collection(), false).get_value_as_qstring("answer"), QStringLiteral("No"));
+}
