@@ -181,4 +181,19 @@ namespace core::wim
         }
         return true;
     }
+
+    void set_last_message(const history_messages& messages, archive::dlg_state& state)
+    {
+        const auto last_msgid = state.get_last_msgid();
+        if (last_msgid <= 0)
+            return;
+        for (const auto& message : messages)
+        {
+            if (message->msgid == last_msgid)
+            {
+                state.set_last_message(*message);
+                return;
+            }
+        }
+    }
 }

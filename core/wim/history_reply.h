@@ -12,6 +12,7 @@
 
 #include <rapidjson/document.h>
 
+#include "core/archive/dlg_state.h"
 #include "core/archive/history_message.h"
 #include "core/archive/persons.h"
 #include "core/wim/history_patch.h"
@@ -35,6 +36,10 @@ namespace core::wim
     modification_list read_modifications(const rapidjson::Value& patch);
     // Appends one patch message per change to `messages`.
     void apply_modifications(const modification_list& modifications, history_messages& messages);
+
+    // The first message of `messages` whose id is the state's last message id (when that is
+    // positive) becomes the state's last message.
+    void set_last_message(const history_messages& messages, archive::dlg_state& state);
 
     // The account's own scheduled messages, all marked outgoing; false only for a member that is
     // not an array.
