@@ -204,6 +204,18 @@ TEST_F(ServerTest, UnaryRequestsAreAnsweredAtOnceAndHandedToTheHostInOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"first 11 42", "second 11", "config {}"}));
     ASSERT_TRUE(waitFor([&] { return logs.contains("failed to dispatch a callback async. because of host broke"); }));
     EXPECT_TRUE(logs.contains("operator ()(): calls::sdk::EndCallRequestEvent callback failed"));
+
+    // A host result can never answer a request: every request was answered on arrival.
+    server->setApiResult(999999, 200);
+    ASSERT_TRUE(waitFor([&] { return logs.contains("unexpected result for action id 999999"); }));
+    EXPECT_TRUE(call([&](auto* c, auto* r) { return stub->PushConfig(c, config, r); }).accepted());
+
+    // GetStatus needs no header.
+    grpc::ClientContext context;
+    wire::StatusReport report;
+    ASSERT_TRUE(stub->GetStatus(&context, wire::StatusRequest(), &report).ok());
+    EXPECT_EQ(report.hdr().reqid(), "");
+    EXPECT_NE(report.hdr().timestamp(), 0);
 }
 
 TEST_F(ServerTest, NewCallIsKnownToCallSubscribersBeforeTheClientCanAsk)
@@ -328,6 +340,23 @@ TEST_F(ServerTest, StopEndsOpenStreamsAndWritesTheLifecycleLines)
         if (next < order.size() && text.rfind(order[next], 0) == 0)
             ++next;
     EXPECT_EQ(next, order.size());
+}
+
+TEST(ServerLifecycle, DestroyedWithoutStopItWindsUpItsCallsFirst)
+{
+    LogCapture logs;
+    Config config;
+    config.host = "127.0.0.1";
+    config.insecure = true;
+    auto server = std::make_unique<Server>(config);
+    server->start();
+    auto stub = stubFor(server->getPort());
+    StreamCollector<wire::StatusReport> stream(
+        [&](grpc::ClientContext& context) { return stub->SubscribeToStatusNotifications(&context, wire::Empty()); });
+    ASSERT_TRUE(stream.waitForCount(1));
+    server.reset();
+    ASSERT_TRUE(stream.waitForEnd());
+    EXPECT_FALSE(stream.status()->ok());
 }
 
 } // namespace
