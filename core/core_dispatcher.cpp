@@ -27,6 +27,7 @@
 #include "core/utils.h"
 #include "core/wim/im.h"
 #include "core/zstd/zstd_helper.h"
+#include "core/http/curl_handler.h"
 #include "libkappel/src/kappel.h"
 
 namespace core
@@ -343,6 +344,9 @@ namespace core
         im_container_->connect_ims();
         get_zstd_helper()->start_auto_updater(im_container_);
 
+        curl_handler::instance().init();
+        curl_handler::instance().set_parallel_transfer_limit(2 * get_wim_parallel_packets_count());
+
         open_gui_settings();
         qInfo("is_keep_local_data = %d", get_gui_settings_bool(QStringLiteral("keep_logged_in"), true) ? 1 : 0);
         open_theme_settings();
@@ -379,6 +383,7 @@ namespace core
 
         if (const auto dictionaries = get_zstd_helper())
             dictionaries->stop_auto_updater();
+        curl_handler::instance().cleanup();
         im_container_.reset();
         gui_settings_.reset();
         {

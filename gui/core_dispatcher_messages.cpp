@@ -62,6 +62,8 @@ namespace Ui
         collection.set_value_as_qstring("message", parts.text);
         Data::serializeFormat(collection.get(), "message_format");
         collection.setMessageTarget(contact, parts.mentions, parts.quotes, scheduleTime);
+        if (parts.poll)
+            parts.poll->serialize(collection.get());
         postMessageToCore("send_message", collection.get());
     }
 
@@ -70,7 +72,7 @@ namespace Ui
     {
         if (contact.isEmpty() || (text.isEmpty() && quotes.isEmpty()))
             return;
-        sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions}, scheduleTime);
+        sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions, std::nullopt}, scheduleTime);
     }
 
     void core_dispatcher::sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes)

@@ -255,3 +255,18 @@ TEST_F(SendingMessagesTest, SmartRepliesSendStickerLinksOrTexts)
     EXPECT_EQ(core_->postsNamed("send_message").size(), 3);
     EXPECT_EQ(Utils::fileSharingUrl({QStringLiteral("F2"), std::nullopt}), QStringLiteral("https://files.tessary.example/get/F2"));
 }
+
+TEST_F(SendingMessagesTest, PollsTravelOnlyWithTextOrQuotes)
+{
+    Data::MessageParts parts;
+    parts.poll = Data::PollData{QString(), {QStringLiteral("Yes"), QStringLiteral("No")}};
+    dispatcher_->sendMessageToContact(QStringLiteral("c@x"), parts, 0);
+    EXPECT_TRUE(core_->postsNamed("send_message").isEmpty()) << "a poll alone is not sent";
+
+    parts.text = QStringLiteral("Lunch?");
+    dispatcher_->sendMessageToContact(QStringLiteral("c@x"), parts, 0);
+    core::coll_helper poll(lastPost("send_message").get_value_as_collection("poll"), false);
+    ASSERT_NE(poll.get(), nullptr);
+    ASSERT_EQ(poll.get_value_as_array("answers")->size(), 2);
+    EXPECT_EQ(core::coll_helper(poll.get_value_as_array("answers")->get_at(1)->get_as_collection(), false).get_value_as_qstring("answer"), QStringLiteral("No"));
+}

@@ -300,6 +300,18 @@ namespace Data
         core::coll_helper(collection, false).set_value_as_array("mentions", array.get());
     }
 
+    void PollData::serialize(core::icollection* collection) const
+    {
+        Ui::gui_coll_helper poll(collection->create_collection(), true);
+        poll.set_value_as_qstring("id", id);
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(answers.size()));
+        for (const auto& answer : answers)
+            Ui::appendCollection(collection, array.get(), [&answer](Ui::gui_coll_helper& a) { a.set_value_as_qstring("answer", answer); });
+        poll.set_value_as_array("answers", array.get());
+        core::coll_helper(collection, false).set_value_as_collection("poll", poll.get());
+    }
+
     void MessageBuddy::serialize(core::icollection* collection) const
     {
         Ui::gui_coll_helper c(collection, false);

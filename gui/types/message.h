@@ -5,8 +5,10 @@
 #include <QtCore/QMap>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace core
@@ -140,12 +142,23 @@ namespace Data
         bool isEmpty() const { return message.text.isEmpty() && message.quotes.isEmpty(); }
     };
 
+    // A poll attached to a message being composed.
+    struct PollData
+    {
+        QString id;
+        QStringList answers;
+
+        // The sub-collection "poll": "id" and the array "answers" of {"answer"}.
+        void serialize(core::icollection* collection) const;
+    };
+
     // The parts of a message being composed.
     struct MessageParts
     {
         QString text;
         QuotesVec quotes;
         MentionMap mentions;
+        std::optional<PollData> poll;
     };
 
     void serializeQuotes(core::icollection* collection, const QuotesVec& quotes);
