@@ -1,5 +1,6 @@
 #include "core/stats/stats_manager.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
 #include "core/stats/kelvo_sender.h"
@@ -19,9 +20,7 @@ namespace core
 
     stats_manager::~stats_manager()
     {
-        // Asked through the worker's queue, so the events queued before are handed over first.
-        QMetaObject::invokeMethod(
-            worker_, [this]() { quit(); }, Qt::QueuedConnection);
+        quit();
         wait();
         delete worker_;
     }
@@ -32,6 +31,8 @@ namespace core
         network_ = new QNetworkAccessManager();
         kelvo_ = new KelvoSender(network_, data_folder_, device_id_);
         exec();
+        // Events queued before the thread was asked to quit are handed over before the sender goes.
+        QCoreApplication::sendPostedEvents(worker_);
         delete kelvo_;
         kelvo_ = nullptr;
         delete network_;
