@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "core/core_dispatcher.h"
 #include "core/wim/events/fetch_event_list.h"
 
 namespace core::wim
@@ -11,7 +12,11 @@ namespace core::wim
     {
     }
 
-    im::~im() = default;
+    im::~im()
+    {
+        if (chat_heads_timer_ != -1 && g_core)
+            g_core->stop_timer(chat_heads_timer_);
+    }
 
     QString im::get_login() const { return login_.login; }
     bool im::has_valid_login() const { return false; }

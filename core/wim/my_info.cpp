@@ -4,7 +4,7 @@
 #include "core/collection_helper.h"
 #include "core/configuration/features.h"
 #include "core/tools/json_helper.h"
-#include "core/wim/wim_collection.h"
+#include "core/archive/coll_util.h"
 
 namespace core::wim
 {
@@ -82,9 +82,10 @@ namespace core::wim
         coll.set_value_as_uint("globalFlags", global_flags_);
         coll.set_value_as_qstring("largeIconId", large_icon_id_);
 
-        ibase_ptr<iarray> agreement(coll::new_array(coll, static_cast<int32_t>(user_agreement_.size())));
+        ibase_ptr<iarray> agreement(coll->create_array());
+        agreement->reserve(static_cast<int32_t>(user_agreement_.size()));
         for (const auto code : user_agreement_)
-            coll::push_int(coll, agreement.get(), code);
+            archive::coll::push_int(coll.get(), agreement.get(), code);
         coll.set_value_as_array("userAgreement", agreement.get());
 
         coll.set_value_as_bool("hasVuzi", has_mail_);

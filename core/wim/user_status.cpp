@@ -2,7 +2,7 @@
 
 #include "core/collection_helper.h"
 #include "core/tools/json_helper.h"
-#include "core/wim/wim_collection.h"
+#include "core/archive/coll_util.h"
 
 namespace core::wim
 {
@@ -40,7 +40,7 @@ namespace core::wim
 
     void user_status::serialize(coll_helper& parent) const
     {
-        coll_helper coll(coll::new_collection(parent), true);
+        coll_helper coll(parent->create_collection(), true);
         coll.set_value_as_qstring("status", status_);
         coll.set_value_as_qstring("description", description_);
         coll.set_value_as_int64("startTime", tools::seconds_of(start_time_));

@@ -119,6 +119,12 @@ TEST_F(MasterKeyTest, OtherProductsNeverConsultTheEarlierEntry)
 
 TEST(KeychainErrorText, NamesEveryCode)
 {
+    // QtKeychain's values to the manager's codes; "not implemented" is a failure, not success.
+    const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int error = 0; error <= 7; ++error)
+        EXPECT_EQ(Utils::keychainResultCode(error), expected[error]) << error;
+    EXPECT_EQ(Utils::keychainResultCode(42), 7);
+
     EXPECT_EQ(launch::keychainErrorText(5), QStringLiteral("no backend available"));
     EXPECT_EQ(launch::keychainErrorText(6), QStringLiteral("not implemented"));
     EXPECT_EQ(launch::keychainErrorText(42), QStringLiteral("unknown error code (42)"));

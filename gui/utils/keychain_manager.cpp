@@ -13,17 +13,7 @@ namespace
 
     int mapError(QKeychain::Error error)
     {
-        switch (error)
-        {
-        case QKeychain::NoError: return 0;
-        case QKeychain::EntryNotFound: return 1;
-        case QKeychain::CouldNotDeleteEntry: return 2;
-        case QKeychain::AccessDeniedByUser: return 3;
-        case QKeychain::AccessDenied: return 4;
-        case QKeychain::NoBackendAvailable: return 5;
-        case QKeychain::NotImplemented: return 0;
-        default: return 7;
-        }
+        return Utils::keychainResultCode(int(error));
     }
 
     // QtKeychain reaches the Secret Service over the session bus; without one it only reports a
@@ -80,6 +70,23 @@ namespace
             return runJob(job);
         }
     };
+}
+
+int Utils::keychainResultCode(int qtKeychainError)
+{
+    switch (qtKeychainError)
+    {
+    case QKeychain::NoError: return 0;
+    case QKeychain::EntryNotFound: return 1;
+    case QKeychain::CouldNotDeleteEntry: return 2;
+    case QKeychain::AccessDeniedByUser: return 3;
+    case QKeychain::AccessDenied: return 4;
+    case QKeychain::NoBackendAvailable: return 5;
+    // A job that did nothing has not succeeded: reporting 0 would hand an empty secret on as
+    // if it had been read (an empty storage master key).
+    case QKeychain::NotImplemented: return 6;
+    default: return 7;
+    }
 }
 
 std::unique_ptr<Utils::KeychainBackend> Utils::makeQtKeychainBackend()

@@ -10,7 +10,7 @@ namespace Utils
 {
     // The credential store as the keychain manager sees it: blocking operations returning the
     // manager's result codes (0 ok, 1 not found, 2 couldn't delete, 3 denied by user, 4 denied,
-    // 5 no backend, 7 other).
+    // 5 no backend, 6 not implemented, 7 other).
     class KeychainBackend
     {
     public:
@@ -19,6 +19,9 @@ namespace Utils
         virtual int write(const QString& key, const QByteArray& bytes) = 0;
         virtual int remove(const QString& key) = 0;
     };
+
+    // The manager's result code for a QtKeychain error value.
+    int keychainResultCode(int qtKeychainError);
 
     // QtKeychain (Secret Service on this platform); never falls back to plain files.
     std::unique_ptr<KeychainBackend> makeQtKeychainBackend();

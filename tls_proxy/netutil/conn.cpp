@@ -119,6 +119,11 @@ Error SocketConn::Close() {
     return {};
 }
 
+Error SocketConn::CloseWrite() {
+    if (::shutdown(fd_, SHUT_WR) != 0) return Error::New("shutdown: " + SocketErrorText(errno));
+    return {};
+}
+
 std::string SocketConn::LocalAddr() const {
     sockaddr_storage ss{};
     socklen_t len = sizeof ss;

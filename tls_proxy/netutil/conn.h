@@ -66,6 +66,8 @@ public:
     Error SetReadDeadline(Deadline deadline) override;
     Error SetWriteDeadline(Deadline deadline) override;
 
+    // Ends the sending direction only; the peer reads the end of the stream.
+    Error CloseWrite();
     int fd() const { return fd_; }
 
 private:

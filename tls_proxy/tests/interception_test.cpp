@@ -9,6 +9,7 @@
 
 #include "tls_proxy/netutil/stream.h"
 #include "tls_proxy/netutil/upstream.h"
+#include "tls_proxy/tests/support/log_capture.h"
 #include "tls_proxy/tests/support/tcp_server.h"
 #include "tls_proxy/tests/support/temp_dir.h"
 #include "tls_proxy/tunnix/http_message.h"
@@ -25,6 +26,16 @@ const std::string k591 = "HTTP/1.1 591 Upstream Not Available\r\nContent-Length:
 
 std::string Ok(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Larger than what is read whole before forwarding.
+const std::string& LargeBody() {
+    static const std::string body = [] {
+        std::string b(3 << 20, '\0');
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>('a' + i % 23);
+        return b;
+    }();
+    return body;
 }
 
 // An upstream proxy that opens every tunnel itself and answers the requests inside it.
@@ -68,6 +79,13 @@ private:
                 conn->Write(Ok("ok"));
                 conn->Close();
                 return;
+            } else if (target == "/large") {
+                conn->Write(Ok(LargeBody()));
+            } else if (target == "/truncated") {
+                std::string whole = Ok(LargeBody());
+                conn->Write(whole.substr(0, whole.size() / 2));
+                conn->Close();
+                return;
             } else if (target == "/head") {
                 conn->Write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
             } else if (target == "/continue") {
@@ -85,10 +103,6 @@ private:
 class InterceptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        logger::SetWriterFunc([this](std::string_view l) {
-            std::lock_guard lock(logMu);
-            logLines.emplace_back(l);
-        }, false);
         dir.write("local.html", "<html>local</html>");
         dir.write("gone.txt", "soon deleted");
         auto [m, err] = ParseTunnixReplaceMap(
@@ -103,7 +117,6 @@ protected:
     void TearDown() override {
         if (client) client->Close();
         if (runner.valid()) runner.wait();
-        logger::SetWriterFunc(nullptr, true);
     }
     // Runs both sides over a socket pair, the upstream reached on demand at `port`.
     void start(int port) {
@@ -124,27 +137,15 @@ protected:
         if (Error e = responses->ReadBody()) return "ERR:" + e.text();
         return responses->TakeRaw();
     }
-    bool logged(const std::string& text) {
-        std::lock_guard lock(logMu);
-        for (const auto& l : logLines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    bool waitLogged(const std::string& text) {
-        for (int i = 0; i < 500; ++i) {
-            if (logged(text)) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
+    bool logged(const std::string& text) { return log.waitFor(text, 0ms); }
+    bool waitLogged(const std::string& text) { return log.waitFor(text, 5s); }
 
     testing::TempDir dir;
     ReplaceMap map;
     ConnPtr client;
     std::unique_ptr<HttpMessageReader> responses;
     std::future<void> runner;
-    std::mutex logMu;
-    std::vector<std::string> logLines;
+    testing::LogCapture log;
 };
 
 TEST_F(InterceptionTest, LocalAnswerKeepsItsPlaceBetweenForwardedOnes) {
@@ -173,6 +174,33 @@ TEST_F(InterceptionTest, ForwardedResponsesKeepTheirFraming) {
     EXPECT_EQ(response(), "HTTP/1.1 100 Continue\r\n\r\n");
     EXPECT_EQ(response(), Ok("ok"));
     EXPECT_EQ(response(), Ok("upstream:/after"));
+}
+
+TEST_F(InterceptionTest, LargeAnswerIsStreamedWhole) {
+    FakeHttpUpstream upstream;
+    start(upstream.port());
+    client->Write("GET /large HTTP/1.1\r\n\r\nGET /local HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(response() == Ok(LargeBody()));
+    EXPECT_EQ(response().substr(0, 17), "HTTP/1.1 200 OK\r\n");
+    EXPECT_TRUE(logged("streamed=true"));
+}
+
+TEST_F(InterceptionTest, AnswerBrokenWhileStreamedEndsTheConnection) {
+    FakeHttpUpstream upstream;
+    start(upstream.port());
+    client->Write("GET /truncated HTTP/1.1\r\n\r\n");
+    std::string got;
+    char buf[65536];
+    for (;;) {
+        auto r = client->Read(buf, sizeof buf);
+        got.append(buf, r.n);
+        if (r.err) break;
+    }
+    std::string whole = Ok(LargeBody());
+    // A prefix of the answer and then the end: no 591 follows a partial answer.
+    EXPECT_GT(got.size(), 1u << 20);
+    EXPECT_TRUE(whole.compare(0, got.size(), got) == 0);
+    EXPECT_TRUE(waitLogged("msg=\"failed to read response body\""));
 }
 
 TEST_F(InterceptionTest, MissingBodyFileFallsBackToUpstream) {
@@ -239,8 +267,10 @@ TEST_F(InterceptionTest, ClientLeavingEndsBothSides) {
     client->Close();
     EXPECT_EQ(runner.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(logged("msg=\"failed to read request\""));
-    EXPECT_TRUE(waitLogged("skip writing HTTP 591 response: client disconnected") ||
-                logged("failed to write"));
+    // The response task ends as well: it finds the client gone, fails to write to it, or
+    // finds the response counter closed (when the client left right after its answer).
+    EXPECT_TRUE(waitLogged("skip writing HTTP 591 response: client disconnected") || logged("failed to write") ||
+                logged("Failed to deliver next response"));
 }
 
 TEST(HttpPath, DecodedWithoutQuery) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "tls_proxy/tests/support/log_capture.h"
 #include "tls_proxy/tests/support/temp_dir.h"
 #include "tls_proxy/tunnix/replace_map.h"
 
@@ -22,7 +23,6 @@ protected:
         std::filesystem::create_directories(dir.file("sub"));
         dir.write("sub/data.json", "{}");
     }
-    void TearDown() override { logger::SetWriterFunc(nullptr, true); }
     std::string base() const { return dir.path().string(); }
     ReplaceMap parse(const std::string& yaml) {
         auto [map, err] = ParseTunnixReplaceMap(yaml);
@@ -34,19 +34,10 @@ protected:
         EXPECT_TRUE(map.empty());
         return err.text();
     }
-    std::vector<std::string> captureLog() {
-        std::lock_guard lock(mu);
-        return lines;
-    }
-    void startCapture() {
-        logger::SetWriterFunc([this](std::string_view l) {
-            std::lock_guard lock(mu);
-            lines.emplace_back(l);
-        }, false);
-    }
+    std::vector<std::string> captureLog() { return capture->lines(); }
+    void startCapture() { capture = std::make_unique<testing::LogCapture>(); }
     TempDir dir;
-    std::mutex mu;
-    std::vector<std::string> lines;
+    std::unique_ptr<testing::LogCapture> capture;
 };
 
 TEST_F(ReplaceMapTest, ParsesEntriesInFileOrder) {

@@ -36,11 +36,53 @@ SSL_CTX* ServerContext() {
 
 }  // namespace
 
+BIO_METHOD* TlsConn::Method() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tunnix buffers");
+        BIO_meth_set_write(m, BioWrite);
+        BIO_meth_set_read(m, BioRead);
+        BIO_meth_set_ctrl(m, BioCtrl);
+        BIO_meth_set_create(m, [](BIO* b) { BIO_set_init(b, 1); return 1; });
+        return m;
+    }();
+    return method;
+}
+
+int TlsConn::BioWrite(BIO* bio, const char* data, int len) {
+    auto* self = static_cast<TlsConn*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    self->out_.append(data, static_cast<size_t>(len));
+    return len;
+}
+
+int TlsConn::BioRead(BIO* bio, char* data, int len) {
+    auto* self = static_cast<TlsConn*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    size_t available = self->in_.size() - self->inPos_;
+    if (available == 0) {
+        BIO_set_retry_read(bio);
+        return -1;
+    }
+    size_t n = std::min(available, static_cast<size_t>(len));
+    std::memcpy(data, self->in_.data() + self->inPos_, n);
+    self->inPos_ += n;
+    return static_cast<int>(n);
+}
+
+long TlsConn::BioCtrl(BIO* bio, int cmd, long, void*) {
+    auto* self = static_cast<TlsConn*>(BIO_get_data(bio));
+    switch (cmd) {
+        case BIO_CTRL_FLUSH: return 1;
+        case BIO_CTRL_PENDING: return static_cast<long>(self->in_.size() - self->inPos_);
+        case BIO_CTRL_WPENDING: return static_cast<long>(self->out_.size());
+        default: return 0;
+    }
+}
+
 TlsConn::TlsConn(netutil::ConnPtr underlying, SSL* ssl) : under_(std::move(underlying)), ssl_(ssl) {
-    rbio_ = BIO_new(BIO_s_mem());
-    wbio_ = BIO_new(BIO_s_mem());
-    BIO_set_mem_eof_return(rbio_, -1);
-    SSL_set_bio(ssl_, rbio_, wbio_);
+    BIO* bio = BIO_new(Method());
+    BIO_set_data(bio, this);
+    SSL_set_bio(ssl_, bio, bio);
 }
 
 TlsConn::~TlsConn() { SSL_free(ssl_); }
@@ -65,11 +107,7 @@ std::shared_ptr<TlsConn> TlsConn::Client(netutil::ConnPtr underlying, SSL_CTX* c
 
 Error TlsConn::flushLocked(std::unique_lock<std::mutex>& sslLock) {
     std::string out;
-    if (size_t pending = BIO_ctrl_pending(wbio_); pending > 0) {
-        out.resize(pending);
-        int n = BIO_read(wbio_, out.data(), static_cast<int>(pending));
-        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    }
+    out.swap(out_);
     if (out.empty()) {
         sslLock.unlock();
         return {};
@@ -80,11 +118,21 @@ Error TlsConn::flushLocked(std::unique_lock<std::mutex>& sslLock) {
 }
 
 Error TlsConn::feed() {
-    char buf[kWireChunk];
-    netutil::IoResult r = under_->Read(buf, sizeof buf);
+    // Only the reader (holding readMu_) touches spare_.
+    if (spare_.size() < kWireChunk) spare_.resize(kWireChunk);
+    netutil::IoResult r = under_->Read(spare_.data(), kWireChunk);
     if (r.n > 0) {
         std::lock_guard lock(sslMu_);
-        BIO_write(rbio_, buf, static_cast<int>(r.n));
+        if (inPos_ == in_.size()) {
+            // Hand the filled buffer over whole; the old one becomes the spare.
+            spare_.resize(r.n);
+            in_.swap(spare_);
+            inPos_ = 0;
+        } else {
+            in_.erase(0, inPos_);
+            inPos_ = 0;
+            in_.append(spare_.data(), r.n);
+        }
     }
     return r.n > 0 ? Error() : r.err;
 }

@@ -50,10 +50,19 @@ private:
     // Moves bytes from the connection below into OpenSSL.
     Error feed();
 
+    // OpenSSL reads records from `in_` (from `inPos_` on) and writes records to `out_`, both
+    // under sslMu_, through a small BIO of our own; no bytes are copied on the way.
+    static BIO_METHOD* Method();
+    static int BioWrite(BIO* bio, const char* data, int len);
+    static int BioRead(BIO* bio, char* data, int len);
+    static long BioCtrl(BIO* bio, int cmd, long num, void* ptr);
+
     netutil::ConnPtr under_;
     SSL* ssl_;
-    BIO* rbio_;
-    BIO* wbio_;
+    std::string in_;
+    size_t inPos_ = 0;
+    std::string out_;
+    std::string spare_;
     std::mutex appWriteMu_;  // one application write at a time, so messages are not interleaved
     mutable std::mutex sslMu_;
     std::mutex wireMu_;      // order of bytes on the connection below

@@ -16,7 +16,10 @@ using boost::beast::string_view;
 
 namespace {
 
-constexpr size_t kReadChunk = 4096;
+// Heads are read through a 4096-byte buffer; body bytes are read in larger pieces, as a read
+// buffer hands large reads straight to the stream.
+constexpr size_t kHeadReadChunk = 4096;
+constexpr size_t kBodyReadChunk = 64 * 1024;
 
 template <bool isRequest>
 class HeadParser : public http::basic_parser<isRequest> {
@@ -72,19 +75,23 @@ HttpMessageReader::HttpMessageReader(netutil::Reader& source, Kind kind) : sourc
 
 HttpMessageReader::~HttpMessageReader() = default;
 
-Error HttpMessageReader::fill() {
-    char buf[kReadChunk];
-    netutil::IoResult r = source_.Read(buf, sizeof buf);
+Error HttpMessageReader::fill(size_t chunk) {
+    size_t old = pending_.size();
+    pending_.resize(old + chunk);
+    netutil::IoResult r = source_.Read(pending_.data() + old, chunk);
+    pending_.resize(old + r.n);
     count_ += r.n;
-    pending_.append(buf, r.n);
     return r.n > 0 ? Error() : (r.err ? r.err : Error::New("no progress"));
 }
 
-Error HttpMessageReader::feed(bool untilHeaderDone) {
+bool HttpMessageReader::Done() const { return parser_ && parser_->with([](auto& p) { return p.is_done(); }); }
+
+Error HttpMessageReader::feed(bool untilHeaderDone, size_t limit) {
     for (;;) {
         bool done = parser_->with([](auto& p) { return p.is_done(); });
         bool headerDone = parser_->with([](auto& p) { return p.is_header_done(); });
         if (done || (untilHeaderDone && headerDone)) return {};
+        if (!untilHeaderDone && raw_.size() >= limit) return {};
         if (!pending_.empty()) {
             error_code ec;
             size_t used = parser_->with([&](auto& p) {
@@ -96,7 +103,7 @@ Error HttpMessageReader::feed(bool untilHeaderDone) {
             if (ec && ec != http::error::need_more) return Error::New("malformed HTTP message: " + ec.message());
             if (used > 0 || ec != http::error::need_more) continue;
         }
-        if (Error e = fill()) {
+        if (Error e = fill(headerDone ? kBodyReadChunk : kHeadReadChunk)) {
             if (!e.Is(ErrorKind::EndOfStream)) return e;
             // The end of the stream ends a body that lasts until then.
             bool needEof = parser_->with([](auto& p) { return p.is_header_done() && p.need_eof(); });
@@ -115,7 +122,7 @@ Error HttpMessageReader::ReadHead(bool noBody) {
     head_ = HttpHead{};
     parser_ = std::make_unique<Parser>(kind_, head_);
     if (noBody && parser_->response) parser_->response->skip(true);
-    if (Error e = feed(true)) return e;
+    if (Error e = feed(true, 0)) return e;
     parser_->with([this](auto& p) {
         head_.keepAlive = p.keep_alive();
         head_.chunked = p.chunked();
@@ -124,7 +131,7 @@ Error HttpMessageReader::ReadHead(bool noBody) {
     return {};
 }
 
-Error HttpMessageReader::ReadBody() { return feed(false); }
+Error HttpMessageReader::ReadBody(size_t limit) { return feed(false, limit); }
 
 std::string HttpMessageReader::TakeRaw() { return std::exchange(raw_, std::string()); }
 

@@ -3,6 +3,7 @@
 // framing included, so messages can be passed on unchanged.
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,10 @@ public:
     // that has no body whatever its header says (the answer to a HEAD request).
     Error ReadHead(bool noBody = false);
     // Reads the body: Content-Length bytes, the chunked body, or (for a response without a
-    // length) everything up to the end of the stream.
-    Error ReadBody();
+    // length) everything up to the end of the stream. With a limit it returns early once the
+    // raw record holds that many bytes; Done tells whether the message is complete.
+    Error ReadBody(size_t limit = SIZE_MAX);
+    bool Done() const;
     // The raw bytes of the message read so far; they are cut off the record.
     std::string TakeRaw();
     // Drops a message that failed and everything still buffered.
@@ -52,8 +55,8 @@ public:
 
 private:
     struct Parser;
-    Error feed(bool untilHeaderDone);
-    Error fill();
+    Error feed(bool untilHeaderDone, size_t limit);
+    Error fill(size_t chunk);
 
     netutil::Reader& source_;
     Kind kind_;

@@ -48,6 +48,17 @@ bool answerUpstreamNotAvailable(netutil::Conn& client, InterceptionState& state,
 
 namespace {
 
+// Answers up to this size are read whole before they are forwarded; larger ones are streamed.
+constexpr size_t kWholeMessageLimit = 1 << 20;
+constexpr size_t kStreamPiece = 16 * 1024;
+
+void logBodyFailure(const logger::Record& log, const HttpHead& head, const Error& e) {
+    log.With("status", head.status)
+        .With("content-length", head.contentLength ? static_cast<int64_t>(*head.contentLength) : int64_t{-1})
+        .With("error", e)
+        .Error("failed to read response body");
+}
+
 void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstream, InterceptionState& state,
                   const logger::Record& log) {
     HttpMessageReader reader(*upstream, HttpMessageReader::Kind::Response);
@@ -63,25 +74,37 @@ void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstre
             if (!answerUpstreamNotAvailable(*client, state, log)) return;
             continue;
         }
-        if (Error e = reader.ReadBody()) {
-            const HttpHead& h = reader.Head();
-            log.With("status", h.status)
-                .With("content-length", h.contentLength ? static_cast<int64_t>(*h.contentLength) : int64_t{-1})
-                .With("error", e)
-                .Error("failed to read response body");
+        if (Error e = reader.ReadBody(kWholeMessageLimit)) {
+            logBodyFailure(log, reader.Head(), e);
             reader.Discard();
             if (!answerUpstreamNotAvailable(*client, state, log)) return;
             continue;
         }
         std::string raw = reader.TakeRaw();
         const HttpHead& head = reader.Head();
+        const bool streamed = !reader.Done();
         log.With("status", Format("%d %s", head.status, head.reason))
             .With("bytes", raw.size())
             .With("index", j)
+            .With("streamed", streamed)
             .Info("forwarding raw response");
         if (Error e = client->Write(raw).err) {
             log.With("error", e).Error("failed to write response");
             return;
+        }
+        // A large body is passed on piece by piece as it arrives, so the client does not wait
+        // for the whole of it and memory stays bounded. Once part of an answer has left, a
+        // failure can only end the connection.
+        while (!reader.Done()) {
+            if (Error e = reader.ReadBody(kStreamPiece)) {
+                logBodyFailure(log, head, e);
+                return;
+            }
+            std::string piece = reader.TakeRaw();
+            if (Error e = client->Write(piece).err) {
+                log.With("error", e).Error("failed to write response");
+                return;
+            }
         }
         // An interim answer precedes the final answer to the same request; it is passed on
         // but neither ends the request nor counts as its response.

@@ -1,0 +1,299 @@
+#include "tls_proxy/tunnix/server.h"
+
+#include <re2/re2.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "tls_proxy/base/task.h"
+#include "tls_proxy/netutil/stream.h"
+#include "tls_proxy/netutil/upstream.h"
+#include "tls_proxy/tlsutil/mitm_tls_server.h"
+#include "tls_proxy/tunnix/interception.h"
+
+namespace tunnix {
+
+channel::LatestValueChannel& stopRequest() {
+    static channel::LatestValueChannel channel;
+    return channel;
+}
+
+channel::LatestValueChannel& serverStopped() {
+    static channel::LatestValueChannel channel;
+    return channel;
+}
+
+const re2::RE2& ConnectPattern() {
+    static const re2::RE2 pattern(R"(^CONNECT\s+([^:\s]+)(?::(\d+))?\s+HTTP/1\.\d)");
+    return pattern;
+}
+
+namespace {
+
+// Set up when the library is loaded.
+[[maybe_unused]] const bool kInitialised = (stopRequest(), serverStopped(), ConnectPattern(), true);
+
+struct ServerParams {
+    std::shared_ptr<netutil::Listener> listener;
+    tlsutil::CertificateFactoryPtr factory;
+    tlsutil::X509Ptr rootCert;
+    tlsutil::PKeyPtr rootKey;
+    std::string upstreamHost;
+    int upstreamPort = 0;
+    ReplaceMap replacements;
+    ReadyCallback ready;
+};
+
+void stopWatcher(std::shared_ptr<netutil::Listener> listener, std::shared_ptr<std::atomic<bool>> stopFlag) {
+    for (;;) {
+        auto [requested, changed] = stopRequest().Get();
+        if (requested) break;
+        changed->Wait();
+    }
+    logger::ContextLogger().Info("Stopping TCP server");
+    *stopFlag = true;
+    listener->Close();
+    stopRequest().Reset();
+}
+
+void startTunnixServer(std::shared_ptr<ServerParams> params) {
+    logger::Record log = logger::ContextLogger();
+    log.With("port", params->listener->Port()).Info("Started tcp server");
+    auto stopFlag = std::make_shared<std::atomic<bool>>(false);
+    Go([listener = params->listener, stopFlag] { stopWatcher(listener, stopFlag); });
+    uint64_t connectionCounter = 0;
+    if (params->ready) params->ready();
+    for (;;) {
+        auto [conn, err] = params->listener->Accept();
+        if (err) {
+            log.With("error", err).Error("failed to accept connection");
+            if (*stopFlag) break;
+            continue;
+        }
+        uint64_t id = connectionCounter++;
+        Go([conn, params, id] {
+            handleConnection(conn, params->rootCert, params->rootKey, params->factory, params->upstreamHost,
+                             params->upstreamPort, params->replacements, id);
+        });
+    }
+    serverStopped().Set(true);
+    Go([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        serverStopped().Reset();
+    });
+    params->listener->Close();
+    params->listener.reset();
+}
+
+bool startWith(tlsutil::CertResult rootPair, tlsutil::CertificateFactoryPtr factory, int port,
+               const std::string& upstreamHost, int upstreamPort, ReplaceMap replacements, ReadyCallback ready) {
+    logger::Record log = logger::ContextLogger();
+    auto [rootCert, rootKey, loadErr] = std::move(rootPair);
+    if (loadErr) {
+        log.Error(Format("failed to load root cert and key: %v\n", loadErr));
+        return false;
+    }
+    auto [listener, listenErr] = netutil::Listener::Listen("localhost", port);
+    if (listenErr) {
+        log.Error(Format("Failed to listen port: %v\n", listenErr));
+        return false;
+    }
+    auto params = std::make_shared<ServerParams>();
+    params->listener = std::move(listener);
+    params->factory = std::move(factory);
+    params->rootCert = rootCert;
+    params->rootKey = rootKey;
+    params->upstreamHost = upstreamHost;
+    params->upstreamPort = upstreamPort;
+    params->replacements = std::move(replacements);
+    params->ready = std::move(ready);
+    Go([params] { startTunnixServer(params); });
+    return true;
+}
+
+tlsutil::CertificateFactoryPtr MakeFactory(const std::string& cacheDir) {
+    return tlsutil::NewCachingCertificateFactory(cacheDir, std::make_shared<tlsutil::DefaultCertificateFactory>());
+}
+
+// Runs the closing steps of a connection, innermost first, when it ends.
+class Closers {
+public:
+    ~Closers() {
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) (*it)();
+    }
+    void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+private:
+    std::vector<std::function<void()>> steps_;
+};
+
+}  // namespace
+
+bool StartTunnixServerWithCertFile(const std::string& certPath, const std::string& keyPath, int port,
+                                   const std::string& upstreamHost, int upstreamPort, const std::string& cacheDir,
+                                   ReplaceMap replacements) {
+    auto factory = MakeFactory(cacheDir);
+    return startWith(factory->LoadFromFile(certPath, keyPath), factory, port, upstreamHost, upstreamPort,
+                     std::move(replacements), nullptr);
+}
+
+void StartTunnixServerWithCertData(const std::string& certPem, const std::string& keyPem, int port,
+                                   const std::string& upstreamHost, int upstreamPort, const std::string& cacheDir,
+                                   ReplaceMap replacements, ReadyCallback ready) {
+    auto factory = MakeFactory(cacheDir);
+    startWith(factory->ParseCertificateAndKey(certPem, keyPem), factory, port, upstreamHost, upstreamPort,
+              std::move(replacements), std::move(ready));
+}
+
+void StopTunnixServer() { stopRequest().Set(true); }
+
+void StopTunnixServerSync() {
+    logger::Record log = logger::ContextLogger();
+    auto [stopped, changed] = serverStopped().Get();
+    if (stopped) {
+        log.Info("Tunnix server already stopped");
+        return;
+    }
+    stopRequest().Set(true);
+    if (!changed->WaitFor(std::chrono::milliseconds(100))) {
+        log.Warning("Timeout waiting for server to stop");
+        // No request is left behind for a later server.
+        stopRequest().Reset();
+        return;
+    }
+    if (serverStopped().Get().first) log.Info("Tunnix server stopped");
+}
+
+void wrappedUniversalCopy(netutil::ConnPtr dst, netutil::ConnPtr src, const std::string& direction,
+                          const logger::Record& log) {
+    std::vector<char> buf(64 * 1024);
+    uint64_t written = 0;
+    Error failure;
+    for (;;) {
+        netutil::IoResult r = src->Read(buf.data(), buf.size());
+        if (r.n > 0) {
+            netutil::IoResult w = dst->Write(buf.data(), r.n);
+            written += w.n;
+            if (w.err) {
+                failure = w.err;
+                break;
+            }
+        }
+        if (r.err) {
+            if (!r.err.Is(ErrorKind::EndOfStream)) failure = r.err;
+            break;
+        }
+    }
+    log.With("written", written)
+        .With("direction", direction)
+        .With("error", failure ? failure.text() : std::string())
+        .Info("Copy finished");
+}
+
+void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil::PKeyPtr rootKey,
+                      tlsutil::CertificateFactoryPtr factory, const std::string& upstreamHost, int upstreamPort,
+                      const ReplaceMap& replacements, uint64_t connectionId) {
+    logger::Record log = logger::ContextLogger().With("clientAddress", conn->RemoteAddr()).With("connectionId", connectionId);
+    Closers closers;
+    closers.add([conn] { conn->Close(); });
+    log.Info("New connection accepted");
+
+    std::string prefix(7, '\0');
+    if (Error e = netutil::ReadFull(*conn, prefix.data(), prefix.size())) {
+        log.With("error", e).Error("Failed to read prefix from accepted connection");
+        return;
+    }
+    auto prefixed = std::make_shared<netutil::PrefixedConn>(conn, prefix);
+    netutil::ConnPtr clientStream;
+    if (prefix == "CONNECT") {
+        log.Info("Non HTTPS prefix discovered. HTTP proxy mode");
+        clientStream = prefixed;
+    } else {
+        log.Info("Trying SSL handshake on input connection");
+        auto outer = tlsutil::NewMitMTLSServer(prefixed, rootCert, rootKey, factory);
+        closers.add([outer] { outer->Close(); });
+        if (Error e = outer->Handshake().second) {
+            log.With("error", e).Error("Failed to perform Handshake()");
+            return;
+        }
+        log.Info("Handshake finished");
+        clientStream = outer;
+    }
+
+    auto [head, headErr] = netutil::ReadUntilDoubleCRLF(*clientStream);
+    if (headErr) {
+        log.With("error", headErr).Error("Failed to read proxy request");
+        return;
+    }
+    log.With("request", head).Info("Proxy request");
+    std::string host;
+    if (!re2::RE2::PartialMatch(head, ConnectPattern(), &host)) {
+        log.Error("Invalid request. Cannot extract domain and port");
+        return;
+    }
+    log = log.With("domain", host);
+
+    DomainEntryPtr entry = GetReplacementsForDomain(replacements, host);
+    netutil::ConnPtr upstream;
+    std::string answer;
+    Error upstreamErr;
+    if (entry) {
+        log.Info("Requests interception mode");
+        std::tie(upstream, answer, upstreamErr) = netutil::ConnectOnDemandUpstreamProxy(upstreamHost, upstreamPort, head, log);
+    } else {
+        log.Info("Direct passthrough mode");
+        std::tie(upstream, answer, upstreamErr) = netutil::ConnectUpstreamProxy(upstreamHost, upstreamPort, head);
+    }
+    if (upstreamErr) {
+        log.With("error", upstreamErr).Error("Failed to establish connection with upstream");
+        return;
+    }
+    closers.add([upstream] { upstream->Close(); });
+
+    netutil::IoResult written = clientStream->Write(answer);
+    if (written.err || written.n != answer.size()) {
+        log.With("error", written.err ? written.err : Error::New("short write")).Error("Failed to write proxy response");
+        return;
+    }
+    if (answer.rfind("HTTP/1.1 200", 0) != 0) {
+        log.With("response", answer).Error("Invalid proxy response. Dropping connection");
+        return;
+    }
+
+    log.Info("Enabling internal TLS proxy");
+    auto inner = tlsutil::NewMitMTLSServer(clientStream, rootCert, rootKey, factory);
+    closers.add([inner] { inner->Close(); });
+    if (Error e = inner->Handshake().second) {
+        log.With("error", e).Error("Failed to perform internal TLS Handshake");
+        return;
+    }
+    log.Info("Internal TLS Handshake finished. Linking connections");
+
+    if (entry) {
+        RunInterception(inner, upstream, entry, log);
+        log.Info("Interception mode stopped");
+        return;
+    }
+    auto firstDone = std::make_shared<channel::Signal>();
+    Go([inner, upstream, log, firstDone] {
+        wrappedUniversalCopy(inner, upstream, "server->client", log);
+        firstDone->Release();
+    });
+    Go([inner, upstream, log, firstDone] {
+        wrappedUniversalCopy(upstream, inner, "client->server", log);
+        firstDone->Release();
+    });
+    firstDone->Wait();
+    log.Info("Passthrough mode stopped");
+}
+
+void GenerateRootTLSCert(int bits, const std::string& certPath, const std::string& keyPath,
+                         const std::string& commonName) {
+    tlsutil::DefaultCertificateFactory factory;
+    if (Error e = factory.GenerateRootTLSCert(bits, certPath, keyPath, commonName))
+        logger::ContextLogger().Error(Format("failed to create cert factory: %v", e));
+}
+
+}  // namespace tunnix
