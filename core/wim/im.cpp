@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "core/core_dispatcher.h"
 #include "core/wim/events/fetch_event_list.h"
 
 namespace core::wim
@@ -11,7 +12,11 @@ namespace core::wim
     {
     }
 
-    im::~im() = default;
+    im::~im()
+    {
+        if (chat_heads_timer_ != -1 && g_core)
+            g_core->stop_timer(chat_heads_timer_);
+    }
 
     QString im::get_login() const { return login_.login; }
     bool im::has_valid_login() const { return false; }
@@ -95,13 +100,6 @@ namespace core::wim
 
         if (on_complete)
             on_complete(0);
-    }
-
-    void im::on_event_dlg_state(fetch_event_dlg_state*, std::shared_ptr<auto_callback> on_complete)
-    {
-        // Comparing the state with the archive and fetching what is missing is the dialog-state
-        // pipeline's work, which this engine does not run yet.
-        on_complete->callback(0);
     }
 
     void im::on_server_signalling(const std::string& account_uid, bool, const char*, size_t, std::shared_ptr<auto_callback> on_complete)
