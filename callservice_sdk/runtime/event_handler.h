@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "callservice_sdk/runtime/grpc_event.h"
+#include "callservice_sdk/runtime/log_line.h"
 
 namespace calls::sdk {
 
@@ -27,12 +29,39 @@ public:
     virtual void stop() = 0;
 };
 
-using GrpcEventPublisher = std::function<void(GrpcEvent)>;
-
+// A handler of gRPC completions: it keeps the publisher that puts its completions onto its own
+// queue and owns the listener of its completion queue.
 template <typename... Ts>
 class IEventHandlerWithGrpc : public IEventHandler<GrpcEvent, Ts...> {
 public:
-    virtual void setGrpcEventPublisher(GrpcEventPublisher publisher) = 0;
+    virtual void setGrpcEventPublisher(GrpcEventPublisher publisher)
+    {
+        SDK_TRACE("setGrpcEventPublisher");
+        m_publisher = std::move(publisher);
+    }
+
+protected:
+    explicit IEventHandlerWithGrpc(std::unique_ptr<IGrpcListener> listener) : m_listener(std::move(listener)) {}
+    ~IEventHandlerWithGrpc() override
+    {
+        m_listener.reset();
+        m_publisher = nullptr;
+    }
+
+    void startListener()
+    {
+        SDK_TRACE("start");
+        SDK_LOG(Info, "start") << "start GRPC stack listener";
+        m_listener->setGrpcEventPublisherAndStart(m_publisher);
+    }
+    void stopListener()
+    {
+        SDK_LOG(Info, "stop") << "stop GRPC stack listener upon stop event";
+        m_listener->stop();
+    }
+
+    GrpcEventPublisher m_publisher;
+    std::unique_ptr<IGrpcListener> m_listener;
 };
 
 } // namespace calls::sdk

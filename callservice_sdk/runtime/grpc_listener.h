@@ -9,13 +9,6 @@
 
 namespace calls::sdk {
 
-class IGrpcListener {
-public:
-    virtual ~IGrpcListener() = default;
-    virtual void setGrpcEventPublisherAndStart(GrpcEventPublisher publisher) = 0;
-    virtual void stop() = 0;
-};
-
 // One thread that waits on a completion queue in slices of 100 ms and publishes every
 // completion as a GrpcEvent.
 class GrpcListenerImpl final : public IGrpcListener {

@@ -1,6 +1,7 @@
 #include "callservice_sdk/server/api_event_handler_impl.h"
 
 #include "callservice_sdk/runtime/log_line.h"
+#include "callservice_sdk/server/actor_map.h"
 #include "callservice_sdk/runtime/timestamp.h"
 
 namespace calls::sdk {
@@ -9,7 +10,8 @@ std::atomic<uint64_t> ApiEventHandlerImpl::s_lastActorId{0};
 
 ApiEventHandlerImpl::ApiEventHandlerImpl(CallAgentService* service, ServerCqWrapper* completionQueue,
                                          std::unique_ptr<IGrpcListener> listener, ApiEventSignals* signals)
-    : m_listener(std::move(listener)), m_service(service), m_completionQueue(completionQueue), m_signals(signals)
+    : IEventHandlerWithGrpc(std::move(listener)), m_service(service), m_completionQueue(completionQueue),
+      m_signals(signals)
 {
     SDK_TRACE("ApiEventHandlerImpl");
     [this]<size_t... Is>(std::index_sequence<Is...>) {
@@ -22,27 +24,17 @@ ApiEventHandlerImpl::~ApiEventHandlerImpl()
 {
     SDK_TRACE("~ApiEventHandlerImpl");
     m_actors.clear();
-    m_listener.reset();
-}
-
-void ApiEventHandlerImpl::setGrpcEventPublisher(GrpcEventPublisher publisher)
-{
-    SDK_TRACE("setGrpcEventPublisher");
-    m_grpcEventPublisher = std::move(publisher);
 }
 
 void ApiEventHandlerImpl::start()
 {
-    SDK_TRACE("start");
-    SDK_LOG(Info, "start") << "start GRPC stack listener";
-    m_listener->setGrpcEventPublisherAndStart(m_grpcEventPublisher);
+    startListener();
 }
 
 void ApiEventHandlerImpl::stop()
 {
     SDK_TRACE("stop");
-    SDK_LOG(Info, "stop") << "stop GRPC stack listener upon stop event";
-    m_listener->stop();
+    stopListener();
 }
 
 template <size_t I>
@@ -144,11 +136,7 @@ void ApiEventHandlerImpl::operator()(ApiResultEvent event)
 
 void ApiEventHandlerImpl::releaseActor(ActorMap::iterator entry)
 {
-    SDK_TRACE("releaseActor");
-    if (entry == m_actors.end())
-        return;
-    m_actors.erase(entry);
-    SDK_LOG(Debug, "releaseActor") << "m_actors.size() = " << uint64_t(m_actors.size());
+    releaseActorEntry(m_actors, entry);
 }
 
 } // namespace calls::sdk

@@ -78,7 +78,6 @@ public:
                         std::unique_ptr<IGrpcListener> listener, ApiEventSignals* signals);
     ~ApiEventHandlerImpl() override;
 
-    void setGrpcEventPublisher(GrpcEventPublisher publisher) override;
     void start() override;
     void stop() override;
     void operator()(GrpcEvent event) override;
@@ -95,8 +94,6 @@ private:
     bool handleRequest(ActorMap::iterator entry, ApiRequestInfo<I>& actor);
     void releaseActor(ActorMap::iterator entry);
 
-    GrpcEventPublisher m_grpcEventPublisher;
-    std::unique_ptr<IGrpcListener> m_listener;
     CallAgentService* m_service;
     ServerCqWrapper* m_completionQueue;
     ActorMap m_actors;

@@ -3,11 +3,57 @@
 #include <algorithm>
 
 #include "callservice_sdk/runtime/log_line.h"
+#include "callservice_sdk/server/actor_map.h"
 #include "callservice_sdk/runtime/timestamp.h"
 #include "callservice_sdk/server/data_events_conversion.h"
 
 namespace calls::sdk {
 namespace {
+
+// Converts the entries that pass their check; each one taken leaves the requested set.
+template <typename Entry, typename Out, typename Convert>
+void collectEntries(const google::protobuf::RepeatedPtrField<Entry>& entries, std::vector<Out>& out, Convert convert,
+                    std::set<std::string>* requested, const char* badEntry)
+{
+    for (const Entry& entry : entries) {
+        if (!check(entry)) {
+            SDK_LOG(Error, "onDataEventReceived") << badEntry;
+            continue;
+        }
+        out.push_back(convert(entry));
+        if (requested)
+            requested->erase(entry.userid().id());
+    }
+}
+
+// The rule of the one-shot needs keyed by a call or target id: a repeat of the scheduled need is
+// dropped; a need for another id replaces the earlier one.
+bool acceptKeyedNeed(const std::string& currentId, NeedStatus status, const std::string& newId,
+                     const char* alreadyScheduled, const char* mismatch)
+{
+    if (status == NeedStatus::Scheduled && currentId == newId) {
+        SDK_LOG(Info, "operator ()") << alreadyScheduled;
+        return false;
+    }
+    if (!currentId.empty() && currentId != newId)
+        SDK_LOG(Warning, "operator ()") << mismatch << ", expected: " << currentId << ", received: " << newId;
+    return true;
+}
+
+// Adds the ids not already asked for to the ids to request; tells whether any was new.
+bool addIdsToRequest(std::vector<std::string>& ids, std::set<std::string>& toRequest,
+                     const std::set<std::string>& requested, const char* subject)
+{
+    bool added = false;
+    for (std::string& id : ids) {
+        if (requested.count(id)) {
+            SDK_LOG(Trace, "operator ()") << subject << id << " is already requested, ignore and keep waiting";
+            continue;
+        }
+        added |= toRequest.insert(std::move(id)).second;
+    }
+    return added;
+}
 
 int32_t stateNumber(ChannelState state)
 {
@@ -23,7 +69,8 @@ const char* failureText(bool isFailure)
 
 DataEventHandlerImpl::DataEventHandlerImpl(CallAgentService* service, ServerCqWrapper* completionQueue,
                                            std::unique_ptr<IGrpcListener> listener, DataEventSignals* signals)
-    : m_listener(std::move(listener)), m_service(service), m_completionQueue(completionQueue), m_signals(signals)
+    : IDataEventHandler(std::move(listener)), m_service(service), m_completionQueue(completionQueue),
+      m_signals(signals)
 {
     SDK_TRACE("DataEventHandlerImpl");
     prepareNextActor();
@@ -34,20 +81,11 @@ DataEventHandlerImpl::~DataEventHandlerImpl()
     SDK_TRACE("~DataEventHandlerImpl");
     m_actors.clear();
     m_ops.clear();
-    m_listener.reset();
-}
-
-void DataEventHandlerImpl::setGrpcEventPublisher(GrpcEventPublisher publisher)
-{
-    SDK_TRACE("setGrpcEventPublisher");
-    m_publisher = std::move(publisher);
 }
 
 void DataEventHandlerImpl::start()
 {
-    SDK_TRACE("start");
-    SDK_LOG(Info, "start") << "start GRPC stack listener";
-    m_listener->setGrpcEventPublisherAndStart(m_publisher);
+    startListener();
 }
 
 void DataEventHandlerImpl::stop()
@@ -61,8 +99,7 @@ void DataEventHandlerImpl::stop()
         }
         closeChannel(*actor, true);
     }
-    SDK_LOG(Info, "stop") << "stop GRPC stack listener upon stop event";
-    m_listener->stop();
+    stopListener();
 }
 
 uint64_t DataEventHandlerImpl::generateOpTag(uint64_t actorId, OpType type)
@@ -88,11 +125,7 @@ void DataEventHandlerImpl::prepareNextActor()
 
 void DataEventHandlerImpl::releaseActor(ActorMap::iterator entry)
 {
-    SDK_TRACE("releaseActor");
-    if (entry == m_actors.end())
-        return;
-    m_actors.erase(entry);
-    SDK_LOG(Debug, "releaseActor") << "m_actors.size() = " << uint64_t(m_actors.size());
+    releaseActorEntry(m_actors, entry);
 }
 
 void DataEventHandlerImpl::operator()(GrpcEvent event)
@@ -336,15 +369,7 @@ void DataEventHandlerImpl::operator()(PartiesInfoRequestEvent event)
     SDK_LOG(Info, "operator ()") << "party info (for " << uint64_t(event.userIds.size())
                                  << " entities) is required, reqId = " << event.reqId;
     PartiesNeed& need = m_dataNeeds.partiesInfo;
-    bool added = false;
-    for (std::string& id : event.userIds) {
-        if (need.requested.count(id)) {
-            SDK_LOG(Trace, "operator ()") << "data for the party #" << id << " is already requested, ignore and keep waiting";
-            continue;
-        }
-        added |= need.toRequest.insert(std::move(id)).second;
-    }
-    if (!added)
+    if (!addIdsToRequest(event.userIds, need.toRequest, need.requested, "data for the party #"))
         return;
     m_dataNeeds.requestId = std::move(event.reqId);
     sendDataRequest();
@@ -356,15 +381,7 @@ void DataEventHandlerImpl::operator()(PartiesAvatarsRequestEvent event)
                                  << " entities) are required, reqId = " << event.reqId;
     AvatarsNeed& need = m_dataNeeds.partiesAvatars;
     need.size = event.size;
-    bool added = false;
-    for (std::string& id : event.userIds) {
-        if (need.requested.count(id)) {
-            SDK_LOG(Trace, "operator ()") << "avatar for the party #" << id << " is already requested, ignore and keep waiting";
-            continue;
-        }
-        added |= need.toRequest.insert(std::move(id)).second;
-    }
-    if (!added)
+    if (!addIdsToRequest(event.userIds, need.toRequest, need.requested, "avatar for the party #"))
         return;
     m_dataNeeds.requestId = std::move(event.reqId);
     sendDataRequest();
@@ -482,13 +499,9 @@ void DataEventHandlerImpl::operator()(CreateCallLinkRequestEvent event)
     SDK_LOG(Info, "operator ()") << "call link creation for call " << event.callId << " is required, reqId = "
                                  << event.reqId;
     KeyedNeed& need = m_dataNeeds.callLink;
-    if (need.status == NeedStatus::Scheduled && need.id == event.callId) {
-        SDK_LOG(Info, "operator ()") << "call link creation is already scheduled for that call ID";
+    if (!acceptKeyedNeed(need.id, need.status, event.callId, "call link creation is already scheduled for that call ID",
+                         "call ID mismatch upon call link creation"))
         return;
-    }
-    if (!need.id.empty() && need.id != event.callId)
-        SDK_LOG(Warning, "operator ()") << "call ID mismatch upon call link creation" << ", expected: " << need.id
-                                        << ", received: " << event.callId;
     need = KeyedNeed{std::move(event.callId), NeedStatus::Scheduled};
     m_dataNeeds.requestId = std::move(event.reqId);
     sendDataRequest();
@@ -498,13 +511,9 @@ void DataEventHandlerImpl::operator()(OpenChatOutOfCallEvent event)
 {
     SDK_LOG(Info, "operator ()") << "open chat (out-of-call) with #" << event.targetId << ", reqId = " << event.reqId;
     KeyedNeed& need = m_dataNeeds.openChat;
-    if (need.status == NeedStatus::Scheduled && need.id == event.targetId) {
-        SDK_LOG(Info, "operator ()") << "out-of-call chat opening is already scheduled for that target ID";
+    if (!acceptKeyedNeed(need.id, need.status, event.targetId,
+                         "out-of-call chat opening is already scheduled for that target ID", "target ID mismatch"))
         return;
-    }
-    if (!need.id.empty() && need.id != event.targetId)
-        SDK_LOG(Warning, "operator ()") << "target ID mismatch" << ", expected: " << need.id
-                                        << ", received: " << event.targetId;
     need = KeyedNeed{std::move(event.targetId), NeedStatus::Scheduled};
     m_dataNeeds.requestId = std::move(event.reqId);
     sendDataRequest();
@@ -525,13 +534,10 @@ void DataEventHandlerImpl::operator()(StartRecordingRequestEvent event)
     SDK_LOG(Info, "operator ()") << "start recording for call " << event.callId << " is required, reqId = "
                                  << event.reqId;
     StartRecordingNeed& need = m_dataNeeds.startRecording;
-    if (need.status == NeedStatus::Scheduled && need.callId == event.callId) {
-        SDK_LOG(Info, "operator ()") << "call recording start is already scheduled for that call ID";
+    if (!acceptKeyedNeed(need.callId, need.status, event.callId,
+                         "call recording start is already scheduled for that call ID",
+                         "call ID mismatch upon start recording"))
         return;
-    }
-    if (!need.callId.empty() && need.callId != event.callId)
-        SDK_LOG(Warning, "operator ()") << "call ID mismatch upon start recording" << ", expected: " << need.callId
-                                        << ", received: " << event.callId;
     need = StartRecordingNeed{std::move(event.reqId), std::move(event.callId), std::move(event.recordingName),
                               event.transcription, NeedStatus::Scheduled};
     sendDataRequest();
@@ -811,14 +817,8 @@ void DataEventHandlerImpl::onDataEventReceived(DataChannelActor& actor)
         SDK_LOG(Info, "onDataEventReceived") << "got UsersInfo event, number of entries: "
                                              << uint64_t(event.usersinfo().data_size());
         UsersInfoDataEvent data{std::move(reqId), {}};
-        for (const wire::UserInfo& info : event.usersinfo().data()) {
-            if (!check(info)) {
-                SDK_LOG(Error, "onDataEventReceived") << "bad UserInfo entry has been received, ignore";
-                continue;
-            }
-            data.users.push_back(toUserInfo(info));
-            needs.partiesInfo.requested.erase(info.userid().id());
-        }
+        collectEntries(event.usersinfo().data(), data.users, toUserInfo, &needs.partiesInfo.requested,
+                       "bad UserInfo entry has been received, ignore");
         if (!data.users.empty())
             m_signals->emit(std::move(data));
         return;
@@ -827,14 +827,8 @@ void DataEventHandlerImpl::onDataEventReceived(DataChannelActor& actor)
         SDK_LOG(Info, "onDataEventReceived") << "got UsersAvatars event, number of entries: "
                                              << uint64_t(event.usersavatars().data_size());
         UsersAvatarsDataEvent data{std::move(reqId), {}};
-        for (const wire::UserAvatar& avatar : event.usersavatars().data()) {
-            if (!check(avatar)) {
-                SDK_LOG(Error, "onDataEventReceived") << "bad UserAvatar entry has been received, ignore";
-                continue;
-            }
-            data.avatars.push_back(toUserAvatar(avatar));
-            needs.partiesAvatars.requested.erase(avatar.userid().id());
-        }
+        collectEntries(event.usersavatars().data(), data.avatars, toUserAvatar, &needs.partiesAvatars.requested,
+                       "bad UserAvatar entry has been received, ignore");
         if (!data.avatars.empty())
             m_signals->emit(std::move(data));
         return;
@@ -851,13 +845,7 @@ void DataEventHandlerImpl::onDataEventReceived(DataChannelActor& actor)
         needs.contactList.sessionOpen = true;
         needs.contactList.status = NeedStatus::None;
         ContactListPageDataEvent data{std::move(reqId), page.sessionid(), page.pagetoken(), page.lastpage(), {}};
-        for (const wire::UserInfo& info : page.data()) {
-            if (!check(info)) {
-                SDK_LOG(Error, "onDataEventReceived") << "bad UserInfo entry has been received, ignore";
-                continue;
-            }
-            data.users.push_back(toUserInfo(info));
-        }
+        collectEntries(page.data(), data.users, toUserInfo, nullptr, "bad UserInfo entry has been received, ignore");
         m_signals->emit(std::move(data));
         return;
     }

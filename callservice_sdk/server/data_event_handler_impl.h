@@ -45,7 +45,6 @@ public:
                          std::unique_ptr<IGrpcListener> listener, DataEventSignals* signals);
     ~DataEventHandlerImpl() override;
 
-    void setGrpcEventPublisher(GrpcEventPublisher publisher) override;
     void start() override;
     void stop() override;
 
@@ -91,8 +90,6 @@ private:
     void onDataRequestSent(DataChannelActor& actor);
     void onDataEventReceived(DataChannelActor& actor);
 
-    GrpcEventPublisher m_publisher;
-    std::unique_ptr<IGrpcListener> m_listener;
     CallAgentService* m_service;
     ServerCqWrapper* m_completionQueue;
     std::unordered_map<uint64_t, OpInfo> m_ops;

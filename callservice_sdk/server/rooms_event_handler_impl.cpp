@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "callservice_sdk/runtime/log_line.h"
+#include "callservice_sdk/server/actor_map.h"
 #include "callservice_sdk/runtime/timestamp.h"
 
 namespace calls::sdk {
 
 RoomsEventHandlerImpl::RoomsEventHandlerImpl(CallAgentService* service, ServerCqWrapper* completionQueue,
                                              std::unique_ptr<IGrpcListener> listener)
-    : m_listener(std::move(listener)), m_service(service), m_completionQueue(completionQueue)
+    : IRoomsEventHandler(std::move(listener)), m_service(service), m_completionQueue(completionQueue)
 {
     SDK_TRACE("RoomsEventHandlerImpl");
     prepareActorForNextPartySubscription();
@@ -21,20 +22,11 @@ RoomsEventHandlerImpl::~RoomsEventHandlerImpl()
     m_parties.clear();
     m_subscriptions.clear();
     m_actors.clear();
-    m_listener.reset();
-}
-
-void RoomsEventHandlerImpl::setGrpcEventPublisher(GrpcEventPublisher publisher)
-{
-    SDK_TRACE("setGrpcEventPublisher");
-    m_publisher = std::move(publisher);
 }
 
 void RoomsEventHandlerImpl::start()
 {
-    SDK_TRACE("start");
-    SDK_LOG(Info, "start") << "start GRPC stack listener";
-    m_listener->setGrpcEventPublisherAndStart(m_publisher);
+    startListener();
 }
 
 void RoomsEventHandlerImpl::stop()
@@ -51,8 +43,7 @@ void RoomsEventHandlerImpl::stop()
             clearPartySubscription(*actor);
         }
     }
-    SDK_LOG(Info, "stop") << "stop GRPC stack listener upon stop event";
-    m_listener->stop();
+    stopListener();
 }
 
 void RoomsEventHandlerImpl::prepareActorForNextPartySubscription()
@@ -310,11 +301,7 @@ void RoomsEventHandlerImpl::clearPartySubscription(PartySubscriptionActor& actor
 
 void RoomsEventHandlerImpl::releaseActor(ActorMap::iterator entry)
 {
-    SDK_TRACE("releaseActor");
-    if (entry == m_actors.end())
-        return;
-    m_actors.erase(entry);
-    SDK_LOG(Debug, "releaseActor") << "m_actors.size() = " << uint64_t(m_actors.size());
+    releaseActorEntry(m_actors, entry);
 }
 
 } // namespace calls::sdk

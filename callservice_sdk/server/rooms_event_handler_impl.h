@@ -36,7 +36,6 @@ public:
                           std::unique_ptr<IGrpcListener> listener);
     ~RoomsEventHandlerImpl() override;
 
-    void setGrpcEventPublisher(GrpcEventPublisher publisher) override;
     void start() override;
     void stop() override;
     void operator()(GrpcEvent event) override;
@@ -58,8 +57,6 @@ private:
     void clearPartySubscription(PartySubscriptionActor& actor);
     void releaseActor(ActorMap::iterator entry);
 
-    GrpcEventPublisher m_publisher;
-    std::unique_ptr<IGrpcListener> m_listener;
     CallAgentService* m_service;
     ServerCqWrapper* m_completionQueue;
     ActorMap m_actors;

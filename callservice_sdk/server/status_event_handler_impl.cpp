@@ -2,6 +2,7 @@
 
 #include "callservice_sdk/runtime/event_signals.h"
 #include "callservice_sdk/runtime/log_line.h"
+#include "callservice_sdk/server/actor_map.h"
 #include "callservice_sdk/runtime/timestamp.h"
 
 namespace calls::sdk {
@@ -12,11 +13,22 @@ int32_t stateNumber(ActorState state)
     return static_cast<int32_t>(state);
 }
 
+// A stream's write completed: what it carried becomes what the client last received.
+template <typename Info>
+void completeWrite(Info& actor, const char* name)
+{
+    SDK_ACTOR_LOG(Info, name, actor.id) << " ]: " << (actor.state == ActorState::WritingFirst ? "first" : "yet another")
+                                        << " message has been sent";
+    actor.state = ActorState::Ready;
+    actor.lastNotified = std::move(actor.inFlight);
+    actor.inFlight.reset();
+}
+
 } // namespace
 
 StatusEventHandlerImpl::StatusEventHandlerImpl(CallAgentService* service, ServerCqWrapper* completionQueue,
                                                std::unique_ptr<IGrpcListener> listener)
-    : m_listener(std::move(listener)), m_service(service), m_completionQueue(completionQueue)
+    : IStatusEventHandler(std::move(listener)), m_service(service), m_completionQueue(completionQueue)
 {
     SDK_TRACE("StatusEventHandlerImpl");
     prepareActorForNextStatusRequest();
@@ -28,20 +40,11 @@ StatusEventHandlerImpl::~StatusEventHandlerImpl()
 {
     SDK_TRACE("~StatusEventHandlerImpl");
     m_actors.clear();
-    m_listener.reset();
-}
-
-void StatusEventHandlerImpl::setGrpcEventPublisher(GrpcEventPublisher publisher)
-{
-    SDK_TRACE("setGrpcEventPublisher");
-    m_grpcEventPublisher = std::move(publisher);
 }
 
 void StatusEventHandlerImpl::start()
 {
-    SDK_TRACE("start");
-    SDK_LOG(Info, "start") << "start GRPC stack listener";
-    m_listener->setGrpcEventPublisherAndStart(m_grpcEventPublisher);
+    startListener();
 }
 
 void StatusEventHandlerImpl::stop()
@@ -60,43 +63,39 @@ void StatusEventHandlerImpl::stop()
             actor);
     }
     SDK_TRACE("stop");
-    SDK_LOG(Info, "stop") << "stop GRPC stack listener upon stop event";
-    m_listener->stop();
+    stopListener();
+}
+
+template <typename Info, typename Arm>
+void StatusEventHandlerImpl::prepareActor(const char* name, Arm arm)
+{
+    SDK_TRACE(name);
+    auto info = std::make_unique<Info>(++m_nextActorId);
+    arm(*info, m_completionQueue->getCompletionQueue(), toTag(info->id));
+    const uint64_t id = info->id;
+    m_actors.emplace(id, std::move(info));
+    SDK_LOG(Debug, name) << "m_actors.size() = " << uint64_t(m_actors.size());
 }
 
 void StatusEventHandlerImpl::prepareActorForNextStatusRequest()
 {
-    SDK_TRACE("prepareActorForNextStatusRequest");
-    auto info = std::make_unique<StatusRequestInfo>(++m_nextActorId);
-    auto* cq = m_completionQueue->getCompletionQueue();
-    m_service->RequestGetStatus(&info->context, &info->request, &info->responder, cq, cq, toTag(info->id));
-    const uint64_t id = info->id;
-    m_actors.emplace(id, std::move(info));
-    SDK_LOG(Debug, "prepareActorForNextStatusRequest") << "m_actors.size() = " << uint64_t(m_actors.size());
+    prepareActor<StatusRequestInfo>("prepareActorForNextStatusRequest", [this](auto& info, auto* cq, void* tag) {
+        m_service->RequestGetStatus(&info.context, &info.request, &info.responder, cq, cq, tag);
+    });
 }
 
 void StatusEventHandlerImpl::prepareActorForNextStatusSubscription()
 {
-    SDK_TRACE("prepareActorForNextSubscription");
-    auto info = std::make_unique<StatusSubscriptionInfo>(++m_nextActorId);
-    auto* cq = m_completionQueue->getCompletionQueue();
-    m_service->RequestSubscribeToStatusNotifications(&info->context, &info->request, &info->writer, cq, cq,
-                                                     toTag(info->id));
-    const uint64_t id = info->id;
-    m_actors.emplace(id, std::move(info));
-    SDK_LOG(Debug, "prepareActorForNextSubscription") << "m_actors.size() = " << uint64_t(m_actors.size());
+    prepareActor<StatusSubscriptionInfo>("prepareActorForNextSubscription", [this](auto& info, auto* cq, void* tag) {
+        m_service->RequestSubscribeToStatusNotifications(&info.context, &info.request, &info.writer, cq, cq, tag);
+    });
 }
 
 void StatusEventHandlerImpl::prepareActorForNextCallSubscription()
 {
-    SDK_TRACE("prepareActorForNextSubscription");
-    auto info = std::make_unique<CallSubscriptionInfo>(++m_nextActorId);
-    auto* cq = m_completionQueue->getCompletionQueue();
-    m_service->RequestSubscribeToCallNotifications(&info->context, &info->request, &info->writer, cq, cq,
-                                                   toTag(info->id));
-    const uint64_t id = info->id;
-    m_actors.emplace(id, std::move(info));
-    SDK_LOG(Debug, "prepareActorForNextSubscription") << "m_actors.size() = " << uint64_t(m_actors.size());
+    prepareActor<CallSubscriptionInfo>("prepareActorForNextSubscription", [this](auto& info, auto* cq, void* tag) {
+        m_service->RequestSubscribeToCallNotifications(&info.context, &info.request, &info.writer, cq, cq, tag);
+    });
 }
 
 void StatusEventHandlerImpl::operator()(GrpcEvent event)
@@ -176,12 +175,7 @@ void StatusEventHandlerImpl::handleStatusSubscription(ActorMap::iterator entry, 
     }
     case ActorState::WritingFirst:
     case ActorState::Writing:
-        SDK_ACTOR_LOG(Info, "handleStatusSubscription", actor.id)
-            << " ]: " << (actor.state == ActorState::WritingFirst ? "first" : "yet another")
-            << " message has been sent";
-        actor.state = ActorState::Ready;
-        actor.lastNotified = std::move(actor.inFlight);
-        actor.inFlight.reset();
+        completeWrite(actor, "handleStatusSubscription");
         // A diagnostics result is delivered once: the first written message that carried it
         // takes it out of the cached state.
         if (actor.lastNotified && actor.lastNotified->diagnosticsReportResult)
@@ -236,12 +230,7 @@ void StatusEventHandlerImpl::handleCallSubscription(ActorMap::iterator entry, Ca
     }
     case ActorState::WritingFirst:
     case ActorState::Writing:
-        SDK_ACTOR_LOG(Info, "handleCallSubscription", actor.id)
-            << " ]: " << (actor.state == ActorState::WritingFirst ? "first" : "yet another")
-            << " message has been sent";
-        actor.state = ActorState::Ready;
-        actor.lastNotified = std::move(actor.inFlight);
-        actor.inFlight.reset();
+        completeWrite(actor, "handleCallSubscription");
         handlePendingSignals(actor);
         if (actor.lastNotified && (actor.lastNotified->phase == CallPhase::Ended ||
                                    actor.lastNotified->phase == CallPhase::Failed ||
@@ -305,32 +294,20 @@ void StatusEventHandlerImpl::handlePendingSignals(CallSubscriptionInfo& actor)
     }
 }
 
-void StatusEventHandlerImpl::handlePendingUpdates(StatusSubscriptionInfo& actor)
+bool StatusEventHandlerImpl::updateWanted(StatusSubscriptionInfo& actor)
 {
-    SDK_TRACE("handlePendingUpdates");
-    if (!actor.lastNotified) {
-        SDK_ACTOR_LOG(Error, "handlePendingUpdates", actor.id) << " ]: bad state, last notified state is empty";
-        finishStream(&actor, false);
-        return;
-    }
-    if (!actor.hasPendingUpdate)
-        return;
-    actor.hasPendingUpdate = false;
-    if (!(*actor.lastNotified == m_model.status())) {
-        SDK_ACTOR_LOG(Info, "handlePendingUpdates", actor.id) << " ]: sending a pending update for a subscriber";
-        doNotify(actor, actor.pendingReqId);
-    }
-    actor.pendingReqId.reset();
+    return actor.lastNotified && !(*actor.lastNotified == m_model.status());
 }
 
-bool StatusEventHandlerImpl::callUpdateWanted(CallSubscriptionInfo& actor)
+bool StatusEventHandlerImpl::updateWanted(CallSubscriptionInfo& actor)
 {
     const CallRecord view = m_model.computeCallView(actor);
     return (actor.lastNotified && differs(*actor.lastNotified, view)) ||
            view.openChatSignal == SignalState::Requested || view.openProfileSignal == SignalState::Requested;
 }
 
-void StatusEventHandlerImpl::handlePendingUpdates(CallSubscriptionInfo& actor)
+template <typename Info>
+void StatusEventHandlerImpl::handlePendingUpdates(Info& actor)
 {
     SDK_TRACE("handlePendingUpdates");
     if (!actor.lastNotified) {
@@ -341,7 +318,7 @@ void StatusEventHandlerImpl::handlePendingUpdates(CallSubscriptionInfo& actor)
     if (!actor.hasPendingUpdate)
         return;
     actor.hasPendingUpdate = false;
-    if (callUpdateWanted(actor)) {
+    if (updateWanted(actor)) {
         SDK_ACTOR_LOG(Info, "handlePendingUpdates", actor.id) << " ]: sending a pending update for a subscriber";
         doNotify(actor, actor.pendingReqId);
     }
@@ -354,7 +331,7 @@ void StatusEventHandlerImpl::notifySubscribers(const std::optional<std::string>&
         if (auto* holder = std::get_if<std::unique_ptr<StatusSubscriptionInfo>>(&slot)) {
             StatusSubscriptionInfo& actor = **holder;
             if (actor.state == ActorState::Ready) {
-                if (actor.lastNotified && !(*actor.lastNotified == m_model.status())) {
+                if (updateWanted(actor)) {
                     SDK_ACTOR_LOG(Info, "operator ()", actor.id) << " ]: sending an update for the status subscriber";
                     doNotify(actor, reqId);
                 }
@@ -369,7 +346,7 @@ void StatusEventHandlerImpl::notifySubscribers(const std::optional<std::string>&
                 SDK_ACTOR_LOG(Info, "operator ()", actor.id) << " ]: postpone an update for call subscriber";
                 actor.hasPendingUpdate = true;
                 actor.pendingReqId = reqId;
-            } else if (actor.state == ActorState::Ready && callUpdateWanted(actor)) {
+            } else if (actor.state == ActorState::Ready && updateWanted(actor)) {
                 SDK_ACTOR_LOG(Info, "operator ()", actor.id) << " ]: sending an update for the call subscriber";
                 doNotify(actor, reqId);
             }
@@ -427,11 +404,7 @@ void StatusEventHandlerImpl::finishStream(Info* actor, bool cancel)
 
 void StatusEventHandlerImpl::releaseActor(ActorMap::iterator entry)
 {
-    SDK_TRACE("releaseActor");
-    if (entry == m_actors.end())
-        return;
-    m_actors.erase(entry);
-    SDK_LOG(Debug, "releaseActor") << "m_actors.size() = " << uint64_t(m_actors.size());
+    releaseActorEntry(m_actors, entry);
 }
 
 } // namespace calls::sdk

@@ -77,7 +77,6 @@ public:
                            std::unique_ptr<IGrpcListener> listener);
     ~StatusEventHandlerImpl() override;
 
-    void setGrpcEventPublisher(GrpcEventPublisher publisher) override;
     void start() override;
     void stop() override;
 
@@ -124,6 +123,8 @@ private:
             notifySubscribers(notification->reqId);
     }
 
+    template <typename Info, typename Arm>
+    void prepareActor(const char* name, Arm arm);
     void prepareActorForNextStatusRequest();
     void prepareActorForNextStatusSubscription();
     void prepareActorForNextCallSubscription();
@@ -132,18 +133,17 @@ private:
     void handleCallSubscription(ActorMap::iterator entry, CallSubscriptionInfo& actor);
     template <typename Info>
     void handleSubscriptionFailure(ActorMap::iterator entry, Info& actor);
-    void handlePendingUpdates(StatusSubscriptionInfo& actor);
-    void handlePendingUpdates(CallSubscriptionInfo& actor);
+    template <typename Info>
+    void handlePendingUpdates(Info& actor);
     void handlePendingSignals(CallSubscriptionInfo& actor);
     template <typename Info>
     void finishStream(Info* actor, bool cancel);
     void releaseActor(ActorMap::iterator entry);
     void doNotify(StatusSubscriptionInfo& actor, const std::optional<std::string>& reqId);
     void doNotify(CallSubscriptionInfo& actor, const std::optional<std::string>& reqId);
-    bool callUpdateWanted(CallSubscriptionInfo& actor);
+    bool updateWanted(StatusSubscriptionInfo& actor);
+    bool updateWanted(CallSubscriptionInfo& actor);
 
-    GrpcEventPublisher m_grpcEventPublisher;
-    std::unique_ptr<IGrpcListener> m_listener;
     CallAgentService* m_service;
     ServerCqWrapper* m_completionQueue;
     ActorMap m_actors;

@@ -204,6 +204,18 @@ TEST_F(ServerTest, UnaryRequestsAreAnsweredAtOnceAndHandedToTheHostInOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"first 11 42", "second 11", "config {}"}));
     ASSERT_TRUE(waitFor([&] { return logs.contains("failed to dispatch a callback async. because of host broke"); }));
     EXPECT_TRUE(logs.contains("operator ()(): calls::sdk::EndCallRequestEvent callback failed"));
+
+    // A host result can never answer a request: every request was answered on arrival.
+    server->setApiResult(999999, 200);
+    ASSERT_TRUE(waitFor([&] { return logs.contains("unexpected result for action id 999999"); }));
+    EXPECT_TRUE(call([&](auto* c, auto* r) { return stub->PushConfig(c, config, r); }).accepted());
+
+    // GetStatus needs no header.
+    grpc::ClientContext context;
+    wire::StatusReport report;
+    ASSERT_TRUE(stub->GetStatus(&context, wire::StatusRequest(), &report).ok());
+    EXPECT_EQ(report.hdr().reqid(), "");
+    EXPECT_NE(report.hdr().timestamp(), 0);
 }
 
 TEST_F(ServerTest, NewCallIsKnownToCallSubscribersBeforeTheClientCanAsk)

@@ -115,9 +115,11 @@ namespace core::archive
         w.i32(type_tlv, type);
     }
 
-    bool thread_parent_topic::unserialize(const tools::binary_stream& in)
+    bool thread_parent_topic::unserialize(const tools::binary_stream& in) { return unserialize(tlv_form::unread(in)); }
+
+    bool thread_parent_topic::unserialize(std::string_view bytes)
     {
-        const tlv_form::pack_view pack(tlv_form::unread(in));
+        const tlv_form::pack_view pack(bytes);
         if (!pack.ok())
             return false;
         if (const auto* i = pack.find(chat_id_tlv))

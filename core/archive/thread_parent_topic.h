@@ -45,6 +45,7 @@ namespace core::archive
         void serialize(tools::binary_stream& out) const;
         // False for a malformed pack (nothing changes), else whether the topic read is valid.
         bool unserialize(const tools::binary_stream& in);
+        bool unserialize(std::string_view bytes);
 
         bool operator==(const thread_parent_topic& other) const = default;
     };

@@ -31,6 +31,14 @@ namespace core::tasks
             return true;
         }
 
+        rapidjson::Value string_array(const std::vector<std::string>& texts, rapidjson::Document::AllocatorType& a)
+        {
+            rapidjson::Value list(rapidjson::kArrayType);
+            for (const auto& t : texts)
+                list.PushBack(json::string_value(t, a), a);
+            return list;
+        }
+
         void push_strings(coll_helper& coll, std::string_view key, const std::vector<std::string>& texts)
         {
             ibase_ptr<iarray> list(coll->create_array());
@@ -119,12 +127,21 @@ namespace core::tasks
             allowed.PushBack(json::string_value(status_name(s), a), a);
         node.AddMember("allowedStatuses", allowed, a);
         if (!tags.empty())
-        {
-            rapidjson::Value list(rapidjson::kArrayType);
-            for (const auto& t : tags)
-                list.PushBack(json::string_value(t, a), a);
-            node.AddMember("tags", list, a);
-        }
+            node.AddMember("tags", string_array(tags, a), a);
+    }
+
+    void task_params::serialize_for_send(rapidjson::Value& node, rapidjson::Document::AllocatorType& a) const
+    {
+        node.AddMember("title", json::string_value(title, a), a);
+        node.AddMember("endTime", to_seconds(end_time), a);
+        if (!assignee.empty())
+            node.AddMember("assignee", json::string_value(assignee, a), a);
+        if (priority_)
+            node.AddMember("priority", json::string_value(priority_name(*priority_), a), a);
+        if (label_ && *label_ != label::none)
+            node.AddMember("label", json::string_value(label_name(*label_), a), a);
+        if (!tags.empty())
+            node.AddMember("tags", string_array(tags, a), a);
     }
 
     bool task_params::unserialize(const rapidjson::Value& node)

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QObject>
+
 #include <rapidjson/document.h>
 
 #include "core/archive/thread_update.h"
@@ -21,6 +23,9 @@ namespace core
 
 namespace core::tasks
 {
+    // Priority and label names are known to Qt's meta-object system at run time.
+    Q_NAMESPACE
+
     using time_point = std::chrono::system_clock::time_point;
 
     enum class status : int32_t
@@ -52,6 +57,8 @@ namespace core::tasks
         purple = 6,
         gray = 7,
     };
+    Q_ENUM_NS(priority)
+    Q_ENUM_NS(label)
 
     // Texts of the enumerations; unknown values and texts take the defaults of each table
     // ("new" / 1, "medium" / 2, "none" / 0).
@@ -82,6 +89,8 @@ namespace core::tasks
 
         void serialize(rapidjson::Value& node, rapidjson::Document::AllocatorType& a) const;
         bool unserialize(const rapidjson::Value& node);
+        // The shorter form of a new task sent with a message through the JSON API.
+        void serialize_for_send(rapidjson::Value& node, rapidjson::Document::AllocatorType& a) const;
         // Stores the fields' collection under "params".
         void serialize(coll_helper& coll) const;
         bool unserialize(const coll_helper& params);

@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "core/auto_callback.h"
+#include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/fetch_event_list.h"
 #include "core/wim/events/webrtc_event.h"
 #include "core/wim/im.h"
@@ -32,6 +33,8 @@ namespace
     {
         if (dynamic_cast<const webrtc_event*>(&event))
             return "webrtc";
+        if (dynamic_cast<const fetch_event_dlg_state*>(&event))
+            return "histDlgState";
         return "?";
     }
 
@@ -136,8 +139,12 @@ TEST(fetch_event_reader, replies_become_events_in_order)
           R"({"events": [{"type": "Typing", "eventData": {}}, {"type": "WebrtcMsg", "eventData": {}}, {"type": "nothing", "eventData": 1}]})",
           {}, 3, session_end::none },
         { "three signalling entries give one event, after all others",
-          R"({"events": [{"type": "webrtcMsg", "eventData": {}}, {"type": "webrtcMsg", "eventData": []}, {"type": "webrtcMsg", "eventData": null}]})",
-          { "webrtc" }, 3, session_end::none },
+          R"({"events": [{"type": "webrtcMsg", "eventData": {}}, {"type": "histDlgState", "eventData": {"sn": "a", "lastMsgId": 1}},
+                         {"type": "webrtcMsg", "eventData": []}, {"type": "webrtcMsg", "eventData": null}]})",
+          { "histDlgState", "webrtc" }, 4, session_end::none },
+        { "a kind without eventData is skipped; with null data it is made and its parse fails",
+          R"({"events": [{"type": "histDlgState"}, {"type": "histDlgState", "eventData": null}]})", { "histDlgState" }, 2,
+          session_end::none },
         { "session end without eventData is skipped",
           R"({"events": [{"type": "sessionEnded"}]})", {}, 1, session_end::none },
         { "session end", R"({"events": [{"type": "sessionEnded", "eventData": {}}]})", {}, 1, session_end::ended },

@@ -89,6 +89,13 @@ namespace core::wim
             on_complete(0);
     }
 
+    void im::on_event_dlg_state(fetch_event_dlg_state*, std::shared_ptr<auto_callback> on_complete)
+    {
+        // Comparing the state with the archive and fetching what is missing is the dialog-state
+        // pipeline's work, which this engine does not run yet.
+        on_complete->callback(0);
+    }
+
     void im::on_server_signalling(const std::string& account_uid, bool, const char*, size_t, std::shared_ptr<auto_callback> on_complete)
     {
         if (account_uid.empty())

@@ -28,6 +28,7 @@ namespace core
 namespace core::wim
 {
     class fetch_event_list;
+    class fetch_event_dlg_state;
 
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
@@ -83,6 +84,9 @@ namespace core::wim
         // (or was dropped). `on_complete` runs with 0 after the last one; never when the engine
         // is destroyed before.
         void dispatch_events(std::shared_ptr<fetch_event_list> events, std::function<void(int32_t)> on_complete);
+
+        // Handlers of the server events; each runs `on_complete` when its work is done.
+        virtual void on_event_dlg_state(fetch_event_dlg_state* event, std::shared_ptr<auto_callback> on_complete);
 
         // Call signalling from the server for the voice/video bridge: the account's own id and
         // the raw long-poll reply that carries it.

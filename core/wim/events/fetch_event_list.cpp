@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/webrtc_event.h"
 
 namespace core::wim
@@ -13,9 +14,16 @@ namespace core::wim
     {
         using event_maker = std::function<std::shared_ptr<fetch_event>(const QString& own_aimid)>;
 
+        template <typename Event>
+        std::shared_ptr<fetch_event> make_event(const QString&)
+        {
+            return std::make_shared<Event>();
+        }
+
         const std::unordered_map<std::string_view, event_maker>& event_makers()
         {
             static const std::unordered_map<std::string_view, event_maker> makers = {
+                { "histDlgState", make_event<fetch_event_dlg_state> },
             };
             return makers;
         }

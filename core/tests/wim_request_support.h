@@ -1,0 +1,52 @@
+#pragma once
+
+// Shared set-up of the server request tests: certificates made at test time and trusted by the
+// transport, a linked core (its dispatcher carries the transport and "core main"), the service's
+// hosts pointed at a local server, and request parameters of a signed-in account.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/iface.h"
+#include "core/tests/configuration_support.h"
+#include "core/tests/test_support.h"
+#include "core/wim/wim_packet.h"
+#include "testing/tls/test_ca.h"
+
+namespace wim_testing
+{
+    struct tls_environment
+    {
+        std::string folder;
+        test_support::issued_certificate server_cert;
+    };
+
+    // Made once per test program: a temporary folder, the options file and the trusted CA.
+    const tls_environment& environment();
+
+    // Points the main API host (and the authentication-service host) at "host:port".
+    void set_service_host(const std::string& host_and_port);
+    void clear_service_hosts();
+
+    // Runs `f` on "core main" and waits for it.
+    void run_on_core(const std::function<void()>& f);
+
+    // Parameters of an account with a session.
+    core::wim::wim_packet_params session_params(const QString& aimsid = QStringLiteral("001.1234.5678:user@tessary.test"));
+
+    class core_fixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override;
+        void TearDown() override;
+
+        core::testing::log_capture logs_;
+        transport_testing::configuration_scope configuration_;
+        core::icore_interface* instance_ = nullptr;
+        core::iconnector* connector_ = nullptr;
+        core::testing::recording_connector gui_;
+    };
+}
