@@ -102,6 +102,17 @@ void service::push_event(const QString& aimid, const QString& type, const QJsonO
     });
 }
 
+QString service::open_session(const QString& aimid)
+{
+    return call([&] {
+        store& data = core_->data();
+        if (!data.account(aimid))
+            return QString();
+        const QString token = data.issue_token(aimid, QStringLiteral("test"), data.now() + 3600);
+        return data.start_session(aimid, token).aimsid;
+    });
+}
+
 std::optional<stored_file> service::file(const QString& file_id) const
 {
     return call([&] {

@@ -53,6 +53,10 @@ public:
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
 
+    // A session of the account as if it had signed in and started one (for tests of requests
+    // that need a session id); empty for an unknown account.
+    QString open_session(const QString& aimid);
+
     // File sharing: a copy of a stored file (nothing when there is none), a file added as if
     // its owner had uploaded it (returns its id), and the next `count` file transfers (range
     // uploads or downloads) cut short, as by a broken connection.
