@@ -9,7 +9,11 @@
 #include <rapidjson/document.h>
 
 #include "core/auto_callback.h"
+#include "core/wim/events/fetch_event_chat_heads.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
+#include "core/wim/events/fetch_event_gallery_notify.h"
+#include "core/wim/events/fetch_event_mention_me.h"
+#include "core/wim/events/fetch_event_small.h"
 #include "core/wim/events/fetch_event_list.h"
 #include "core/wim/events/webrtc_event.h"
 #include "core/wim/im.h"
@@ -35,6 +39,18 @@ namespace
             return "webrtc";
         if (dynamic_cast<const fetch_event_dlg_state*>(&event))
             return "histDlgState";
+        if (dynamic_cast<const fetch_event_mention_me*>(&event))
+            return "mentionMeMessage";
+        if (dynamic_cast<const fetch_event_chat_heads*>(&event))
+            return "chatHeadsUpdate";
+        if (dynamic_cast<const fetch_event_gallery_notify*>(&event))
+            return "galleryNotify";
+        if (dynamic_cast<const fetch_event_poll_update*>(&event))
+            return "pollUpdate";
+        if (dynamic_cast<const fetch_event_async_response*>(&event))
+            return "asyncResponse";
+        if (dynamic_cast<const fetch_event_appsdata*>(&event))
+            return "apps";
         return "?";
     }
 
@@ -144,6 +160,13 @@ TEST(fetch_event_reader, replies_become_events_in_order)
           { "histDlgState", "webrtc" }, 4, session_end::none },
         { "a kind without eventData is skipped; with null data it is made and its parse fails",
           R"({"events": [{"type": "histDlgState"}, {"type": "histDlgState", "eventData": null}]})", { "histDlgState" }, 2,
+          session_end::none },
+        { "each kind by its type text, in reply order",
+          R"({"events": [{"type": "apps", "eventData": {}}, {"type": "asyncResponse", "eventData": {}},
+                         {"type": "pollUpdate", "eventData": {}}, {"type": "galleryNotify", "eventData": {}},
+                         {"type": "chatHeadsUpdate", "eventData": {}}, {"type": "mentionMeMessage", "eventData": {}},
+                         {"type": "histDlgState", "eventData": {}}]})",
+          { "apps", "asyncResponse", "pollUpdate", "galleryNotify", "chatHeadsUpdate", "mentionMeMessage", "histDlgState" }, 7,
           session_end::none },
         { "session end without eventData is skipped",
           R"({"events": [{"type": "sessionEnded"}]})", {}, 1, session_end::none },

@@ -7,3 +7,4 @@ tessary_test(wim_history_reply_test SOURCES wim_history_reply_test.cpp DEPS core
 tessary_test(wim_task_test SOURCES wim_task_test.cpp DEPS core_test_support)
 tessary_test(wim_events_dlg_state_test SOURCES wim_events_dlg_state_test.cpp DEPS core_test_support)
 tessary_test(wim_events_service_test SOURCES wim_events_service_test.cpp DEPS core_test_support tessary_messenger_service)
+tessary_test(wim_events_kinds_test SOURCES wim_events_kinds_test.cpp DEPS core_test_support)

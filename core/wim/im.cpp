@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "core/core_dispatcher.h"
 #include "core/wim/events/fetch_event_list.h"
 
 namespace core::wim
@@ -11,10 +12,15 @@ namespace core::wim
     {
     }
 
-    im::~im() = default;
+    im::~im()
+    {
+        if (chat_heads_timer_ != -1 && g_core)
+            g_core->stop_timer(chat_heads_timer_);
+    }
 
     QString im::get_login() const { return login_.login; }
     bool im::has_valid_login() const { return false; }
+    bool im::is_locked_by_local_pin() const { return false; }
     void im::connect() {}
 
     void im::end_session(end_session_completion completion)
@@ -25,6 +31,13 @@ namespace core::wim
 
     void im::erase_auth_data() {}
     void im::download_file(int32_t, const QString&, const QString&, const QString&, bool, download_completion) {}
+
+    void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) {}
+    void im::post_voip_alloc_to_server(const QString&) {}
+    void im::send_callmon_message(const std::string&) {}
+    void im::update_outgoing_msg_count(const QString&, int32_t) {}
+    QString im::get_contact_text(const QString&) const { return {}; }
+    void im::load_external_config() {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
@@ -87,13 +100,6 @@ namespace core::wim
 
         if (on_complete)
             on_complete(0);
-    }
-
-    void im::on_event_dlg_state(fetch_event_dlg_state*, std::shared_ptr<auto_callback> on_complete)
-    {
-        // Comparing the state with the archive and fetching what is missing is the dialog-state
-        // pipeline's work, which this engine does not run yet.
-        on_complete->callback(0);
     }
 
     void im::on_server_signalling(const std::string& account_uid, bool, const char*, size_t, std::shared_ptr<auto_callback> on_complete)

@@ -7,10 +7,14 @@
 
 #include <QString>
 
+#include <map>
+#include <string>
+
 #include "core/archive/delete_message_info.h"
 #include "core/auto_callback.h"
 #include "core/collection_helper.h"
 #include "core/im_login.h"
+#include "core/voip/voip_proto.h"
 
 namespace core
 {
@@ -29,6 +33,13 @@ namespace core::wim
 {
     class fetch_event_list;
     class fetch_event_dlg_state;
+    class fetch_event_mention_me;
+    class fetch_event_chat_heads;
+    class fetch_event_gallery_notify;
+    class fetch_event_poll_update;
+    class fetch_event_async_response;
+    class fetch_event_appsdata;
+    struct chat_heads;
 
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
@@ -45,11 +56,21 @@ namespace core::wim
 
         virtual QString get_login() const;
         virtual bool has_valid_login() const;
+        // Whether the session waits for the local passcode before it starts.
+        virtual bool is_locked_by_local_pin() const;
         virtual void connect();
         virtual void end_session(end_session_completion completion);
         virtual void erase_auth_data();
         virtual void download_file(int32_t priority, const QString& file_url, const QString& destination, const QString& download_id,
                                    bool force, download_completion completion);
+
+        // Services the core dispatcher hands over.
+        virtual void post_voip_msg_to_server(const voip_manager::VoipProtoMsg& message);
+        virtual void post_voip_alloc_to_server(const QString& data);
+        virtual void send_callmon_message(const std::string& text);
+        virtual void update_outgoing_msg_count(const QString& contact, int32_t count);
+        virtual QString get_contact_text(const QString& contact) const;
+        virtual void load_external_config();
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
@@ -87,6 +108,16 @@ namespace core::wim
 
         // Handlers of the server events; each runs `on_complete` when its work is done.
         virtual void on_event_dlg_state(fetch_event_dlg_state* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_mention_me(fetch_event_mention_me* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_chat_heads(fetch_event_chat_heads* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_gallery_notify(fetch_event_gallery_notify* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_poll_update(fetch_event_poll_update* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_async_response(fetch_event_async_response* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_appsdata(fetch_event_appsdata* event, std::shared_ptr<auto_callback> on_complete);
+
+        // Posts "chat/heads" for one chat.
+        void post_chat_heads(const chat_heads& heads);
+        virtual void reload_stickers_meta(int64_t seq, const std::string& size);
 
         // Call signalling from the server for the voice/video bridge: the account's own id and
         // the raw long-poll reply that carries it.
@@ -95,5 +126,9 @@ namespace core::wim
 
     private:
         im_login_id login_;
+
+        // Chat heads waiting for the flush timer, by chat; they stay and take later updates.
+        std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;
+        int32_t chat_heads_timer_ = -1;
     };
 }

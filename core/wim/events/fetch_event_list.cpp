@@ -5,7 +5,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/wim/events/fetch_event_chat_heads.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
+#include "core/wim/events/fetch_event_gallery_notify.h"
+#include "core/wim/events/fetch_event_mention_me.h"
+#include "core/wim/events/fetch_event_small.h"
 #include "core/wim/events/webrtc_event.h"
 
 namespace core::wim
@@ -24,6 +28,12 @@ namespace core::wim
         {
             static const std::unordered_map<std::string_view, event_maker> makers = {
                 { "histDlgState", make_event<fetch_event_dlg_state> },
+                { "apps", make_event<fetch_event_appsdata> },
+                { "mentionMeMessage", make_event<fetch_event_mention_me> },
+                { "chatHeadsUpdate", make_event<fetch_event_chat_heads> },
+                { "galleryNotify", [](const QString& own_aimid) { return std::make_shared<fetch_event_gallery_notify>(own_aimid); } },
+                { "pollUpdate", make_event<fetch_event_poll_update> },
+                { "asyncResponse", make_event<fetch_event_async_response> },
             };
             return makers;
         }
