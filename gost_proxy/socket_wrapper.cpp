@@ -75,7 +75,11 @@ SslSocketWrapper::SslSocketWrapper() : d(std::make_unique<Private>()) {
     socket->setProxy(ProxyFor(SharedProxyConfig::instance().upstreamProxy));
 }
 
-SslSocketWrapper::~SslSocketWrapper() = default;
+SslSocketWrapper::~SslSocketWrapper() {
+    // Dropping an open connection reports nothing from a wrapper that is going away.
+    d->socket->disconnect(this);
+    d->connectTimer->disconnect(this);
+}
 
 void SslSocketWrapper::connectToTarget(const QString& target, const QString&) {
     const QStringList parts = target.split(QLatin1Char(':'));

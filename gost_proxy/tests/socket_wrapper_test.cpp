@@ -85,14 +85,14 @@ protected:
 // Collects every signal of one wrapper as text, in order.
 struct Recorder {
     explicit Recorder(SocketWrapperBase* w) {
-        QObject::connect(w, &SocketWrapperBase::connected, [this] { events << "connected"; });
-        QObject::connect(w, &SocketWrapperBase::connectionClosed, [this] { events << "closed"; });
-        QObject::connect(w, &SocketWrapperBase::connectionFailed, [this](bool ssl, const QString& e) {
+        QObject::connect(w, &SocketWrapperBase::connected, &context, [this] { events << "connected"; });
+        QObject::connect(w, &SocketWrapperBase::connectionClosed, &context, [this] { events << "closed"; });
+        QObject::connect(w, &SocketWrapperBase::connectionFailed, &context, [this](bool ssl, const QString& e) {
             events << QStringLiteral("failed %1 %2").arg(ssl ? "ssl" : "plain", e);
         });
-        QObject::connect(w, &SocketWrapperBase::dataWritten, [this] { events << "written"; });
-        QObject::connect(w, &SocketWrapperBase::dataRead, [this](const QByteArray& d) { data += d; });
-        QObject::connect(w, &SocketWrapperBase::error, [this](const QString& e) { events << "error " + e; });
+        QObject::connect(w, &SocketWrapperBase::dataWritten, &context, [this] { events << "written"; });
+        QObject::connect(w, &SocketWrapperBase::dataRead, &context, [this](const QByteArray& d) { data += d; });
+        QObject::connect(w, &SocketWrapperBase::error, &context, [this](const QString& e) { events << "error " + e; });
     }
     bool waitFor(const QString& prefix, int ms = 8000) {
         QElapsedTimer t;
@@ -110,6 +110,7 @@ struct Recorder {
         while (t.elapsed() < ms && data != expected) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return data == expected;
     }
+    QObject context;  // cuts the connections when the recorder goes
     QStringList events;
     QByteArray data;
 };
@@ -163,7 +164,7 @@ TEST_F(SocketWrapperTest, SilentTargetTimesOutAfterFiveSeconds) {
     t.start();
     wrapper.connectToTarget(QStringLiteral("127.0.0.1:%1").arg(silent.port()), {});
     ASSERT_TRUE(r.waitFor("failed", 9000));
-    EXPECT_GE(t.elapsed(), 4900);
+    EXPECT_GE(t.elapsed(), 4700);  // a coarse timer may fire up to 5 % early
     EXPECT_EQ(r.events, QStringList{"failed plain connection attempt timed out (5000 ms)"});
     done = true;
 }
