@@ -1,24 +1,34 @@
 #include "core/core_dispatcher.h"
 
+#include <cstring>
 #include <sstream>
 #include <unordered_set>
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSslConfiguration>
 #include <QStringList>
 
+#include "common/app_config/app_config.h"
+#include "common/config/configuration.h"
 #include "common/files/product_folders.h"
 #include "common/version/system_info.h"
 #include "core/async_task.h"
 #include "core/collection_helper.h"
+#include "core/configuration/features.h"
 #include "core/core_settings.h"
+#include "core/gui_settings.h"
 #include "core/im_container.h"
 #include "core/main_thread.h"
 #include "core/scheduler.h"
+#include "core/stats/app_metrics.h"
+#include "core/stats/stats_events.h"
+#include "core/stats/stats_manager.h"
 #include "core/utils.h"
+#include "core/wim/im.h"
 #include "core/zstd/zstd_helper.h"
-#include "core/configuration/features.h"
 #include "core/http/curl_handler.h"
+#include "libkappel/src/kappel.h"
 
 namespace core
 {
@@ -337,22 +347,52 @@ namespace core
         curl_handler::instance().init();
         curl_handler::instance().set_parallel_transfer_limit(2 * get_wim_parallel_packets_count());
 
+        open_gui_settings();
+        qInfo("is_keep_local_data = %d", get_gui_settings_bool(QStringLiteral("keep_logged_in"), true) ? 1 : 0);
+        open_theme_settings();
+
         post_gui_settings();
         post_core_logins();
+
+        resetStatsServices();
+    }
+
+    void core_dispatcher::open_gui_settings()
+    {
+        gui_settings_ = std::make_shared<gui_settings>(Utils::getSettingsPath() + QStringLiteral("/ui2.stg"));
+        const bool loaded = gui_settings_->load();
+        tools::binary_stream first_run;
+        const char flag = loaded ? 0 : 1;
+        first_run.write_bytes(&flag, 1);
+        gui_settings_->set_value(QStringLiteral("first_run"), first_run);
+        gui_settings_->start_save();
+    }
+
+    void core_dispatcher::open_theme_settings()
+    {
+        theme_settings_ = std::make_shared<theme_settings>(Utils::getSettingsPath() + QStringLiteral("/theme.stg"));
+        theme_settings_->load();
+        theme_settings_->erase_value(QStringLiteral("image"));
+        theme_settings_->start_save();
     }
 
     void core_dispatcher::shutdown()
     {
+        app_metrics_.reset();
+        statistics_.reset();
+
         if (const auto dictionaries = get_zstd_helper())
             dictionaries->stop_auto_updater();
         curl_handler::instance().cleanup();
         im_container_.reset();
+        gui_settings_.reset();
         {
             std::lock_guard lock(mutex_);
             proxy_settings_manager_.reset();
         }
         scheduler_.reset();
         async_executer_.reset();
+        theme_settings_.reset();
         core_settings_.reset();
     }
 
@@ -414,8 +454,26 @@ namespace core
 
     void core_dispatcher::dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params)
     {
-        if (im_container_)
+        if (message == "ulogostproxy/replacements_changed")
+            on_gost_replacements_changed(params);
+        else if (im_container_)
             im_container_->dispatch(message, seq, params);
+    }
+
+    void core_dispatcher::on_gost_replacements_changed(coll_helper& params)
+    {
+        gost_replacements_ = QByteArray::fromStdString(params.get_value_as_string("replacements"));
+        set_encryption_mode(encryption_mode_, false);
+        if (encryption_mode_ != 2)
+        {
+            if (const auto engine = get_im())
+                engine->load_external_config();
+        }
+    }
+
+    void core_dispatcher::set_encryption_mode(int32_t, bool)
+    {
+        // No GOST proxy controller exists in this build, so the mode changes nothing.
     }
 
     void core_dispatcher::execute_core_context(std::function<void()> function)
@@ -497,11 +555,10 @@ namespace core
     ibase_ptr<icollection> core_dispatcher::create_settings_message()
     {
         ibase_ptr<icollection> collection(create_collection());
-        if (collection)
+        if (collection && gui_settings_)
         {
-            // The GUI settings store's values; the store itself comes with the settings messages.
-            ibase_ptr<iarray> values(collection->create_array());
-            coll_helper(collection.get(), false).set_value_as_array("values", values.get());
+            coll_helper coll(collection.get(), false);
+            gui_settings_->serialize_to_collection(coll);
         }
         return collection;
     }
@@ -531,9 +588,248 @@ namespace core
             login = valid ? im_container_->get_login() : im_container_->get_first_login();
         coll.set_value_as_qstring("login", login);
         coll.set_value_as_bool("has_valid_login", valid && !login.isEmpty());
-        coll.set_value_as_bool("locked",
-                               core_settings_ && core_settings_->get_value(core_settings::id(core_settings_values::local_pin_enabled), false));
+        coll.set_value_as_bool("locked", is_local_pin_enabled());
         post_message_to_gui("core/logins", 0, collection.get());
+    }
+
+    void core_dispatcher::forceLogout(bool is_auth_error, bool clear_data, bool end_session, const std::string& reason,
+                                      const std::string& statistics_text, bool report_statistics)
+    {
+        qInfo("force logout: %s", reason.c_str());
+
+        if (report_statistics)
+        {
+            QVariantMap properties{
+                { QStringLiteral("Reason"), QString::fromLocal8Bit(reason.c_str()) },
+                { QStringLiteral("Plexa_Enabled"), is_plexa_enabled() ? QStringLiteral("1") : QStringLiteral("0") },
+            };
+            QStringList texts{ QString::fromLocal8Bit(statistics_text.c_str()) };
+            if (statistics_)
+            {
+                statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::logout), properties);
+                statistics_->add_vireo_event(stats_event_name(stats_event::logout), texts);
+                qInfo("logout event stats sent");
+            }
+            else
+            {
+                pending_logout_properties_ = std::move(properties);
+                pending_logout_texts_ = std::move(texts);
+                qInfo("logout event stats postponed");
+            }
+        }
+
+        if (ibase_ptr<icollection> collection{ create_collection() })
+        {
+            coll_helper(collection.get(), false).set_value_as_bool("clear_data", clear_data);
+            post_message_to_gui("force_logout", 0, collection.get());
+        }
+
+        execute_core_context([this, is_auth_error, end_session]() {
+            if (im_container_)
+                im_container_->forceLogout(is_auth_error, end_session);
+        });
+
+        if (clear_data)
+        {
+            if (gui_settings_)
+            {
+                tools::binary_stream keep;
+                const char no = 0;
+                keep.write_bytes(&no, 1);
+                gui_settings_->set_value(QStringLiteral("keep_logged_in"), keep);
+            }
+            execute_core_context([this, login = get_current_login()]() { clear_local_data(login, false); });
+        }
+    }
+
+    void core_dispatcher::clear_local_data(const QString& login, bool remove_statistics)
+    {
+        if (gui_settings_)
+            gui_settings_->clear_personal_values(login);
+        remove_account_folders();
+        remove_folder_contents_except(Utils::getSettingsPath(),
+                                      { QStringLiteral("core.stg"), QStringLiteral("ui2.stg"), QStringLiteral("theme.stg") });
+        if (remove_statistics)
+            remove_folder(Utils::getProductDataPath() + QStringLiteral("/stats"));
+    }
+
+    void core_dispatcher::post_voip_message(const voip_manager::VoipProtoMsg& message)
+    {
+        execute_core_context([this, message]() {
+            if (const auto engine = get_im())
+                engine->post_voip_msg_to_server(message);
+        });
+    }
+
+    void core_dispatcher::post_voip_alloc(const char* data, size_t length)
+    {
+        execute_core_context([this, text = std::string(data, length)]() {
+            if (const auto engine = get_im())
+                engine->post_voip_alloc_to_server(QString::fromStdString(text));
+        });
+    }
+
+    void core_dispatcher::send_callmon_message(const std::string& text)
+    {
+        execute_core_context([this, text]() {
+            if (const auto engine = get_im())
+                engine->send_callmon_message(text);
+        });
+    }
+
+    void core_dispatcher::update_outgoing_msg_count(const QString& contact, int32_t count)
+    {
+        execute_core_context([this, contact, count]() {
+            if (const auto engine = get_im())
+                engine->update_outgoing_msg_count(contact, count);
+        });
+    }
+
+    void core_dispatcher::resetStatsServices()
+    {
+        QString login;
+        if (const auto engine = get_im(); engine && engine->is_locked_by_local_pin())
+            login = engine->get_login();
+        else if (im_container_ && im_container_->has_valid_login())
+            login = im_container_->get_login();
+
+        const bool enabled = login.isEmpty() ? GetAppConfig().sendStatsWhenLoggedOut() : kappellib::get_bool("stats_enabled", false);
+        if (!enabled)
+        {
+            app_metrics_.reset();
+            statistics_.reset();
+            post_message_to_gui("kelvosdk/stop", 0, nullptr);
+            return;
+        }
+
+        if (!statistics_)
+        {
+            statistics_ = std::make_shared<stats_manager>(Utils::getProductDataPath(), get_device_id());
+            post_message_to_gui("kelvosdk/start", 0, nullptr);
+        }
+        statistics_->set_user(login);
+        if (!pending_logout_properties_.isEmpty() && !pending_logout_texts_.isEmpty())
+        {
+            statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::logout), pending_logout_properties_);
+            statistics_->add_vireo_event(stats_event_name(stats_event::logout), pending_logout_texts_);
+            pending_logout_properties_.clear();
+            pending_logout_texts_.clear();
+        }
+        if (app_metrics_)
+            app_metrics_->setUser(login);
+        else
+            app_metrics_ = std::make_unique<AppMetricsPrivate>([this](AppMetricsEvent event) { on_app_metrics_event(event); }, login);
+    }
+
+    void core_dispatcher::on_app_metrics_event(AppMetricsEvent event)
+    {
+        execute_core_context([this, event]() {
+            if (!statistics_)
+                return;
+            stats_event number = stats_event::app_crashed;
+            switch (event)
+            {
+            case AppMetricsEvent::crash:
+                break;
+            case AppMetricsEvent::new_session:
+                number = stats_event::app_session_started;
+                break;
+            case AppMetricsEvent::gost_start_failed:
+                number = stats_event::ulogostproxy_start_failed;
+                break;
+            default:
+                qCritical("unexpected appmetrics event");
+                break;
+            }
+            const QVariantMap properties{ { QStringLiteral("Force_UloGostProxy"), is_gost_proxy_forced() } };
+            statistics_->add_kelvo_event(static_cast<int32_t>(number), properties);
+            statistics_->add_vireo_event(stats_event_name(number), {});
+        });
+    }
+
+    void core_dispatcher::add_root_certificates(const QList<QSslCertificate>& certificates)
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        auto trusted = configuration.caCertificates();
+        for (const auto& certificate : certificates)
+        {
+            if (!certificate.isNull() && !trusted.contains(certificate))
+                trusted.push_back(certificate);
+        }
+        configuration.setCaCertificates(trusted);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+
+    void core_dispatcher::reset_kappel() { kappellib::reset(true); }
+
+    std::string core_dispatcher::get_device_id() const
+    {
+        return core_settings_ ? core_settings_->get_value(core_settings::id(core_settings_values::device_id), std::string()) : std::string();
+    }
+
+    bool core_dispatcher::is_local_pin_enabled() const
+    {
+        return core_settings_ && core_settings_->get_value(core_settings::id(core_settings_values::local_pin_enabled), false);
+    }
+
+    bool core_dispatcher::get_user_has_agreed() const
+    {
+        return core_settings_ && core_settings_->get_value(core_settings::id(core_settings_values::user_has_agreed), false);
+    }
+
+    uint32_t core_dispatcher::get_user_agreement_state() const
+    {
+        if (!core_settings_)
+            return 0;
+        const auto bytes = core_settings_->get_value(core_settings::id(core_settings_values::user_agreement_state), std::string());
+        if (bytes.size() < sizeof(uint32_t))
+            return 0;
+        uint32_t state = 0;
+        std::memcpy(&state, bytes.data(), sizeof(state));
+        return state;
+    }
+
+    QString core_dispatcher::get_external_config_url() const
+    {
+        QString url;
+        if (core_settings_)
+            url = QString::fromStdString(core_settings_->get_value(core_settings::id(core_settings_values::external_config_url), std::string()));
+        if (url.isEmpty())
+            url = config::get().string(config::values::external_config_preset_url);
+        if (!url.isEmpty() && !url.contains(QLatin1String("://")))
+            url.prepend(QLatin1String("https://"));
+        return url;
+    }
+
+    bool core_dispatcher::get_gui_settings_bool(const QString& name, bool def) const
+    {
+        return gui_settings_ ? gui_settings_->get_bool(name, def) : def;
+    }
+
+    QString core_dispatcher::get_current_login() const
+    {
+        const auto engine = get_im();
+        return engine ? engine->get_login() : QString();
+    }
+
+    QString core_dispatcher::get_first_account_login() const
+    {
+        im_login_list logins(Utils::getSettingsPath() + QStringLiteral("/ims.stg"));
+        im_login_id first;
+        return logins.load() && logins.get_first_login(first) ? first.login : QString();
+    }
+
+    QString core_dispatcher::get_contact_text(const QString& contact) const
+    {
+        const auto engine = get_im();
+        return engine ? engine->get_contact_text(contact) : QString();
+    }
+
+    std::shared_ptr<wim::im> core_dispatcher::get_im() const { return im_container_ ? im_container_->get_im() : nullptr; }
+
+    std::vector<wallpaper_urls> core_dispatcher::get_theme_wallpaper_urls() const
+    {
+        return theme_settings_ ? theme_settings_->get_wallpaper_urls() : std::vector<wallpaper_urls>();
     }
 
     QString core_dispatcher::get_login() const { return im_container_ ? im_container_->get_login() : QString(); }

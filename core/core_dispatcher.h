@@ -1,19 +1,26 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include "core/core_gui_settings.h"
 #include "core/iface.h"
 #include "core/proxy/gost_proxy_status.h"
 #include "core/proxy/proxy_settings.h"
+#include "core/voip/voip_proto.h"
 
 namespace core
 {
@@ -25,6 +32,12 @@ namespace core
     class im_container;
     class zstd_helper;
     class proxy_settings_manager;
+    class gui_settings;
+    class theme_settings;
+    class stats_manager;
+    class AppMetricsPrivate;
+    enum class AppMetricsEvent : int32_t;
+    struct wallpaper_urls;
     struct async_task_handlers;
     struct im_login_id;
 
@@ -66,6 +79,47 @@ namespace core
         void post_gui_settings();
         void post_core_logins();
 
+        // Ends the session of the current account; with `clear_data` its local data go too.
+        void forceLogout(bool is_auth_error, bool clear_data, bool end_session, const std::string& reason,
+                         const std::string& statistics_text, bool report_statistics);
+        // Removes the signed-in user's values, the account folders and the settings files
+        // except the core's own three, and the statistics folder when asked.
+        void clear_local_data(const QString& login, bool remove_statistics);
+
+        // Hand-overs to the current session engine on "core main".
+        void post_voip_message(const voip_manager::VoipProtoMsg& message);
+        void post_voip_alloc(const char* data, size_t length);
+        void send_callmon_message(const std::string& text);
+        void update_outgoing_msg_count(const QString& contact, int32_t count);
+
+        // Statistics: on or off after the login and the switches; the tracker's events.
+        void resetStatsServices();
+        void on_app_metrics_event(AppMetricsEvent event);
+        std::shared_ptr<stats_manager> get_statistics() const { return statistics_; }
+
+        void add_root_certificates(const QList<QSslCertificate>& certificates);
+        void begin_local_search() { ++local_search_count_; }
+        uint8_t end_local_search() { return --local_search_count_; }
+        bool is_single_local_search() const { return local_search_count_ == 1; }
+        void reset_kappel();
+
+        // The network encryption mode; without a GOST proxy controller nothing changes.
+        void set_encryption_mode(int32_t mode, bool force);
+
+        std::string get_device_id() const;
+        bool is_local_pin_enabled() const;
+        bool get_user_has_agreed() const;
+        uint32_t get_user_agreement_state() const;
+        QString get_external_config_url() const;
+        bool get_gui_settings_bool(const QString& name, bool def) const;
+        QString get_current_login() const;
+        QString get_first_account_login() const;
+        QString get_contact_text(const QString& contact) const;
+        std::shared_ptr<wim::im> get_im() const;
+        std::vector<wallpaper_urls> get_theme_wallpaper_urls() const;
+        std::shared_ptr<gui_settings> get_gui_settings() const { return gui_settings_; }
+        std::shared_ptr<theme_settings> get_theme_settings() const { return theme_settings_; }
+
         std::shared_ptr<im_container> get_im_container() const { return im_container_; }
         std::shared_ptr<core_settings> get_core_settings() const { return core_settings_; }
         // The zstd dictionaries; any thread may copy the pointer.
@@ -89,6 +143,9 @@ namespace core
         void shutdown();
         ibase_ptr<icollection> create_settings_message();
         void dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params);
+        void on_gost_replacements_changed(coll_helper& params);
+        void open_gui_settings();
+        void open_theme_settings();
 
         mutable std::mutex mutex_;
         std::unique_ptr<main_thread> core_thread_;
@@ -102,6 +159,15 @@ namespace core
         iconnector* gui_connector_ = nullptr;
         icore_factory* core_factory_ = nullptr;
         common::core_gui_settings core_gui_settings_;
+        std::shared_ptr<gui_settings> gui_settings_;
+        std::shared_ptr<theme_settings> theme_settings_;
+        std::shared_ptr<stats_manager> statistics_;
+        std::unique_ptr<AppMetricsPrivate> app_metrics_;
+        QVariantMap pending_logout_properties_;
+        QStringList pending_logout_texts_;
+        std::atomic<uint8_t> local_search_count_ = 0;
+        QByteArray gost_replacements_;
+        int32_t encryption_mode_ = 2;
         bool encryption_enabled_ = false;
         bool reactions_enabled_ = false;
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;

@@ -80,6 +80,10 @@ ServerImpl::ServerImpl(const Config& config)
 ServerImpl::~ServerImpl()
 {
     SDK_TRACE("~ServerImpl");
+    // A server destroyed while started is stopped first: handlers still running during the
+    // shutdown would re-arm their calls on a server that is going away.
+    if (m_started)
+        stop();
     if (m_server)
         m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(100));
     SDK_LOG(Info, "~ServerImpl") << "RPC server is shut down";
@@ -112,6 +116,7 @@ ServerImpl::~ServerImpl()
 void ServerImpl::start()
 {
     SDK_LOG(Info, "start") << "CallAgent service is starting...";
+    m_started = true;
     m_callbackProcessor->start();
     m_statusProcessor->start();
     m_apiProcessor->start();
@@ -124,6 +129,7 @@ void ServerImpl::start()
 void ServerImpl::stop()
 {
     SDK_LOG(Info, "stop") << "CallAgent service is stopping...";
+    m_started = false;
     if (m_roomsProcessor)
         m_roomsProcessor->stop();
     m_dataProcessor->stop();

@@ -70,6 +70,7 @@ private:
     std::unique_ptr<ApiProcessor> m_apiProcessor;
     std::unique_ptr<DataProcessor> m_dataProcessor;
     std::unique_ptr<RoomsProcessor> m_roomsProcessor;
+    bool m_started = false;
 };
 
 } // namespace calls::sdk

@@ -342,5 +342,22 @@ TEST_F(ServerTest, StopEndsOpenStreamsAndWritesTheLifecycleLines)
     EXPECT_EQ(next, order.size());
 }
 
+TEST(ServerLifecycle, DestroyedWithoutStopItWindsUpItsCallsFirst)
+{
+    LogCapture logs;
+    Config config;
+    config.host = "127.0.0.1";
+    config.insecure = true;
+    auto server = std::make_unique<Server>(config);
+    server->start();
+    auto stub = stubFor(server->getPort());
+    StreamCollector<wire::StatusReport> stream(
+        [&](grpc::ClientContext& context) { return stub->SubscribeToStatusNotifications(&context, wire::Empty()); });
+    ASSERT_TRUE(stream.waitForCount(1));
+    server.reset();
+    ASSERT_TRUE(stream.waitForEnd());
+    EXPECT_FALSE(stream.status()->ok());
+}
+
 } // namespace
 } // namespace calls::sdk::test

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include "core/archive/file_replace.h"
 #include "core/archive/tlv_form.h"
 
 namespace core::archive
@@ -58,16 +59,14 @@ namespace core::archive
     {
         if (!state_)
             return false;
-        storage file(path_);
-        if (!file.open(open_mode::rewrite, encryption::master_key_when_enabled, {}, true))
-            return false;
         qDebug("serializing dialog state contact=<%s> history-patch=<%s> del-up-to=<%lld>", contact_.c_str(),
                state_->get_history_patch_version().c_str(), static_cast<long long>(state_->get_del_up_to()));
-        closer close{ file };
-        tools::binary_stream block;
-        state_->serialize(block);
-        int64_t offset = 0;
-        return file.write_data_block(block, offset).succeeded;
+        return rewrite_blocks(path_, [this](storage& file) {
+            tools::binary_stream block;
+            state_->serialize(block);
+            int64_t offset = 0;
+            return file.write_data_block(block, offset).succeeded;
+        });
     }
 
     void archive_state::merge_state(const dlg_state& incoming, dlg_state_changes& changes)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/log/log_categories.h"
+#include "core/archive/file_replace.h"
 #include "core/archive/storage.h"
 #include "core/archive/tlv_form.h"
 #include "core/collection_helper.h"
@@ -118,7 +119,7 @@ namespace core::archive
             draft_.message->serialize(bytes);
             w.end(mark);
         }
-        storage::write_file(path_, bytes, encryption::master_key_when_enabled);
+        replace_file(path_, bytes);
     }
 
     void draft_storage::set(const draft& incoming)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/archive/reactions.h"
-#include "core/archive/storage.h"
+#include "core/archive/record_cache_files.h"
 
 namespace core::archive
 {
@@ -20,11 +20,7 @@ namespace core::archive
     class reactions_storage
     {
     public:
-        struct index_record
-        {
-            int64_t offset = -1;
-            int64_t msg_id = 0;
-        };
+        using index_record = record_cache_files::index_record;
 
         reactions_storage(std::wstring index_path, std::wstring data_path);
 
@@ -38,18 +34,11 @@ namespace core::archive
         using on_stored = std::function<void(const reactions_data&)>;
 
         void load_index();
-        void save_index_records(const std::vector<index_record>& records);
         index_record write_record(const reactions_data& record);
         // The index record of an appended record, and whether the record was appended.
         std::pair<index_record, bool> rewrite_record(reactions_data record, int64_t offset, const on_stored& stored);
         reactions_vector store(const reactions_vector& records, bool collect);
 
-        std::wstring index_path_;
-        std::wstring data_path_;
-        std::unordered_map<int64_t, int64_t> index_positions_;
-        std::unordered_map<int64_t, int64_t> data_offsets_;
-        std::unique_ptr<storage> index_file_;
-        std::unique_ptr<storage> data_file_;
-        bool index_loaded_ = false;
+        record_cache_files files_;
     };
 }

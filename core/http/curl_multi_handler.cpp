@@ -75,13 +75,21 @@ namespace core
         push_task(std::make_shared<curl_task>(context, std::move(completion)));
     }
 
+    void curl_multi_handler::insert_pending(int32_t priority, std::shared_ptr<curl_task> task)
+    {
+        // Most tasks share a priority with the last ones queued: search from the back.
+        auto at = pending_tasks_.end();
+        while (at != pending_tasks_.begin() && std::prev(at)->priority > priority)
+            --at;
+        pending_tasks_.insert(at, {priority, std::move(task)});
+    }
+
     void curl_multi_handler::push_task(std::shared_ptr<curl_task> task)
     {
+        const int32_t priority = task->get_priority();
         {
             std::lock_guard lock(mutex_);
-            const int32_t priority = task->get_priority();
-            const auto at = std::find_if(pending_tasks_.begin(), pending_tasks_.end(), [priority](const auto& t) { return t->get_priority() > priority; });
-            pending_tasks_.insert(at, std::move(task));
+            insert_pending(priority, std::move(task));
         }
         wake();
     }
@@ -89,15 +97,13 @@ namespace core
     void curl_multi_handler::raise_task(int64_t id)
     {
         std::lock_guard lock(mutex_);
-        const auto it = std::find_if(pending_tasks_.begin(), pending_tasks_.end(), [id](const auto& t) { return t->get_id() == id; });
+        const auto it = std::find_if(pending_tasks_.begin(), pending_tasks_.end(), [id](const auto& t) { return t.task->get_id() == id; });
         if (it == pending_tasks_.end())
             return;
-        auto task = std::move(*it);
+        auto entry = std::move(*it);
         pending_tasks_.erase(it);
-        core_log(QStringLiteral("raising_task: ") + task->get_log_name());
-        const int32_t priority = task->get_priority();
-        const auto at = std::find_if(pending_tasks_.begin(), pending_tasks_.end(), [priority](const auto& t) { return t->get_priority() > priority; });
-        pending_tasks_.insert(at, std::move(task));
+        core_log(QStringLiteral("raising_task: ") + entry.task->get_log_name());
+        insert_pending(entry.priority, std::move(entry.task));
     }
 
     std::vector<int32_t> curl_multi_handler::pending_priorities() const
@@ -105,7 +111,7 @@ namespace core
         std::lock_guard lock(mutex_);
         std::vector<int32_t> out;
         for (const auto& t : pending_tasks_)
-            out.push_back(t->get_priority());
+            out.push_back(t.priority);
         return out;
     }
 
@@ -127,13 +133,13 @@ namespace core
             thread_.join();
         resolver_.reset();
         // Tasks that arrived while no thread ran.
-        std::deque<std::shared_ptr<curl_task>> left;
+        std::deque<pending_task> left;
         {
             std::lock_guard lock(mutex_);
             left.swap(pending_tasks_);
         }
-        for (auto& task : left)
-            task->cancel();
+        for (auto& entry : left)
+            entry.task->cancel();
     }
 
     void curl_multi_handler::reset_connections()
@@ -196,22 +202,19 @@ namespace core
         for (;;) {
             // Transfer phase.
             while (!active_tasks_.empty()) {
-                long timeout = -1;
-                curl_multi_timeout(multi_, &timeout);
                 int running = 0;
-                if (timeout == 0) {
-                    curl_multi_perform(multi_, &running);
-                    process_done();
-                    continue;
-                }
-                const int wait_ms = timeout < 0 ? 1000 : int(std::min<long>(timeout, 1000));
-                curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
                 curl_multi_perform(multi_, &running);
                 process_done();
                 housekeeping();
                 if (stop_)
                     break;
                 add_pending_tasks();
+                if (active_tasks_.empty())
+                    break;
+                long timeout = -1;
+                curl_multi_timeout(multi_, &timeout);
+                if (timeout != 0)
+                    curl_multi_poll(multi_, nullptr, 0, timeout < 0 ? 1000 : int(std::min<long>(timeout, 1000)), nullptr);
             }
 
             // Housekeeping step.
@@ -267,9 +270,9 @@ namespace core
                 std::lock_guard lock(mutex_);
                 if (pending_tasks_.empty())
                     break;
-                if (active_tasks_.size() >= parallel_transfer_limit_ && pending_tasks_.front()->get_priority() > 2)
+                if (active_tasks_.size() >= parallel_transfer_limit_ && pending_tasks_.front().priority > 2)
                     break;
-                task = std::move(pending_tasks_.front());
+                task = std::move(pending_tasks_.front().task);
                 pending_tasks_.pop_front();
             }
             const auto [handle, code] = task->prepare_multi();
@@ -362,13 +365,13 @@ namespace core
 
     void curl_multi_handler::cancel_all_tasks()
     {
-        std::deque<std::shared_ptr<curl_task>> pending;
+        std::deque<pending_task> pending;
         {
             std::lock_guard lock(mutex_);
             pending.swap(pending_tasks_);
         }
-        for (auto& task : pending)
-            task->cancel();
+        for (auto& entry : pending)
+            entry.task->cancel();
         auto active = std::move(active_tasks_);
         active_tasks_.clear();
         active_count_ = 0;

@@ -48,6 +48,8 @@ namespace core
 
     private:
         void push_task(std::shared_ptr<curl_task> task);
+        // Inserts behind every pending task of the same or a lower priority number.
+        void insert_pending(int32_t priority, std::shared_ptr<curl_task> task);
         void wake();
         void run();
         CURLM* make_multi_handle();
@@ -81,7 +83,12 @@ namespace core
 
         mutable std::mutex mutex_; // guards pending_tasks_
         std::condition_variable condition_;
-        std::deque<std::shared_ptr<curl_task>> pending_tasks_;
+        struct pending_task
+        {
+            int32_t priority; // read once when the task is queued
+            std::shared_ptr<curl_task> task;
+        };
+        std::deque<pending_task> pending_tasks_;
         // Touched on the multi thread only.
         std::map<CURL*, std::shared_ptr<curl_task>> active_tasks_;
         std::map<curl_socket_t, uint32_t> tracked_sockets_;

@@ -5,6 +5,10 @@
 #include "common/app_config/app_config.h"
 #include "core/core_dispatcher.h"
 #include "core/hosts/external_url_config.h"
+#include "core/tools/binary_stream.h"
+#include "core/tools/compression.h"
+#include "core/wim/packets/client_login.h"
+#include "core/wim/packets/start_session.h"
 
 namespace wim_testing
 {
@@ -36,6 +40,16 @@ namespace wim_testing
     void clear_service_hosts()
     {
         config::hosts::external_url_config::instance().clear();
+    }
+
+    std::string body_of(const test_support::http_request& request)
+    {
+        if (request.header("content-encoding") != "gzip")
+            return request.body;
+        core::tools::binary_stream out;
+        if (!core::tools::decompress_gzip(request.body.data(), int64_t(request.body.size()), out))
+            return "<not gzip>";
+        return out.available() > 0 ? std::string(out.read_available(), size_t(out.available())) : std::string();
     }
 
     void run_on_core(const std::function<void()>& f)
@@ -76,5 +90,54 @@ namespace wim_testing
         connector_->release();
         instance_->release();
         clear_service_hosts();
+    }
+
+    messenger_service::service_settings service_fixture::tls_settings()
+    {
+        const auto& env = environment();
+        messenger_service::service_settings settings;
+        settings.certificate = QSslCertificate(QByteArray::fromStdString(env.server_cert.cert_pem));
+        settings.private_key = QSslKey(QByteArray::fromStdString(env.server_cert.key_pem), QSsl::Ec);
+        settings.fetch_timeout_s = 5;
+        return settings;
+    }
+
+    void service_fixture::SetUp()
+    {
+        core_fixture::SetUp();
+        service_ = std::make_unique<messenger_service::service>(messenger_service::fixture::demo(), tls_settings());
+        const quint16 port = service_->start();
+        ASSERT_NE(port, 0) << service_->error().toStdString();
+        set_service_host("localhost:" + std::to_string(port));
+    }
+
+    void service_fixture::TearDown()
+    {
+        service_.reset();
+        core_fixture::TearDown();
+    }
+
+    QString service_fixture::host() const
+    {
+        return QStringLiteral("localhost:%1").arg(service_->port());
+    }
+
+    signed_in_account sign_in(const QString& login, const QString& password)
+    {
+        signed_in_account account;
+        account.params.dev_id = QStringLiteral("ao1mAegmj4_7xQOy");
+        account.params.locale = QStringLiteral("en");
+
+        core::wim::client_login login_request(account.params, login, password, core::wim::token_type::longterm);
+        EXPECT_EQ(login_request.execute(), 0);
+        account.params.a_token = login_request.get_a_token();
+        account.params.time_offset = login_request.get_time_offset();
+
+        core::wim::start_session start(account.params, QStringLiteral("device-1"), QStringLiteral("en"), QStringLiteral("normalLogin"));
+        EXPECT_EQ(start.execute(), 0);
+        account.params.aimsid = start.get_aimsid();
+        account.params.aimid = start.get_aimid();
+        account.fetch_url = start.get_fetch_url();
+        return account;
     }
 }

@@ -14,6 +14,8 @@
 #include "core/tests/configuration_support.h"
 #include "core/tests/test_support.h"
 #include "core/wim/wim_packet.h"
+#include "testing/http/test_http_server.h"
+#include "testing/messenger_service/service.h"
 #include "testing/tls/test_ca.h"
 
 namespace wim_testing
@@ -30,6 +32,9 @@ namespace wim_testing
     // Points the main API host (and the authentication-service host) at "host:port".
     void set_service_host(const std::string& host_and_port);
     void clear_service_hosts();
+
+    // The body of a request as the client meant it: gzip bodies are unpacked.
+    std::string body_of(const test_support::http_request& request);
 
     // Runs `f` on "core main" and waits for it.
     void run_on_core(const std::function<void()>& f);
@@ -49,4 +54,28 @@ namespace wim_testing
         core::iconnector* connector_ = nullptr;
         core::testing::recording_connector gui_;
     };
+
+    // The local messenger service over HTTPS on a free port, with its demo accounts, reached as
+    // the service's ordinary hosts.
+    class service_fixture : public core_fixture
+    {
+    protected:
+        void SetUp() override;
+        void TearDown() override;
+
+        static messenger_service::service_settings tls_settings();
+        QString host() const;
+
+        std::unique_ptr<messenger_service::service> service_;
+    };
+
+    // An account signed in and with a started session, as a restarted client would hold it.
+    struct signed_in_account
+    {
+        core::wim::wim_packet_params params;
+        QString fetch_url;
+    };
+
+    // Password sign-in and session start, run on the calling thread; fails the test on error.
+    signed_in_account sign_in(const QString& login, const QString& password);
 }

@@ -2,7 +2,10 @@
 # authorisation record and the request classes against canned replies and the local service.
 add_library(core_wim_request_support STATIC wim_request_support.cpp)
 target_include_directories(core_wim_request_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(core_wim_request_support PUBLIC core_test_support core_configuration_support tessary_testing GTest::gtest)
+target_link_libraries(core_wim_request_support PUBLIC core_test_support core_configuration_support tessary_testing tessary_messenger_service GTest::gtest)
 
 tessary_test(wim_packet_test SOURCES wim_packet_test.cpp DEPS core_wim_request_support TIMEOUT 120)
 tessary_test(wim_send_queue_test SOURCES wim_send_queue_test.cpp DEPS core_wim_request_support TIMEOUT 120)
+tessary_test(wim_session_test SOURCES wim_session_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(wim_auth_record_test SOURCES wim_auth_record_test.cpp DEPS core_test_support tessary_testing)
+tessary_test(wim_fetch_test SOURCES wim_fetch_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)

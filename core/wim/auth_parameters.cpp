@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "common/config/configuration.h"
+#include "core/archive/storage.h"
 #include "core/masking/log_replace_functor.h"
+#include "core/tools/storage_key.h"
 #include "core/tools/binary_stream.h"
 #include "core/tools/tlv.h"
 
@@ -287,5 +289,40 @@ namespace core::wim
         fetch_url = url;
         last_fetch_time = read_number<int64_t>(*time_record);
         return true;
+    }
+
+    bool save_auth_parameters(const std::wstring& path, const auth_parameters& record)
+    {
+        if (tools::get_master_key().empty())
+        {
+            qCritical("[store_auth_parameters] no storage key: the authorisation record is not written");
+            return false;
+        }
+        tools::binary_stream data;
+        record.serialize(data);
+        return archive::storage::write_file(path, data, archive::encryption::master_key);
+    }
+
+    bool load_auth_parameters(const std::wstring& path, bool messenger_enabled, auth_parameters& record)
+    {
+        tools::binary_stream data;
+        if (!archive::storage::read_file(path, data, archive::encryption::master_key))
+            return false;
+        return record.unserialize(data, messenger_enabled);
+    }
+
+    bool save_fetch_parameters(const std::wstring& path, const fetch_parameters& record)
+    {
+        tools::binary_stream data;
+        record.serialize(data);
+        return archive::storage::write_file(path, data);
+    }
+
+    bool load_fetch_parameters(const std::wstring& path, const QString& current_aimsid, fetch_parameters& record)
+    {
+        tools::binary_stream data;
+        if (!archive::storage::read_file(path, data))
+            return false;
+        return record.unserialize(data, current_aimsid);
     }
 }

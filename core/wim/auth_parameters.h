@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -84,6 +85,16 @@ namespace core::wim
         // The stored address gets `current_aimsid` in place of its masked session id.
         bool unserialize(tools::binary_stream& stream, const QString& current_aimsid);
     };
+
+    // The two files of the account's folder "key". The authorisation record holds tokens: it is
+    // written only encrypted with the storage master key, and not at all without one.
+    inline constexpr const wchar_t* auth_file_name = L"value.au";
+    inline constexpr const wchar_t* fetch_file_name = L"fetch";
+
+    bool save_auth_parameters(const std::wstring& path, const auth_parameters& record);
+    bool load_auth_parameters(const std::wstring& path, bool messenger_enabled, auth_parameters& record);
+    bool save_fetch_parameters(const std::wstring& path, const fetch_parameters& record);
+    bool load_fetch_parameters(const std::wstring& path, const QString& current_aimsid, fetch_parameters& record);
 
     // The system clock as 100-ns ticks since the epoch.
     int64_t current_time_ticks();

@@ -20,6 +20,7 @@ namespace core::wim
 
     QString im::get_login() const { return login_.login; }
     bool im::has_valid_login() const { return false; }
+    bool im::is_locked_by_local_pin() const { return false; }
     void im::connect() {}
 
     void im::end_session(end_session_completion completion)
@@ -30,6 +31,13 @@ namespace core::wim
 
     void im::erase_auth_data() {}
     void im::download_file(int32_t, const QString&, const QString&, const QString&, bool, download_completion) {}
+
+    void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) {}
+    void im::post_voip_alloc_to_server(const QString&) {}
+    void im::send_callmon_message(const std::string&) {}
+    void im::update_outgoing_msg_count(const QString&, int32_t) {}
+    QString im::get_contact_text(const QString&) const { return {}; }
+    void im::load_external_config() {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}

@@ -14,6 +14,7 @@
 #include "core/auto_callback.h"
 #include "core/collection_helper.h"
 #include "core/im_login.h"
+#include "core/voip/voip_proto.h"
 
 namespace core
 {
@@ -55,11 +56,21 @@ namespace core::wim
 
         virtual QString get_login() const;
         virtual bool has_valid_login() const;
+        // Whether the session waits for the local passcode before it starts.
+        virtual bool is_locked_by_local_pin() const;
         virtual void connect();
         virtual void end_session(end_session_completion completion);
         virtual void erase_auth_data();
         virtual void download_file(int32_t priority, const QString& file_url, const QString& destination, const QString& download_id,
                                    bool force, download_completion completion);
+
+        // Services the core dispatcher hands over.
+        virtual void post_voip_msg_to_server(const voip_manager::VoipProtoMsg& message);
+        virtual void post_voip_alloc_to_server(const QString& data);
+        virtual void send_callmon_message(const std::string& text);
+        virtual void update_outgoing_msg_count(const QString& contact, int32_t count);
+        virtual QString get_contact_text(const QString& contact) const;
+        virtual void load_external_config();
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);

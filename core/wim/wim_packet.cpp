@@ -80,6 +80,13 @@ namespace core::wim
         return 0;
     }
 
+    int32_t wim_packet::send_expecting_ok(http_request_simple& request, bool post)
+    {
+        if (const int32_t error = send(request, post); error != 0)
+            return error;
+        return http_code_ == 200 ? 0 : wpie_http_error;
+    }
+
     void wim_packet::store_reply_info(const http_request_simple& request)
     {
         http_code_ = static_cast<int32_t>(request.get_response_code());

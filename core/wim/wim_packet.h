@@ -205,6 +205,8 @@ namespace core::wim
         // The send steps shared by the derived bases: remembers the URL, sends, keeps the HTTP
         // code and the reply headers. 0 for a completed transfer, else 44 or 2.
         int32_t send(http_request_simple& request, bool post);
+        // The same for requests that accept HTTP 200 only: any other status gives 3.
+        int32_t send_expecting_ok(http_request_simple& request, bool post);
         void store_reply_info(const http_request_simple& request);
         // Moves the unread bytes of the reply into the raw body.
         void take_raw_body(tools::binary_stream& reply);

@@ -560,8 +560,13 @@ namespace test_support
             it->second.out = r.body;
             std::vector<std::pair<std::string, std::string>> fields;
             fields.emplace_back(":status", std::to_string(r.status));
-            for (const auto& [k, v] : r.headers)
+            bool has_length = false;
+            for (const auto& [k, v] : r.headers) {
                 fields.emplace_back(lower(k), v);
+                has_length = has_length || iequals(k, "content-length");
+            }
+            if (!has_length)
+                fields.emplace_back("content-length", std::to_string(r.body.size()));
             std::vector<nghttp2_nv> nva;
             for (auto& [k, v] : fields)
                 nva.push_back({reinterpret_cast<uint8_t*>(k.data()), reinterpret_cast<uint8_t*>(v.data()), k.size(), v.size(), NGHTTP2_NV_FLAG_NONE});

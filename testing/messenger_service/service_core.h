@@ -3,6 +3,7 @@
 // method, answers in the classic envelope {"response":{...}} or the JSON-API envelope
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
+#include "testing/messenger_service/file_store.h"
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
@@ -35,6 +36,9 @@ public:
     QUrl base_url() const;
     QJsonObject host_config() const;
     store& data() { return store_; }
+    file_store& files() { return files_; }
+    // The next `count` file transfers (a range upload or a file download) are cut short.
+    void cut_file_transfers(int count) { cuts_pending_ = count; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -46,6 +50,15 @@ private:
     void end_session(quint64 id, const incoming_request& request);
     void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
     void get_history(quint64 id, const incoming_request& request);
+
+    // File sharing.
+    bool files_request(quint64 id, const incoming_request& request);
+    void upload_session(quint64 id, const incoming_request& request);
+    void upload_range(quint64 id, const incoming_request& request, const QString& token);
+    void file_info(quint64 id, const incoming_request& request, const QString& file_id);
+    void file_download(quint64 id, const incoming_request& request, const QString& token);
+    QString authority_for(const incoming_request& request) const;
+    bool take_cut();
 
     void classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data = {},
                        int detail = -1);
@@ -74,6 +87,8 @@ private:
     std::map<QString, waiting_poll> polls_;  // by session id
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
+    file_store files_;
+    int cuts_pending_ = 0;
 };
 
 }  // namespace messenger_service

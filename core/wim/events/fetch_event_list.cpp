@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/configuration/features.h"
 #include "core/wim/events/fetch_event_chat_heads.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/fetch_event_gallery_notify.h"
@@ -70,8 +71,19 @@ namespace core::wim
         }
     }
 
+    bool is_event_kind_enabled(std::string_view type)
+    {
+        if (type == "reactions")
+            return !get_reactions_config().enabled;
+        if (type == "chatReactions" || type == "ownReactions")
+            return get_reactions_config().enabled;
+        return true;
+    }
+
     std::shared_ptr<fetch_event> make_fetch_event(std::string_view type, const QString& own_aimid)
     {
+        if (!is_event_kind_enabled(type))
+            return nullptr;
         const auto& makers = event_makers();
         const auto it = makers.find(type);
         return it == makers.end() ? nullptr : it->second(own_aimid);

@@ -1,0 +1,18 @@
+#pragma once
+
+// Whole-file rewrites of the archive go through a temporary file beside the target that replaces
+// it only once it is complete, so that a crash in the middle leaves the previous file intact.
+
+#include <functional>
+#include <string>
+
+#include "core/archive/storage.h"
+
+namespace core::archive
+{
+    // A file of data blocks written by `write` into the temporary file's storage.
+    bool rewrite_blocks(const std::wstring& path, const std::function<bool(storage&)>& write);
+
+    // A whole file of the given bytes (encrypted as a whole when the account's encryption is on).
+    bool replace_file(const std::wstring& path, tools::binary_stream& data);
+}
