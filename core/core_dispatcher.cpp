@@ -334,7 +334,7 @@ namespace core
             core_settings_->save();
 
         {
-            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, get_proxy_ini_file_path(false));
+            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, Utils::getProxyIniPath(false));
             std::lock_guard lock(mutex_);
             proxy_settings_manager_ = std::move(manager);
         }

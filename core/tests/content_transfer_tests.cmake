@@ -7,3 +7,4 @@ add_library(core_transfer_test_support STATIC transfer_test_support.cpp transfer
 target_link_libraries(core_transfer_test_support PUBLIC core_wim_request_support tessary_messenger_service)
 
 tessary_test(upload_request_test SOURCES upload_request_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
+tessary_test(upload_engine_test SOURCES upload_engine_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 180)

@@ -53,6 +53,7 @@ namespace transfer_testing
         settings.private_key = QSslKey(QByteArray::fromStdString(env.server_cert.key_pem), QSsl::Rsa);
         if (settings.private_key.isNull())
             settings.private_key = QSslKey(QByteArray::fromStdString(env.server_cert.key_pem), QSsl::Ec);
+        adjust(settings);
         service_ = std::make_unique<messenger_service::service>(messenger_service::fixture::demo(), settings);
         ASSERT_NE(service_->start(), 0) << service_->error().toStdString();
         point_hosts_at_service();

@@ -33,6 +33,8 @@ namespace transfer_testing
 
         // The files service answers from the local messenger service.
         void point_hosts_at_service();
+        // Lets a test change the service's settings before it starts.
+        virtual void adjust(messenger_service::service_settings&) {}
 
         std::unique_ptr<messenger_service::service> service_;
         core::wim::wim_packet_params params_;

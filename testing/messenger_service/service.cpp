@@ -126,9 +126,14 @@ QString service::add_file(const QString& owner, const QString& name, const QByte
     return call([&] { return core_->files().add(owner, name, data).id; });
 }
 
-void service::cut_file_transfers(int count)
+void service::cut_file_transfers(int count, int after)
 {
-    call([this, count] { core_->cut_file_transfers(count); });
+    call([this, count, after] { core_->cut_file_transfers(count, after); });
+}
+
+int service::ranges_received() const
+{
+    return call([this] { return core_->ranges_received(); });
 }
 
 }  // namespace messenger_service

@@ -58,11 +58,13 @@ public:
     QString open_session(const QString& aimid);
 
     // File sharing: a copy of a stored file (nothing when there is none), a file added as if
-    // its owner had uploaded it (returns its id), and the next `count` file transfers (range
-    // uploads or downloads) cut short, as by a broken connection.
+    // its owner had uploaded it (returns its id), the next `count` file transfers (range
+    // uploads or downloads) after `after` untouched ones cut short, as by a broken connection,
+    // and the number of range uploads received.
     std::optional<stored_file> file(const QString& file_id) const;
     QString add_file(const QString& owner, const QString& name, const QByteArray& data);
-    void cut_file_transfers(int count);
+    void cut_file_transfers(int count, int after = 0);
+    int ranges_received() const;
 
 private:
     template <class F>

@@ -471,6 +471,10 @@ bool service_core::take_cut()
 {
     if (cuts_pending_ <= 0)
         return false;
+    if (cuts_skipped_ > 0) {
+        --cuts_skipped_;
+        return false;
+    }
     --cuts_pending_;
     return true;
 }
@@ -509,6 +513,7 @@ void service_core::upload_range(quint64 id, const incoming_request& request, con
     const session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
     if (!s || s->ended)
         return http_error(id, 401, QStringLiteral("Authentication required"));
+    ++ranges_received_;
     if (take_cut()) {
         // The range is not kept and its answer breaks off halfway.
         const QByteArray answer = compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 206}}}});

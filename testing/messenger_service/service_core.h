@@ -37,8 +37,15 @@ public:
     QJsonObject host_config() const;
     store& data() { return store_; }
     file_store& files() { return files_; }
-    // The next `count` file transfers (a range upload or a file download) are cut short.
-    void cut_file_transfers(int count) { cuts_pending_ = count; }
+    // After `after` untouched ones, the next `count` file transfers (range uploads or file
+    // downloads) are cut short.
+    void cut_file_transfers(int count, int after)
+    {
+        cuts_pending_ = count;
+        cuts_skipped_ = after;
+    }
+    // Range uploads received so far, cut ones included.
+    int ranges_received() const { return ranges_received_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -89,6 +96,8 @@ private:
     QSet<QString> poll_answers_due_;
     file_store files_;
     int cuts_pending_ = 0;
+    int cuts_skipped_ = 0;
+    int ranges_received_ = 0;
 };
 
 }  // namespace messenger_service
