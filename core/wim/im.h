@@ -81,6 +81,7 @@ namespace core::wim
         virtual void update_outgoing_msg_count(const QString& contact, int32_t count);
         virtual QString get_contact_text(const QString& contact) const;
         virtual void load_external_config();
+        virtual void set_parallel_packets_count(int32_t count);
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
