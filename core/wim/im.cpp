@@ -38,6 +38,7 @@ namespace core::wim
     void im::update_outgoing_msg_count(const QString&, int32_t) {}
     QString im::get_contact_text(const QString&) const { return {}; }
     void im::load_external_config() {}
+    void im::set_parallel_packets_count(int32_t) {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
