@@ -332,7 +332,7 @@ namespace core
         if (core_settings_->init_default())
             core_settings_->save();
         {
-            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, get_proxy_ini_file_path(false));
+            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, Utils::getProxyIniPath(false));
             std::lock_guard lock(mutex_);
             proxy_settings_manager_ = std::move(manager);
         }

@@ -9,3 +9,5 @@ tessary_test(wim_send_queue_test SOURCES wim_send_queue_test.cpp DEPS core_wim_r
 tessary_test(wim_session_test SOURCES wim_session_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(wim_auth_record_test SOURCES wim_auth_record_test.cpp DEPS core_test_support tessary_testing)
 tessary_test(wim_fetch_test SOURCES wim_fetch_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(wim_send_message_test SOURCES wim_send_message_test.cpp DEPS core_wim_request_support TIMEOUT 120)
+tessary_test(wim_messenger_flow_test SOURCES wim_messenger_flow_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
