@@ -1,19 +1,18 @@
 #include "core/wim/im_secrets.h"
 
 #include "core/masking/log_replace_functor.h"
+#include "core/utils.h"
 
 namespace core::wim
 {
     std::string masked_value(const QString& value)
     {
-        std::string text = value.toStdString();
+        const std::string text = value.toStdString();
         const auto [first, last] = aimsid_single_range_evaluator()(text);
-        const bool session_form = first > 0 && last >= first && last < text.size();
-        const size_t from = session_form ? size_t(first) : 0;
-        const size_t to = session_form ? size_t(last) + 1 : text.size();
-        for (size_t i = from; i < to; ++i)
-            text[i] = '*';
-        return text;
+        if (first > 0 && last >= first && last < text.size())
+            return tools::hide_aimsid_value(text);
+        // A token has no public part: all of it goes.
+        return std::string(text.size(), '*');
     }
 
     std::string masked_auth_header(const QString& header)
