@@ -415,6 +415,10 @@ namespace core::wim
     void im::update_outgoing_msg_count(const QString&, int32_t) {}
     QString im::get_contact_text(const QString&) const { return {}; }
     void im::load_external_config() {}
+    void im::set_parallel_packets_count(int32_t count)
+    {
+        send_thread_->set_queue_limits(count > 0 ? count : parallel_packets_default);
+    }
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
@@ -444,26 +448,28 @@ namespace core::wim
     {
         // A handler that calls back before it returns would nest one call per event, and a long
         // reply could exhaust the stack; such a callback only marks the next event due, and this
-        // loop hands it over. A callback that runs later starts a new dispatch.
+        // loop hands it over. A callback that runs later starts a new dispatch turn.
         struct dispatch_turn
         {
+            std::weak_ptr<im> engine;
+            std::shared_ptr<fetch_event_list> events;
+            std::function<void(int32_t)> on_complete;
             bool in_handler = false;
             bool next_due = false;
         };
 
         const auto self = shared_from_this();
-        const std::weak_ptr<im> weak_self = self;
-        const auto turn = std::make_shared<dispatch_turn>();
-        while (auto event = events->pop_event())
+        auto turn = std::make_shared<dispatch_turn>(dispatch_turn{ self, std::move(events), std::move(on_complete) });
+        while (auto event = turn->events->pop_event())
         {
-            auto on_handled = std::make_shared<auto_callback>([weak_self, events, on_complete, turn](int32_t) {
-                const auto engine = weak_self.lock();
+            auto on_handled = std::make_shared<auto_callback>([turn](int32_t) {
+                const auto engine = turn->engine.lock();
                 if (!engine)
                     return;
                 if (turn->in_handler)
                     turn->next_due = true;
                 else
-                    engine->dispatch_events(events, on_complete);
+                    engine->dispatch_events(turn->events, turn->on_complete);
             });
 
             turn->in_handler = true;
@@ -475,8 +481,8 @@ namespace core::wim
                 return;
         }
 
-        if (on_complete)
-            on_complete(0);
+        if (turn->on_complete)
+            turn->on_complete(0);
     }
 
     void im::on_server_signalling(const std::string& account_uid, bool, const char*, size_t, std::shared_ptr<auto_callback> on_complete)
