@@ -6,6 +6,15 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <ostream>
+
+// Readable test output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (const QString& s : l) *os << " \"" << s.toStdString() << '"';
+    *os << " }";
+}
 
 class MessageCapture {
 public:

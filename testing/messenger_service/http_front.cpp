@@ -110,6 +110,7 @@ bool http_front::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     QByteArray encoding;
     for (const auto& [name, value] : request.headers()) {
         const QByteArray key = name.toLower();
+        in.headers.insert(key, value);
         if (key == "content-type")
             content_type = value.toLower();
         else if (key == "content-encoding")
@@ -146,7 +147,7 @@ bool http_front::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         write(id, 415, error_body(QStringLiteral("unsupported Content-Encoding: ") + QString::fromLatin1(encoding)));
         return true;
     }
-    if (!content_type.startsWith("application/json") && !in.body.isEmpty())
+    if (!content_type.startsWith("application/json") && !content_type.startsWith("application/octet-stream") && !in.body.isEmpty())
         in.form = QUrlQuery(QString::fromUtf8(in.body));
 
     if (paused_)
@@ -172,18 +173,67 @@ void http_front::answer(quint64 id, int http_status, const QByteArray& json)
     write(id, http_status, json);
 }
 
-void http_front::write(quint64 id, int http_status, const QByteArray& json)
+std::unique_ptr<QHttpServerResponder> http_front::take_responder(quint64 id)
 {
     auto it = responders_.find(id);
     if (it == responders_.end())
-        return;
+        return nullptr;
     std::unique_ptr<QHttpServerResponder> responder = std::move(it->second);
     responders_.erase(it);
     auto entry = sockets_.find(responder->socket());
     if (entry != sockets_.end())
         entry->ids.removeOne(id);
-    responder->write(json, {{"Content-Type", "application/json"}},
-                     static_cast<QHttpServerResponder::StatusCode>(http_status));
+    return responder;
+}
+
+void http_front::write(quint64 id, int http_status, const QByteArray& json)
+{
+    write_bytes(id, http_status, json, "application/json", {});
+}
+
+void http_front::write_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
+                             const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    std::unique_ptr<QHttpServerResponder> responder = take_responder(id);
+    if (!responder)
+        return;
+    if (headers.isEmpty()) {
+        responder->write(body, {{"Content-Type", content_type}}, static_cast<QHttpServerResponder::StatusCode>(http_status));
+        return;
+    }
+    responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(http_status));
+    responder->writeHeader("Content-Type", content_type);
+    responder->writeHeader("Content-Length", QByteArray::number(body.size()));
+    for (const auto& [name, value] : headers)
+        responder->writeHeader(name, value);
+    responder->writeBody(body);
+}
+
+void http_front::answer_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
+                              const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    if (paused_) {
+        if (responders_.count(id))
+            held_answers_.push_back(held_answer{id, http_status, body, content_type, headers});
+        return;
+    }
+    write_bytes(id, http_status, body, content_type, headers);
+}
+
+void http_front::cut_off(quint64 id, int http_status, const QByteArray& body, qsizetype sent)
+{
+    std::unique_ptr<QHttpServerResponder> responder = take_responder(id);
+    if (!responder)
+        return;
+    QTcpSocket* socket = responder->socket();
+    if (sent > 0) {
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(http_status));
+        responder->writeHeader("Content-Type", "application/octet-stream");
+        responder->writeHeader("Content-Length", QByteArray::number(body.size()));
+        responder->writeBody(body.constData(), std::min(sent, body.size()));
+    }
+    // A graceful close: what was written still reaches the client, then the connection ends.
+    socket->disconnectFromHost();
 }
 
 void http_front::set_paused(bool paused)
@@ -192,7 +242,7 @@ void http_front::set_paused(bool paused)
     while (!paused_ && !held_answers_.empty()) {
         held_answer a = std::move(held_answers_.front());
         held_answers_.pop_front();
-        write(a.id, a.status, a.json);
+        write_bytes(a.id, a.status, a.json, a.content_type, a.headers);
     }
     while (!paused_ && !held_requests_.empty()) {
         auto [id, request] = std::move(held_requests_.front());

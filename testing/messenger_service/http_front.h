@@ -28,6 +28,9 @@ struct incoming_request {
     QUrlQuery form;     // a form body's fields (empty for other bodies)
     QByteArray body;    // the body, already decompressed
     QString host;       // the Host header, when it is a plain host[:port]
+    QHash<QByteArray, QByteArray> headers;  // every header, names in lower case
+
+    QByteArray header(const QByteArray& lower_case_name) const { return headers.value(lower_case_name); }
 
     // A parameter from the query or, when absent there, from the form body.
     QString param(const QString& name) const;
@@ -48,6 +51,13 @@ public:
 
     // Answers a request; an id whose client has gone is ignored.
     void answer(quint64 id, int http_status, const QByteArray& json);
+    // Answers with any body and extra header lines.
+    void answer_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    // Writes the status line, the headers (with the whole body's length) and `sent` bytes of
+    // the body, then drops the connection: the client sees a transfer cut short. Without
+    // `sent` bytes nothing at all is written (clients may then send the request again).
+    void cut_off(quint64 id, int http_status, const QByteArray& body, qsizetype sent);
     void set_paused(bool paused);
     bool paused() const { return paused_; }
     int open_requests() const { return static_cast<int>(responders_.size()); }
@@ -59,11 +69,16 @@ protected:
 private:
     void forget_socket(QTcpSocket* socket);
     void write(quint64 id, int http_status, const QByteArray& json);
+    void write_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
+                     const QList<QPair<QByteArray, QByteArray>>& headers);
+    std::unique_ptr<QHttpServerResponder> take_responder(quint64 id);
 
     struct held_answer {
         quint64 id;
         int status;
         QByteArray json;
+        QByteArray content_type = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     request_handler on_request_;

@@ -102,4 +102,38 @@ void service::push_event(const QString& aimid, const QString& type, const QJsonO
     });
 }
 
+QString service::open_session(const QString& aimid)
+{
+    return call([&] {
+        store& data = core_->data();
+        if (!data.account(aimid))
+            return QString();
+        const QString token = data.issue_token(aimid, QStringLiteral("test"), data.now() + 3600);
+        return data.start_session(aimid, token).aimsid;
+    });
+}
+
+std::optional<stored_file> service::file(const QString& file_id) const
+{
+    return call([&] {
+        const stored_file* f = core_->files().find(file_id);
+        return f ? std::optional<stored_file>(*f) : std::nullopt;
+    });
+}
+
+QString service::add_file(const QString& owner, const QString& name, const QByteArray& data)
+{
+    return call([&] { return core_->files().add(owner, name, data).id; });
+}
+
+void service::cut_file_transfers(int count, int after)
+{
+    call([this, count, after] { core_->cut_file_transfers(count, after); });
+}
+
+int service::ranges_received() const
+{
+    return call([this] { return core_->ranges_received(); });
+}
+
 }  // namespace messenger_service

@@ -4,6 +4,7 @@
 // its own, so tests can block on their client while it answers; every call below is
 // thread-safe. A QCoreApplication must exist while it runs.
 
+#include "testing/messenger_service/file_store.h"
 #include "testing/messenger_service/fixture.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -50,6 +52,19 @@ public:
     int waiting_polls() const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
+
+    // A session of the account as if it had signed in and started one (for tests of requests
+    // that need a session id); empty for an unknown account.
+    QString open_session(const QString& aimid);
+
+    // File sharing: a copy of a stored file (nothing when there is none), a file added as if
+    // its owner had uploaded it (returns its id), the next `count` file transfers (range
+    // uploads or downloads) after `after` untouched ones cut short, as by a broken connection,
+    // and the number of range uploads received.
+    std::optional<stored_file> file(const QString& file_id) const;
+    QString add_file(const QString& owner, const QString& name, const QByteArray& data);
+    void cut_file_transfers(int count, int after = 0);
+    int ranges_received() const;
 
 private:
     template <class F>

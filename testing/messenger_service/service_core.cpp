@@ -36,7 +36,8 @@ std::optional<qint64> int_param(const incoming_request& request, const QString& 
 service_core::service_core(const fixture& data, const service_settings& settings)
     : settings_(settings),
       store_(data, [offset = settings.clock_offset_s] { return QDateTime::currentSecsSinceEpoch() + offset; },
-             settings.max_queued_events)
+             settings.max_queued_events),
+      files_(settings.max_upload_size)
 {
     store_.set_event_listener([this](const QString& aimsid) { on_event(aimsid); });
 }
@@ -98,6 +99,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         qCInfo(lc_service) << request.method.constData() << "host configuration";
         return front_->answer(id, 200, compact(host_config()));
     }
+    if (files_request(id, request))
+        return;
     static const QRegularExpression route(QStringLiteral("^(/api/v[0-9]+/(wim|zendi)/)(.+)$"));
     const auto match = route.match(request.path);
     const QString prefix = match.captured(1);
@@ -116,7 +119,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return fetch_events(id, request, prefix);
     } else if (match.captured(2) == QLatin1String("zendi")) {
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
-            return get_history(id, request);
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
+        if (method == QLatin1String("getRecentWriters"))
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }
@@ -288,13 +293,24 @@ void service_core::fetch_events(quint64 id, const incoming_request& request, con
     poll_sessions_.insert(id, aimsid);
 }
 
-void service_core::get_history(quint64 id, const incoming_request& request)
+void service_core::json_api(quint64 id, const incoming_request& request, const api_method& method)
 {
-    const QJsonObject root = QJsonDocument::fromJson(request.body).object();
+    // Every JSON-API request is {"params": {...}, "aimsid": "...", "reqId": "<number>-<seconds>"}.
+    static const QRegularExpression request_id(QStringLiteral("^[0-9]+-[0-9]+$"));
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || !root.value(QLatin1String("params")).isObject())
+        return api_reply(id, 40000, QStringLiteral("the body must be an object with \"params\""));
+    if (!request_id.match(root.value(QLatin1String("reqId")).toString()).hasMatch())
+        return api_reply(id, 40000, QStringLiteral("\"reqId\" must be \"<number>-<seconds>\""));
     session* s = store_.find_session(root.value(QLatin1String("aimsid")).toString());
     if (!s || s->ended)
         return api_reply(id, 40201, QStringLiteral("Session is not valid"));
-    const QJsonObject params = root.value(QLatin1String("params")).toObject();
+    method(id, *s, root.value(QLatin1String("params")).toObject());
+}
+
+void service_core::get_history(quint64 id, session& s, const QJsonObject& params)
+{
     history_request h;
     h.sn = params.value(QLatin1String("sn")).toString();
     const QJsonValue count = params.value(QLatin1String("count"));
@@ -304,9 +320,20 @@ void service_core::get_history(quint64 id, const incoming_request& request)
     h.from = params.value(QLatin1String("fromMsgId")).toInteger(-1);
     h.till = params.value(QLatin1String("tillMsgId")).toInteger(-1);
     h.patch_version = params.value(QLatin1String("patchVersion")).toString();
-    const auto results = store_.history(s->aimid, h);
+    const auto results = store_.history(s.aimid, h);
     if (!results)
         return api_reply(id, 40400, QStringLiteral("No such dialog"));
+    api_reply(id, 20000, QStringLiteral("Ok"), *results);
+}
+
+void service_core::recent_writers(quint64 id, session& s, const QJsonObject& params)
+{
+    const QString sn = params.value(QLatin1String("sn")).toString();
+    if (sn.isEmpty())
+        return api_reply(id, 40000, QStringLiteral("\"sn\" is required"));
+    const auto results = store_.recent_writers(s.aimid, sn, params.value(QLatin1String("keyword")).toString());
+    if (!results)
+        return api_reply(id, 40400, QStringLiteral("No such chat"));
     api_reply(id, 20000, QStringLiteral("Ok"), *results);
 }
 
@@ -427,6 +454,172 @@ void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_ev
     if (poll.hotstart)
         data.insert(QStringLiteral("hotstartDataComplete"), true);
     classic_reply(poll.id, 200, QStringLiteral("OK"), data);
+}
+
+}  // namespace messenger_service
+
+namespace messenger_service {
+
+// File sharing: the upload session ("files/init"), the ranges sent to the address it hands out,
+// the file-info request and the direct download of a stored file, with byte ranges.
+bool service_core::files_request(quint64 id, const incoming_request& request)
+{
+    static const QRegularExpression init(QStringLiteral("^/api/v[0-9]+/files/init$"));
+    static const QRegularExpression info(QStringLiteral("^/api/v[0-9]+/files/info/([A-Za-z0-9]+)/?$"));
+    static const QRegularExpression range(QStringLiteral("^/files/upload/([A-Za-z0-9]+)$"));
+    static const QRegularExpression download(QStringLiteral("^/files/dl/([A-Za-z0-9]+)/[A-Za-z0-9]+$"));
+    if (init.match(request.path).hasMatch()) {
+        qCInfo(lc_service) << request.method.constData() << "files/init";
+        upload_session(id, request);
+    } else if (const auto m = info.match(request.path); m.hasMatch()) {
+        qCInfo(lc_service) << request.method.constData() << "files/info";
+        file_info(id, request, m.captured(1));
+    } else if (const auto m = range.match(request.path); m.hasMatch() && request.method == "POST") {
+        qCInfo(lc_service) << request.method.constData() << "upload range" << request.header("content-range").constData();
+        upload_range(id, request, m.captured(1));
+    } else if (const auto m = download.match(request.path); m.hasMatch() && request.method == "GET") {
+        qCInfo(lc_service) << request.method.constData() << "file download" << request.header("range").constData();
+        file_download(id, request, m.captured(1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString service_core::authority_for(const incoming_request& request) const
+{
+    return request.host.isEmpty() ? QStringLiteral("%1:%2").arg(settings_.address.toString()).arg(port_) : request.host;
+}
+
+bool service_core::take_cut()
+{
+    if (cuts_pending_ <= 0)
+        return false;
+    if (cuts_skipped_ > 0) {
+        --cuts_skipped_;
+        return false;
+    }
+    --cuts_pending_;
+    return true;
+}
+
+void service_core::upload_session(quint64 id, const incoming_request& request)
+{
+    const session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return api_reply(id, 40100, QStringLiteral("Authentication required"));
+    bool size_ok = false;
+    upload_request upload;
+    upload.owner = s->aimid;
+    upload.file_name = request.param(QStringLiteral("filename"));
+    upload.size = request.param(QStringLiteral("size")).toLongLong(&size_ok);
+    upload.target = request.param(QStringLiteral("target"));
+    upload.voice = request.param(QStringLiteral("type")) == QLatin1String("ptt");
+    if (const auto duration = int_param(request, QStringLiteral("duration")))
+        upload.duration = *duration;
+    auto reply = [&](int code, const std::optional<QJsonObject>& result = {}) {
+        QJsonObject body{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), code}}}};
+        if (result)
+            body.insert(QStringLiteral("result"), *result);
+        front_->answer(id, 200, compact(body));
+    };
+    if (!size_ok || upload.size <= 0 || upload.file_name.isEmpty() || upload.file_name.contains(QLatin1Char('/')))
+        return reply(400);
+    if (files_.too_large(upload.size))
+        return reply(413);
+    const QString token = files_.open_upload(upload);
+    reply(200, QJsonObject{{QStringLiteral("host"), authority_for(request)},
+                           {QStringLiteral("url"), QStringLiteral("/files/upload/") + token}});
+}
+
+void service_core::upload_range(quint64 id, const incoming_request& request, const QString& token)
+{
+    const session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return http_error(id, 401, QStringLiteral("Authentication required"));
+    ++ranges_received_;
+    if (take_cut()) {
+        // The range is not kept and its answer breaks off halfway.
+        const QByteArray answer = compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 206}}}});
+        return front_->cut_off(id, 206, answer, answer.size() / 2);
+    }
+    static const QRegularExpression content_range(QStringLiteral("^bytes ([0-9]+)-([0-9]+)/([0-9]+)$"));
+    const auto m = content_range.match(QString::fromLatin1(request.header("content-range")));
+    if (!m.hasMatch())
+        return http_error(id, 400, QStringLiteral("a Content-Range of bytes is required"));
+    messenger_service::upload_range r;
+    r.token = token;
+    r.session_id = QString::fromLatin1(request.header("session-id"));
+    r.first = m.captured(1).toLongLong();
+    r.last = m.captured(2).toLongLong();
+    r.total = m.captured(3).toLongLong();
+    r.bytes = request.body;
+    const range_outcome outcome = files_.put_range(r);
+    switch (outcome.result) {
+    case range_outcome::kind::accepted:
+        return front_->answer(id, 206, compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 206}}}}));
+    case range_outcome::kind::completed: {
+        const QJsonObject result{{QStringLiteral("static_url"), settings_.files_link_base + QLatin1Char('/') + outcome.file->id},
+                                 {QStringLiteral("fileid"), outcome.file->id}};
+        return front_->answer(id, 200, compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 200}}},
+                                                           {QStringLiteral("result"), result}}));
+    }
+    case range_outcome::kind::unknown_session:
+        return http_error(id, 404, outcome.reason);
+    case range_outcome::kind::bad_range:
+        return http_error(id, 400, outcome.reason);
+    }
+}
+
+void service_core::file_info(quint64 id, const incoming_request& request, const QString& file_id)
+{
+    const session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return http_error(id, 401, QStringLiteral("Authentication required"));
+    const stored_file* f = files_.find(file_id);
+    if (!f)
+        return front_->answer(id, 200, compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 40401}}}}));
+    const QString link = QStringLiteral("%1://%2/files/dl/%3/%4")
+                             .arg(tls() ? QStringLiteral("https") : QStringLiteral("http"), authority_for(request), f->download_token, f->id);
+    const QJsonObject info{{QStringLiteral("file_size"), f->data.size()},
+                           {QStringLiteral("file_name"), f->name},
+                           {QStringLiteral("dlink"), link},
+                           {QStringLiteral("mime"), f->mime},
+                           {QStringLiteral("md5"), f->md5},
+                           {QStringLiteral("has_previews"), false},
+                           {QStringLiteral("antivirus"), QJsonObject{{QStringLiteral("check_mode"), QStringLiteral("async")},
+                                                                     {QStringLiteral("check_result"), QStringLiteral("safe")}}}};
+    QJsonObject extra{{QStringLiteral("file_type"), f->file_type}};
+    if (f->voice)
+        extra.insert(QStringLiteral("ptt"), QJsonObject{{QStringLiteral("duration"), f->duration.value_or(0)}});
+    const QJsonObject result{{QStringLiteral("info"), info}, {QStringLiteral("extra"), extra}};
+    front_->answer(id, 200, compact(QJsonObject{{QStringLiteral("status"), QJsonObject{{QStringLiteral("code"), 200}}},
+                                                {QStringLiteral("result"), result}}));
+}
+
+void service_core::file_download(quint64 id, const incoming_request& request, const QString& token)
+{
+    const stored_file* f = files_.find_by_token(token);
+    if (!f)
+        return http_error(id, 404, QStringLiteral("no such file"));
+    const qint64 size = f->data.size();
+    const QString range = QString::fromLatin1(request.header("range"));
+    if (range.isEmpty()) {
+        if (take_cut())
+            return front_->cut_off(id, 200, f->data, f->data.size() / 2);
+        return front_->answer_bytes(id, 200, f->data, "application/octet-stream");
+    }
+    static const QRegularExpression bytes(QStringLiteral("^bytes=([0-9]+)-([0-9]*)$"));
+    const auto m = bytes.match(range);
+    const qint64 first = m.captured(1).toLongLong();
+    const qint64 last = m.captured(2).isEmpty() ? size - 1 : std::min(m.captured(2).toLongLong(), size - 1);
+    if (!m.hasMatch() || first >= size || last < first)
+        return front_->answer_bytes(id, 416, {}, "application/octet-stream", {{"Content-Range", "bytes */" + QByteArray::number(size)}});
+    const QByteArray part = f->data.mid(first, last - first + 1);
+    if (take_cut())
+        return front_->cut_off(id, 206, part, part.size() / 2);
+    front_->answer_bytes(id, 206, part, "application/octet-stream",
+                         {{"Content-Range", QStringLiteral("bytes %1-%2/%3").arg(first).arg(last).arg(size).toLatin1()}});
 }
 
 }  // namespace messenger_service

@@ -3,6 +3,7 @@
 // method, answers in the classic envelope {"response":{...}} or the JSON-API envelope
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
+#include "testing/messenger_service/file_store.h"
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +37,16 @@ public:
     QUrl base_url() const;
     QJsonObject host_config() const;
     store& data() { return store_; }
+    file_store& files() { return files_; }
+    // After `after` untouched ones, the next `count` file transfers (range uploads or file
+    // downloads) are cut short.
+    void cut_file_transfers(int count, int after)
+    {
+        cuts_pending_ = count;
+        cuts_skipped_ = after;
+    }
+    // Range uploads received so far, cut ones included.
+    int ranges_received() const { return ranges_received_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -45,7 +57,20 @@ private:
     void send_im(quint64 id, const incoming_request& request, bool sticker);
     void end_session(quint64 id, const incoming_request& request);
     void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
-    void get_history(quint64 id, const incoming_request& request);
+    // JSON-API methods get the session and "params" of a well-formed request.
+    using api_method = std::function<void(quint64 id, session& s, const QJsonObject& params)>;
+    void json_api(quint64 id, const incoming_request& request, const api_method& method);
+    void get_history(quint64 id, session& s, const QJsonObject& params);
+    void recent_writers(quint64 id, session& s, const QJsonObject& params);
+
+    // File sharing.
+    bool files_request(quint64 id, const incoming_request& request);
+    void upload_session(quint64 id, const incoming_request& request);
+    void upload_range(quint64 id, const incoming_request& request, const QString& token);
+    void file_info(quint64 id, const incoming_request& request, const QString& file_id);
+    void file_download(quint64 id, const incoming_request& request, const QString& token);
+    QString authority_for(const incoming_request& request) const;
+    bool take_cut();
 
     void classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data = {},
                        int detail = -1);
@@ -74,6 +99,10 @@ private:
     std::map<QString, waiting_poll> polls_;  // by session id
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
+    file_store files_;
+    int cuts_pending_ = 0;
+    int cuts_skipped_ = 0;
+    int ranges_received_ = 0;
 };
 
 }  // namespace messenger_service

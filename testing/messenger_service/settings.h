@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QString>
 
 namespace messenger_service {
 
@@ -31,6 +32,11 @@ struct service_settings {
     // differs from the service clock by more than the tolerance is refused (400/1015).
     qint64 clock_offset_s = 0;
     qint64 clock_tolerance_s = 300;
+
+    // File sharing: uploads above this size are refused (status 413 of the upload-session
+    // reply), and a stored file's link is this address followed by "/" and the file id.
+    qint64 max_upload_size = 4LL * 1024 * 1024 * 1024;
+    QString files_link_base = QStringLiteral("https://files.tessary.example/get");
 
     bool uses_tls() const { return !certificate.isNull() && !private_key.isNull(); }
 };

@@ -53,6 +53,10 @@ namespace core::wim
         session_end session_ended_ = session_end::none;
     };
 
+    // Whether entries of this kind are read now: of the reaction kinds, "reactions" only while
+    // message reactions are off, "chatReactions" and "ownReactions" only while they are on.
+    bool is_event_kind_enabled(std::string_view type);
+
     // A new event of the kind that `type` names (compared byte for byte), or null for a type
     // that makes no event of its own.
     std::shared_ptr<fetch_event> make_fetch_event(std::string_view type, const QString& own_aimid);

@@ -33,9 +33,12 @@ QNetworkRequest http_client::request(const QUrl& url) const
     return r;
 }
 
-QNetworkReply* http_client::start_get(const QUrl& url)
+QNetworkReply* http_client::start_get(const QUrl& url, const headers& extra)
 {
-    return nam_.get(request(url));
+    QNetworkRequest r = request(url);
+    for (const auto& [name, value] : extra)
+        r.setRawHeader(name, value);
+    return nam_.get(r);
 }
 
 QNetworkReply* http_client::start_post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,
@@ -72,6 +75,11 @@ http_result http_client::finish(QNetworkReply* reply, int timeout_ms)
 http_result http_client::get(const QUrl& url, int timeout_ms)
 {
     return finish(start_get(url), timeout_ms);
+}
+
+http_result http_client::get(const QUrl& url, const headers& extra, int timeout_ms)
+{
+    return finish(start_get(url, extra), timeout_ms);
 }
 
 http_result http_client::post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,

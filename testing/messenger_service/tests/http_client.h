@@ -32,10 +32,11 @@ public:
     using headers = QList<std::pair<QByteArray, QByteArray>>;
 
     http_result get(const QUrl& url, int timeout_ms = 10000);
+    http_result get(const QUrl& url, const headers& extra, int timeout_ms = 10000);
     http_result post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,
                      const headers& extra = {}, int timeout_ms = 10000);
     // Starts a request and returns at once; finish() waits for it.
-    QNetworkReply* start_get(const QUrl& url);
+    QNetworkReply* start_get(const QUrl& url, const headers& extra = {});
     QNetworkReply* start_post(const QUrl& url, const QByteArray& body, const QByteArray& content_type,
                               const headers& extra = {});
     static http_result finish(QNetworkReply* reply, int timeout_ms = 10000);

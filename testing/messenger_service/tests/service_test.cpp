@@ -344,6 +344,16 @@ TEST_F(MessengerService, HistoryPageAnswersMessagesAndDialogStateInTheJsonApiEnv
     no_count.remove("count");
     EXPECT_EQ(at(history("getHistory", ann.aimsid, no_count).json(), "status.code").toInt(), 40000);
     EXPECT_EQ(client.post(zendi("noSuchMethod"), "{}", "application/json").http, 404);
+
+    // Every JSON-API request carries its parameters, the session id and a request id.
+    const auto envelope_status = [&](const QJsonObject& body) {
+        const http_result r = client.post(zendi("getHistory"), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+        return at(r.json(), "status.code").toInt();
+    };
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}}), 40000);
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}, {"reqId", "x"}}), 40000);
+    EXPECT_EQ(envelope_status({{"aimsid", ann.aimsid}, {"reqId", "1-1"}}), 40000);
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}, {"reqId", "7-1700000000"}}), 20000);
 }
 
 TEST_F(MessengerService, LongPollWaitsForItsTimeoutAndHandsOutTheNextPollsTiming)
@@ -491,6 +501,67 @@ TEST_F(MessengerService, RestartOnTheSamePortKeepsSessionsAndMessages)
     ASSERT_EQ(svc.start(port), port);
     EXPECT_EQ(client.get(poll_url(next, 1)).status_code(), 200);
     EXPECT_EQ(svc.messages(kAnn, kBen).back().text, "before the restart");
+}
+
+TEST_F(MessengerService, FilesGoUpInRangesAndComeBackWithByteRanges)
+{
+    const started_session ann = session_for("ann", "ann-pw");
+    const auto init = [&](const QString& name, qint64 size) {
+        QUrlQuery q;
+        q.addQueryItem("aimsid", ann.aimsid);
+        q.addQueryItem("f", "json");
+        q.addQueryItem("filename", name);
+        q.addQueryItem("size", QString::number(size));
+        QUrl url(svc.base_url().toString() + "/api/v151/files/init");
+        url.setQuery(q);
+        return client.get(url).json();
+    };
+    EXPECT_EQ(at(init("a/b", 3), "status.code").toInt(), 400);
+    EXPECT_EQ(at(init("big.bin", 5LL * 1024 * 1024 * 1024), "status.code").toInt(), 413);
+
+    const QByteArray data = QByteArray("0123456789").repeated(3);  // 30 bytes in ranges of 12
+    const QJsonObject session = init("notes.txt", data.size());
+    ASSERT_EQ(at(session, "status.code").toInt(), 200);
+    const QUrl upload("http://" + at(session, "result.host").toString() + at(session, "result.url").toString() +
+                      "?aimsid=" + ann.aimsid + "&f=json");
+    const auto range = [&](qint64 first, qint64 length) {
+        return client.post(upload, data.mid(first, length), "application/octet-stream",
+                           {{"Session-ID", "77"},
+                            {"Content-Range", QStringLiteral("bytes %1-%2/%3").arg(first).arg(first + length - 1).arg(data.size()).toLatin1()}});
+    };
+    EXPECT_EQ(range(12, 12).http, 400);  // not where the file stands
+    http_result first = range(0, 12);
+    EXPECT_EQ(first.http, 206);
+    EXPECT_EQ(at(first.json(), "status.code").toInt(), 206);
+    EXPECT_EQ(range(0, 12).http, 206);  // a repeated range is taken again
+    svc.cut_file_transfers(1);
+    EXPECT_NE(range(12, 12).error, QNetworkReply::NoError);  // the answer breaks off
+    EXPECT_EQ(range(12, 12).http, 206);
+    const http_result last = range(24, 6);
+    ASSERT_EQ(last.http, 200);
+    const QString id = at(last.json(), "result.fileid").toString();
+    EXPECT_EQ(at(last.json(), "result.static_url").toString(), "https://files.tessary.example/get/" + id);
+    EXPECT_TRUE(id.startsWith('Z'));
+    ASSERT_TRUE(svc.file(id));
+    EXPECT_EQ(svc.file(id)->data, data);
+
+    const QJsonObject info = client.get(QUrl(svc.base_url().toString() + "/api/v151/files/info/" + id + "/?f=json&aimsid=" + ann.aimsid)).json();
+    EXPECT_EQ(at(info, "result.info.file_name").toString(), "notes.txt");
+    EXPECT_EQ(at(info, "result.info.file_size").toInt(), data.size());
+    const QUrl dlink(at(info, "result.info.dlink").toString());
+    EXPECT_EQ(client.get(dlink).body, data);
+    const http_result part = client.get(dlink, {{"Range", "bytes=10-19"}});
+    EXPECT_EQ(part.http, 206);
+    EXPECT_EQ(part.body, data.mid(10, 10));
+    EXPECT_EQ(client.get(dlink, {{"Range", "bytes=25-"}}).body, data.mid(25));
+    EXPECT_EQ(client.get(dlink, {{"Range", "bytes=30-40"}}).http, 416);
+    svc.cut_file_transfers(1);
+    const http_result cut = client.get(dlink);
+    EXPECT_NE(cut.error, QNetworkReply::NoError);
+    EXPECT_LT(cut.body.size(), data.size());
+
+    const QJsonObject gone = client.get(QUrl(svc.base_url().toString() + "/api/v151/files/info/Zunknown/?aimsid=" + ann.aimsid)).json();
+    EXPECT_EQ(at(gone, "status.code").toInt(), 40401);
 }
 
 QByteArray gzip(const QByteArray& data)

@@ -1,0 +1,7 @@
+# Tests of the core dispatcher's services, start-up and shut-down, settings and switches.
+add_library(core_services_test_support STATIC services_test_support.cpp)
+target_link_libraries(core_services_test_support PUBLIC core_test_support)
+tessary_test(core_services_test SOURCES services_dispatcher_test.cpp DEPS core_services_test_support NO_MAIN)
+tessary_test(core_services_statistics_test SOURCES services_statistics_test.cpp DEPS core_services_test_support tessary_testing NO_MAIN)
+tessary_test(core_services_utils_test SOURCES services_utils_test.cpp DEPS core_test_support core_configuration_support tessary_testing)
+tessary_test(core_services_startup_test SOURCES services_startup_test.cpp DEPS core_services_test_support NO_MAIN)
