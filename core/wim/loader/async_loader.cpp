@@ -95,7 +95,8 @@ namespace core::wim
         void update_cached_meta(const QString& file, Change change)
         {
             const auto meta = load_file_sharing_meta(file);
-            if (!meta || !change(*meta))
+            // Status 0: the text was not the expected JSON.
+            if (!meta || meta->status == 0 || !change(*meta))
                 return;
             tools::binary_stream out;
             out.write(meta->to_json_text());
@@ -302,6 +303,8 @@ namespace core::wim
                         fire_callback<void>(loader_errors::unexpected_http_status, transferred_data<void>(status, nullptr, nullptr), on_result);
                         if (status != 304)
                             tools::remove_file(destination);
+                        // Only a file the result names is left to the caller.
+                        tools::remove_file(state->tmp_file);
                     }
                 });
             });
