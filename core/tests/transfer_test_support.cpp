@@ -7,6 +7,7 @@
 #include <QSslKey>
 
 #include <atomic>
+#include <cstdio>
 
 namespace transfer_testing
 {
@@ -70,6 +71,13 @@ namespace transfer_testing
 
     void service_fixture::TearDown()
     {
+        // The log of a failed test tells what the transfer did.
+        if (HasFailure())
+        {
+            const QStringList lines = logs_.lines();
+            for (qsizetype i = std::max<qsizetype>(0, lines.size() - 60); i < lines.size(); ++i)
+                std::fprintf(stderr, "log: %s\n", qPrintable(lines.at(i).left(300)));
+        }
         service_.reset();
         wim_testing::core_fixture::TearDown();
     }

@@ -825,19 +825,20 @@ namespace core::wim
             record->downloaded += written;
             if (record->downloaded == record->total_size)
             {
-                auto moved = executer_->run_async_function([record, url]() -> int32_t {
-                    if (!tools::move_file(record->tmp_file_name.toStdWString(), record->file_name.toStdWString()))
-                    {
+                // This runs on a transport thread: the move's result is handed to "core main"
+                // by the job itself.
+                executer_->push_back([weak = weak_from_this(), record, url] {
+                    bool moved = tools::move_file(record->tmp_file_name.toStdWString(), record->file_name.toStdWString());
+                    if (!moved)
                         qCCritical(lcFileLoad) << "download_file_sharing: file moving error";
-                        return 0;
-                    }
-                    mark_downloaded(record->file_name, url);
-                    return 1;
+                    else
+                        mark_downloaded(record->file_name, url);
+                    if (g_core)
+                        g_core->execute_core_context([weak, url, moved] {
+                            if (const auto self = weak.lock())
+                                self->fire_chunks_callback(moved ? loader_errors::success : loader_errors::move_file_error, url);
+                        });
                 });
-                moved->on_result_ = [weak = weak_from_this(), url](int32_t ok) {
-                    if (const auto self = weak.lock())
-                        self->fire_chunks_callback(ok ? loader_errors::success : loader_errors::move_file_error, url);
-                };
             }
             else if (record->downloaded < record->total_size)
             {

@@ -4,6 +4,7 @@
 // pictures. Requests for a shared file already being fetched join it; files are fetched in byte
 // ranges into a resumable temporary file; downloads that failed for lack of network wait until
 // the session says requests may be sent again; every result reaches its handler on "core main".
+// The operations are called on "core main".
 
 #include <cstdint>
 #include <functional>
