@@ -312,49 +312,80 @@ namespace core
 
     void core_dispatcher::start(const common::core_gui_settings& settings)
     {
-        core_gui_settings_ = settings;
-
         {
             auto dictionaries = zstd_helper::create((Utils::getProductDataPath() + QStringLiteral("/zdicts")).toStdWString());
             std::lock_guard lock(mutex_);
             zstd_helper_ = std::move(dictionaries);
         }
 
+        curl_handler::instance().init();
+
+        core_gui_settings_ = settings;
+
         core_settings_ = std::make_shared<core_settings>(QFileInfo(Utils::getSettingsPath() + QStringLiteral("/core.stg")));
         core_settings_->load();
-        const auto locale_id = core_settings::id(core_settings_values::locale);
-        if (!core_settings_->value_exists(locale_id) && !settings.locale.isEmpty())
-            core_settings_->set_value(locale_id, std::string_view(settings.locale.toStdString()));
+        if (!core_settings_->value_exists(core_settings::id(core_settings_values::locale)) && !settings.locale.isEmpty())
+            set_locale(settings.locale);
 
         encryption_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::encryption_enabled), false);
         qInfo("encryption_enabled = %d", encryption_enabled_ ? 1 : 0);
         reactions_enabled_ = core_settings_->get_value(core_settings::id(core_settings_values::reactions_enabled), false);
         if (core_settings_->init_default())
             core_settings_->save();
+
         {
-            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, get_proxy_ini_file_path(false));
+            auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, Utils::getProxyIniPath(false));
             std::lock_guard lock(mutex_);
             proxy_settings_manager_ = std::move(manager);
         }
 
+        // The GOST proxy program's controller is not part of this build: the encryption mode
+        // switch has nothing to drive.
+        if (!GetAppConfig().isGostProxyEnabled())
+            qInfo("ulogostproxy disabled in app settings");
+        else
+            qWarning("ulogostproxy is not available in this build");
+        set_encryption_mode(encryption_mode_, false);
+
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
         scheduler_ = std::make_unique<scheduler>();
 
+        // The built-in voice/video library is not part of this build.
+        qCritical("Failed to create VoipManager instance");
+
         im_container_ = std::make_shared<im_container>(Utils::getSettingsPath(), im_factory_);
         im_container_->connect_ims();
+
+        apply_parallel_packets_count();
+
+        if (config::get().is_debug())
+            qInfo("debug config is used");
+
         get_zstd_helper()->start_auto_updater(im_container_);
 
-        curl_handler::instance().init();
-        curl_handler::instance().set_parallel_transfer_limit(2 * get_wim_parallel_packets_count());
-
         open_gui_settings();
-        qInfo("is_keep_local_data = %d", get_gui_settings_bool(QStringLiteral("keep_logged_in"), true) ? 1 : 0);
+        qInfo("is_keep_local_data = %d", is_keep_logged_in() ? 1 : 0);
         open_theme_settings();
 
         post_gui_settings();
+        post_proxy_change(get_proxy_settings());
         post_core_logins();
 
         resetStatsServices();
+
+        if (statistics_ && !is_locked_by_local_pin() && !im_container_->has_valid_login())
+        {
+            statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::app_launch), { { QStringLiteral("session_type"), QStringLiteral("noauth") } });
+            statistics_->add_vireo_event(stats_event_name(stats_event::app_launch), { QStringLiteral("noauth") });
+        }
+    }
+
+    void core_dispatcher::apply_parallel_packets_count()
+    {
+        const auto count = get_wim_parallel_packets_count();
+        if (const auto engine = get_im())
+            engine->set_parallel_packets_count(static_cast<int32_t>(count));
+        curl_handler::instance().set_parallel_transfer_limit(2 * count);
     }
 
     void core_dispatcher::open_gui_settings()
@@ -381,19 +412,32 @@ namespace core
         app_metrics_.reset();
         statistics_.reset();
 
-        if (const auto dictionaries = get_zstd_helper())
-            dictionaries->stop_auto_updater();
-        curl_handler::instance().cleanup();
+        const QString login = get_login();
         im_container_.reset();
+
+        const bool keep_logged_in = is_keep_logged_in();
+        if (!keep_logged_in && gui_settings_)
+            gui_settings_->erase_value(QStringLiteral("login_page_last_entered_uin"));
+
         gui_settings_.reset();
+        scheduler_.reset();
+        async_executer_.reset();
         {
             std::lock_guard lock(mutex_);
             proxy_settings_manager_.reset();
         }
-        scheduler_.reset();
-        async_executer_.reset();
         theme_settings_.reset();
-        core_settings_.reset();
+        if (const auto dictionaries = get_zstd_helper())
+            dictionaries->stop_auto_updater();
+        {
+            std::lock_guard lock(mutex_);
+            zstd_helper_.reset();
+        }
+
+        if (!keep_logged_in)
+            clear_local_data(login, true);
+
+        curl_handler::instance().cleanup();
     }
 
     std::shared_ptr<zstd_helper> core_dispatcher::get_zstd_helper() const
@@ -832,13 +876,99 @@ namespace core
         return theme_settings_ ? theme_settings_->get_wallpaper_urls() : std::vector<wallpaper_urls>();
     }
 
-    QString core_dispatcher::get_login() const { return im_container_ ? im_container_->get_login() : QString(); }
+    QString core_dispatcher::get_login() const
+    {
+        const auto engine = get_im();
+        QString login = engine ? engine->get_login() : QString();
+        if (login.isEmpty())
+            login = pending_login_;
+        if (login.isEmpty() && engine && engine->is_locked_by_local_pin())
+            login = engine->get_login_id().login;
+        return login;
+    }
 
-    void core_dispatcher::set_local_pin_enabled(bool enabled)
+    bool core_dispatcher::is_locked_by_local_pin() const
+    {
+        const auto engine = get_im();
+        return engine && engine->is_locked_by_local_pin();
+    }
+
+    bool core_dispatcher::is_keep_logged_in() const { return get_gui_settings_bool(QStringLiteral("keep_logged_in"), true); }
+
+    bool core_dispatcher::show_smartreply() const { return get_gui_settings_bool(QStringLiteral("show_smartreply"), true); }
+
+    bool core_dispatcher::show_suggest_words() const { return get_gui_settings_bool(QStringLiteral("show_suggest_words"), true); }
+
+    template <typename T>
+    void core_dispatcher::store_core_value(core_settings_values id, const T& value)
     {
         if (!core_settings_)
             return;
-        core_settings_->set_value(core_settings::id(core_settings_values::local_pin_enabled), enabled);
+        core_settings_->set_value(core_settings::id(id), value);
         core_settings_->save();
+    }
+
+    void core_dispatcher::set_local_pin_enabled(bool enabled) { store_core_value(core_settings_values::local_pin_enabled, enabled); }
+
+    std::string core_dispatcher::get_themes_meta_version() const
+    {
+        return core_settings_ ? core_settings_->get_value(core_settings::id(core_settings_values::themes_meta_version), std::string())
+                              : std::string();
+    }
+
+    void core_dispatcher::set_themes_meta_version(const std::string& version)
+    {
+        store_core_value(core_settings_values::themes_meta_version, std::string_view(version));
+    }
+
+    void core_dispatcher::set_external_config_url(const std::string& url)
+    {
+        store_core_value(core_settings_values::external_config_url, std::string_view(url));
+    }
+
+    void core_dispatcher::set_user_agreement_state(int32_t state) { store_core_value(core_settings_values::user_agreement_state, state); }
+
+    void core_dispatcher::set_user_has_agreed(bool agreed) { store_core_value(core_settings_values::user_has_agreed, agreed); }
+
+    void core_dispatcher::set_local_pin(const std::string& passcode)
+    {
+        if (!core_settings_)
+            return;
+        const std::string salt = std::to_string(utils::random_uint32());
+        core_settings_->set_value(core_settings::id(core_settings_values::local_pin_salt), std::string_view(salt));
+        core_settings_->set_value(core_settings::id(core_settings_values::local_pin_hash),
+                                  std::string_view(utils::sha256_hex_of_concat(passcode, salt)));
+        core_settings_->save();
+    }
+
+    bool core_dispatcher::check_local_pin(const std::string& passcode) const
+    {
+        if (!core_settings_)
+            return false;
+        const auto salt = core_settings_->get_value(core_settings::id(core_settings_values::local_pin_salt), std::string());
+        const auto hash = core_settings_->get_value(core_settings::id(core_settings_values::local_pin_hash), std::string());
+        return !hash.empty() && utils::sha256_hex_of_concat(passcode, salt) == hash;
+    }
+
+    void core_dispatcher::set_locale(const QString& locale)
+    {
+        if (!core_settings_)
+            return;
+        const auto locale_id = core_settings::id(core_settings_values::locale);
+        if (!first_locale_ && core_settings_->value_exists(locale_id))
+            first_locale_ = core_settings_->get_locale();
+        if (first_locale_)
+            core_settings_->set_value(core_settings::id(core_settings_values::locale_was_changed), locale != *first_locale_);
+        core_settings_->set_value(locale_id, std::string_view(locale.toStdString()));
+        core_settings_->save();
+    }
+
+    void core_dispatcher::post_proxy_change(const proxy_settings& settings)
+    {
+        if (ibase_ptr<icollection> collection{ create_collection() })
+        {
+            settings.serialize_to_coll(collection.get());
+            post_message_to_gui("proxy_change", 0, collection.get());
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,7 @@ namespace core
     struct wallpaper_urls;
     struct async_task_handlers;
     struct im_login_id;
+    enum class core_settings_values : uint32_t;
 
     namespace wim
     {
@@ -130,10 +132,33 @@ namespace core
         gost_proxy_status get_gost_proxy_state() const;
         void set_gost_proxy_state(const gost_proxy_status& status);
         const common::core_gui_settings& get_core_gui_settings() const { return core_gui_settings_; }
+        // The current session's login; else the login of a pending login request; else the
+        // locked account's login.
         QString get_login() const;
         bool is_encryption_enabled() const { return encryption_enabled_; }
-        void set_local_pin_enabled(bool enabled);
+        bool is_locked_by_local_pin() const;
+        bool is_keep_logged_in() const;
+        bool show_smartreply() const;
+        bool show_suggest_words() const;
+        bool is_messenger_enabled() const { return messenger_enabled_; }
+        void set_messenger_enabled(bool enabled) { messenger_enabled_ = enabled; }
+        void set_pending_login(const QString& login) { pending_login_ = login; }
+        void set_recents_avatar_size(int32_t size) { core_gui_settings_.recents_avatars_size = static_cast<uint32_t>(size); }
         void on_logout_complete() {}
+
+        // Values of "core.stg"; every setter writes the file at once.
+        std::string get_themes_meta_version() const;
+        void set_themes_meta_version(const std::string& version);
+        void set_external_config_url(const std::string& url);
+        void set_user_agreement_state(int32_t state);
+        void set_user_has_agreed(bool agreed);
+        void set_local_pin_enabled(bool enabled);
+        // The local passcode is kept as a random salt and the hash of salt and passcode.
+        void set_local_pin(const std::string& passcode);
+        bool check_local_pin(const std::string& passcode) const;
+        void set_locale(const QString& locale);
+
+        void post_proxy_change(const proxy_settings& settings);
 
         // How start-up makes session engines; set before linking (tests put recording engines here).
         void set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory);
@@ -146,6 +171,9 @@ namespace core
         void on_gost_replacements_changed(coll_helper& params);
         void open_gui_settings();
         void open_theme_settings();
+        void apply_parallel_packets_count();
+        template <typename T>
+        void store_core_value(enum core_settings_values id, const T& value);
 
         mutable std::mutex mutex_;
         std::unique_ptr<main_thread> core_thread_;
@@ -168,6 +196,9 @@ namespace core
         std::atomic<uint8_t> local_search_count_ = 0;
         QByteArray gost_replacements_;
         int32_t encryption_mode_ = 2;
+        QString pending_login_;
+        std::optional<QString> first_locale_;
+        bool messenger_enabled_ = false;
         bool encryption_enabled_ = false;
         bool reactions_enabled_ = false;
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;

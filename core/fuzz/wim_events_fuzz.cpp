@@ -1,10 +1,12 @@
-// Reads arbitrary bytes as a long-poll reply: the events it names are created and parsed.
+// Reads arbitrary bytes as a long-poll reply: the events it names are created, parsed and handed
+// to a session engine.
 #include <cstddef>
 #include <cstdint>
 
 #include <rapidjson/document.h>
 
 #include "core/wim/events/fetch_event_list.h"
+#include "core/wim/im.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (doc.HasParseError())
         return 0;
 
-    core::wim::fetch_event_list list;
-    list.read_events(doc, text, QStringLiteral("me@uin"));
-    while (list.pop_event())
-    {
-    }
+    auto list = std::make_shared<core::wim::fetch_event_list>();
+    list->read_events(doc, text, QStringLiteral("me@uin"));
+    static const auto engine = std::make_shared<core::wim::im>(core::im_login_id{ 1, QStringLiteral("me@uin") });
+    engine->dispatch_events(list, [](int32_t) {});
     return 0;
 }

@@ -6,6 +6,9 @@
 
 #include "core/tools/binary_stream.h"
 #include "core/wim/auth_parameters.h"
+#include "core/wim/fortel/get_history.h"
+#include "core/wim/fortel/get_mentions_suggests.h"
+#include "core/wim/plexa/plexa_packet.h"
 #include "core/wim/packets/client_login.h"
 #include "core/wim/packets/fetch.h"
 #include "core/wim/packets/send_message.h"
@@ -24,18 +27,36 @@ namespace
         int32_t get_min_api_version() const override { return 71; }
     };
 
+    class plain_plexa_request : public plexa::plexa_packet
+    {
+    public:
+        using plexa_packet::plexa_packet;
+        std::string_view get_method() const override { return "auth/token"; }
+        int32_t get_http_method() const override { return plexa::post; }
+    };
+
     std::shared_ptr<wim_packet> make_request(uint8_t kind)
     {
         wim_packet_params params;
         params.aimsid = QStringLiteral("001.1.2:me@uin");
         params.aimid = QStringLiteral("me@uin");
-        switch (kind % 6)
+        switch (kind % 10)
         {
             case 0: return std::make_shared<plain_request>(params);
             case 1: return std::make_shared<client_login>(params, QStringLiteral("me"), QStringLiteral("pw"), token_type::longterm);
             case 2: return std::make_shared<client_login>(params, QStringLiteral("me"), QString(), token_type::otp_via_email);
             case 3: return std::make_shared<start_session>(params, QStringLiteral("d"), QStringLiteral("en"), QStringLiteral("t"));
             case 4: return std::make_shared<fetch>(params, fetch_parameters(), 1, false, fetch::wait_function{});
+            case 6: return std::make_shared<get_mentions_suggests>(params, QStringLiteral("chat@t"), QString());
+            case 7: return std::make_shared<plain_plexa_request>(params);
+            case 8:
+            case 9:
+            {
+                get_history_params page;
+                page.aimid = "you@uin";
+                page.count = kind % 10 == 8 ? -50 : 50;
+                return std::make_shared<get_history>(params, page, QStringLiteral("en"));
+            }
             default:
                 return std::make_shared<send_message>(params, core::archive::history_message(), -1, 2, QStringLiteral("r"),
                                                       QStringLiteral("you@uin"), QStringLiteral("hi"), core::archive::format_data(),

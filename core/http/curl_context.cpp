@@ -3,6 +3,7 @@
 #include "common/app_config/app_config.h"
 #include "common/config/configuration.h"
 #include "common/log/log_categories.h"
+#include "common/ulogostproxy/ulo_gost_proxy_controller.h"
 #include "common/utils/url_host.h"
 #include "core/configuration/features.h"
 #include "core/core_dispatcher.h"
@@ -481,7 +482,7 @@ namespace core
         }
         if (text.find("Could not resolve host") != std::string_view::npos)
             self->resolve_failed_ = true;
-        if (text.find("590 SSL handshake failed") != std::string_view::npos)
+        if (text.find(gostHandshakeFailedMarker().toStdString()) != std::string_view::npos)
             self->gost_handshake_failed_ = true;
         self->append_limited(*self->verbose_log_, data, size);
         return 0;

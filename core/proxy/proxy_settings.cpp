@@ -1,6 +1,5 @@
 #include "core/proxy/proxy_settings.h"
 
-#include "common/config/configuration.h"
 #include "common/files/file_utils.h"
 #include "common/utils/top_level_domains.h"
 #include "core/collection_helper.h"
@@ -11,7 +10,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
 namespace core
@@ -140,15 +138,6 @@ namespace core
         case 3: return QStringLiteral("ntlm");
         default: return QStringLiteral("basic");
         }
-    }
-
-    QString get_proxy_ini_file_path(bool all_users)
-    {
-        const QString product = config::get().string(config::values::product_name_short);
-        const QString base = all_users ? QStringLiteral("/etc") : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (base.isEmpty())
-            return {};
-        return QStringLiteral("%1/%2/proxy.ini").arg(base, product);
     }
 
     // ------------------------------------------------------------------------------------------

@@ -85,8 +85,4 @@ namespace core
     // Names of the proxy and authentication types in the proxy file and for the GOST proxy.
     QString proxy_type_name(int32_t type, bool for_gost_proxy);
     QString proxy_auth_type_name(int32_t auth_type);
-
-    // The proxy file "proxy.ini" of the product: in a system-wide folder for all-users
-    // installs, else in the user's local application-data folder.
-    QString get_proxy_ini_file_path(bool all_users);
 }

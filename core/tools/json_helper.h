@@ -3,6 +3,7 @@
 // Typed reads of server JSON: a member is looked up by its exact name and taken only with the
 // expected JSON type; otherwise the target keeps what it held.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,54 @@ namespace core::tools
         return { value.GetString(), value.GetStringLength() };
     }
 
+    // Several members of an object found in one pass: out[i] is the member named names[i], or
+    // null. For readers that take many members of one object.
+    template <size_t N>
+    std::array<const rapidjson::Value*, N> find_members(const rapidjson::Value& node, const std::array<std::string_view, N>& names)
+    {
+        std::array<const rapidjson::Value*, N> out{};
+        if (!node.IsObject())
+            return out;
+        for (auto m = node.MemberBegin(); m != node.MemberEnd(); ++m)
+        {
+            const std::string_view name(m->name.GetString(), m->name.GetStringLength());
+            for (size_t i = 0; i < N; ++i)
+            {
+                if (!out[i] && names[i] == name)
+                {
+                    out[i] = &m->value;
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    // Typed reads of a member found before (null when absent).
+    inline bool value_of(const rapidjson::Value* v, std::string& out)
+    {
+        if (!v || !v->IsString())
+            return false;
+        out.assign(v->GetString(), v->GetStringLength());
+        return true;
+    }
+
+    inline bool value_of(const rapidjson::Value* v, int64_t& out)
+    {
+        if (!v || !v->IsInt64())
+            return false;
+        out = v->GetInt64();
+        return true;
+    }
+
+    inline bool value_of(const rapidjson::Value* v, uint32_t& out)
+    {
+        if (!v || !v->IsUint())
+            return false;
+        out = v->GetUint();
+        return true;
+    }
+
     inline QString qstring_of(const rapidjson::Value& value)
     {
         return QString::fromUtf8(value.GetString(), static_cast<qsizetype>(value.GetStringLength()));
@@ -38,11 +87,7 @@ namespace core::tools
     // A string member into a text; true when it was taken.
     inline bool unserialize_value(const rapidjson::Value& node, std::string_view name, std::string& out)
     {
-        const auto* v = find_member(node, name);
-        if (!v || !v->IsString())
-            return false;
-        out.assign(v->GetString(), v->GetStringLength());
-        return true;
+        return value_of(find_member(node, name), out);
     }
 
     inline bool unserialize_value(const rapidjson::Value& node, std::string_view name, QString& out)
@@ -57,11 +102,7 @@ namespace core::tools
     // An "integer": a number that fits a signed 64-bit integer.
     inline bool unserialize_value(const rapidjson::Value& node, std::string_view name, int64_t& out)
     {
-        const auto* v = find_member(node, name);
-        if (!v || !v->IsInt64())
-            return false;
-        out = v->GetInt64();
-        return true;
+        return value_of(find_member(node, name), out);
     }
 
     inline bool unserialize_value(const rapidjson::Value& node, std::string_view name, int32_t& out)
@@ -76,11 +117,7 @@ namespace core::tools
     // A "count": a number that fits an unsigned 32-bit integer.
     inline bool unserialize_value(const rapidjson::Value& node, std::string_view name, uint32_t& out)
     {
-        const auto* v = find_member(node, name);
-        if (!v || !v->IsUint())
-            return false;
-        out = v->GetUint();
-        return true;
+        return value_of(find_member(node, name), out);
     }
 
     // A "flag": true or false, or an integer that fits 32 bits (signed or unsigned), non-zero
@@ -97,13 +134,17 @@ namespace core::tools
         return v.IsInt() ? v.GetInt() != 0 : v.GetUint() != 0;
     }
 
-    inline bool unserialize_flag(const rapidjson::Value& node, std::string_view name, bool& out)
+    inline bool flag_value_of(const rapidjson::Value* v, bool& out)
     {
-        const auto* v = find_member(node, name);
         if (!v || !is_flag(*v))
             return false;
         out = flag_of(*v);
         return true;
+    }
+
+    inline bool unserialize_flag(const rapidjson::Value& node, std::string_view name, bool& out)
+    {
+        return flag_value_of(find_member(node, name), out);
     }
 
     // JSON strings whose bytes are copied into the document.

@@ -26,9 +26,16 @@ namespace core::wim
     std::shared_ptr<archive::persons_map> parse_persons(const rapidjson::Value& node)
     {
         auto persons = std::make_shared<archive::persons_map>();
+        parse_persons(node, *persons);
+        return persons;
+    }
+
+    void parse_persons(const rapidjson::Value& node, archive::persons_map& persons)
+    {
+        persons.clear();
         const auto* list = tools::find_member(node, "persons");
         if (!list || !list->IsArray())
-            return persons;
+            return;
 
         bool federation = false;
         if (const auto* flag = tools::find_member(node, "isFederation"); flag && flag->IsBool())
@@ -48,8 +55,7 @@ namespace core::wim
             else
                 person.official = has_official_honour(element);
             person.is_federation = federation;
-            persons->emplace(std::move(aimid), std::move(person));
+            persons.emplace(std::move(aimid), std::move(person));
         }
-        return persons;
     }
 }

@@ -21,4 +21,6 @@ namespace core::wim
     // needed, "nick", the official flag and the object's own "isFederation" are optional; an
     // id already read keeps its first record.
     std::shared_ptr<archive::persons_map> parse_persons(const rapidjson::Value& node);
+    // The same into a map whose content it replaces.
+    void parse_persons(const rapidjson::Value& node, archive::persons_map& persons);
 }

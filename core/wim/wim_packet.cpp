@@ -121,8 +121,18 @@ namespace core::wim
     void wim_packet::execute_request_async(const std::shared_ptr<http_request_simple>& request,
                                            std::function<void(int32_t)> completion)
     {
+        auto map_status = [weak = weak_from_this()](int32_t http_code) {
+            const auto packet = weak.lock();
+            return packet ? map_classic_http_status(http_code, *packet) : wpie_http_error;
+        };
+        send_async(request, is_post() ? 0 : 1, std::move(map_status), std::move(completion));
+    }
+
+    void wim_packet::send_async(const std::shared_ptr<http_request_simple>& request, int32_t method,
+                                std::function<int32_t(int32_t http_code)> map_status, std::function<void(int32_t)> completion)
+    {
         request_url_ = request->get_url();
-        auto on_done = [weak = weak_from_this(), request, completion = std::move(completion)](curl_easy::completion_code code) {
+        auto on_done = [weak = weak_from_this(), request, map_status = std::move(map_status), completion](curl_easy::completion_code code) {
             const auto packet = weak.lock();
             if (!packet)
                 return;
@@ -130,15 +140,21 @@ namespace core::wim
             if (result == 0)
             {
                 packet->store_reply_info(*request);
-                result = map_classic_http_status(packet->http_code_, *packet);
+                result = map_status(packet->http_code_);
             }
             if (completion)
                 completion(result);
         };
-        if (is_post())
-            request->post_async(std::move(on_done));
-        else
-            request->get_async(std::move(on_done));
+        switch (method)
+        {
+            case 0: request->post_async(std::move(on_done)); break;
+            case 1: request->get_async(std::move(on_done)); break;
+            case 2: request->delete_async(std::move(on_done)); break;
+            default:
+                if (completion)
+                    completion(wpie_network_error);
+                break;
+        }
     }
 
     void wim_packet::take_raw_body(tools::binary_stream& reply)

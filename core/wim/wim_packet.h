@@ -208,6 +208,11 @@ namespace core::wim
         // The same for requests that accept HTTP 200 only: any other status gives 3.
         int32_t send_expecting_ok(http_request_simple& request, bool post);
         void store_reply_info(const http_request_simple& request);
+        // The asynchronous send shared by the bases: `method` is 0 POST, 1 GET, 2 DELETE; on the
+        // transport's thread, while the request still exists, a transfer failure gives 44 or 2
+        // and a completed transfer the code `map_status` gives for its HTTP status.
+        void send_async(const std::shared_ptr<http_request_simple>& request, int32_t method,
+                        std::function<int32_t(int32_t http_code)> map_status, std::function<void(int32_t)> completion);
         // Moves the unread bytes of the reply into the raw body.
         void take_raw_body(tools::binary_stream& reply);
 

@@ -119,7 +119,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return fetch_events(id, request, prefix);
     } else if (match.captured(2) == QLatin1String("zendi")) {
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
-            return get_history(id, request);
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
+        if (method == QLatin1String("getRecentWriters"))
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }
@@ -291,13 +293,24 @@ void service_core::fetch_events(quint64 id, const incoming_request& request, con
     poll_sessions_.insert(id, aimsid);
 }
 
-void service_core::get_history(quint64 id, const incoming_request& request)
+void service_core::json_api(quint64 id, const incoming_request& request, const api_method& method)
 {
-    const QJsonObject root = QJsonDocument::fromJson(request.body).object();
+    // Every JSON-API request is {"params": {...}, "aimsid": "...", "reqId": "<number>-<seconds>"}.
+    static const QRegularExpression request_id(QStringLiteral("^[0-9]+-[0-9]+$"));
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || !root.value(QLatin1String("params")).isObject())
+        return api_reply(id, 40000, QStringLiteral("the body must be an object with \"params\""));
+    if (!request_id.match(root.value(QLatin1String("reqId")).toString()).hasMatch())
+        return api_reply(id, 40000, QStringLiteral("\"reqId\" must be \"<number>-<seconds>\""));
     session* s = store_.find_session(root.value(QLatin1String("aimsid")).toString());
     if (!s || s->ended)
         return api_reply(id, 40201, QStringLiteral("Session is not valid"));
-    const QJsonObject params = root.value(QLatin1String("params")).toObject();
+    method(id, *s, root.value(QLatin1String("params")).toObject());
+}
+
+void service_core::get_history(quint64 id, session& s, const QJsonObject& params)
+{
     history_request h;
     h.sn = params.value(QLatin1String("sn")).toString();
     const QJsonValue count = params.value(QLatin1String("count"));
@@ -307,9 +320,20 @@ void service_core::get_history(quint64 id, const incoming_request& request)
     h.from = params.value(QLatin1String("fromMsgId")).toInteger(-1);
     h.till = params.value(QLatin1String("tillMsgId")).toInteger(-1);
     h.patch_version = params.value(QLatin1String("patchVersion")).toString();
-    const auto results = store_.history(s->aimid, h);
+    const auto results = store_.history(s.aimid, h);
     if (!results)
         return api_reply(id, 40400, QStringLiteral("No such dialog"));
+    api_reply(id, 20000, QStringLiteral("Ok"), *results);
+}
+
+void service_core::recent_writers(quint64 id, session& s, const QJsonObject& params)
+{
+    const QString sn = params.value(QLatin1String("sn")).toString();
+    if (sn.isEmpty())
+        return api_reply(id, 40000, QStringLiteral("\"sn\" is required"));
+    const auto results = store_.recent_writers(s.aimid, sn, params.value(QLatin1String("keyword")).toString());
+    if (!results)
+        return api_reply(id, 40400, QStringLiteral("No such chat"));
     api_reply(id, 20000, QStringLiteral("Ok"), *results);
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,7 +59,11 @@ private:
     void send_im(quint64 id, const incoming_request& request, bool sticker);
     void end_session(quint64 id, const incoming_request& request);
     void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
-    void get_history(quint64 id, const incoming_request& request);
+    // JSON-API methods get the session and "params" of a well-formed request.
+    using api_method = std::function<void(quint64 id, session& s, const QJsonObject& params)>;
+    void json_api(quint64 id, const incoming_request& request, const api_method& method);
+    void get_history(quint64 id, session& s, const QJsonObject& params);
+    void recent_writers(quint64 id, session& s, const QJsonObject& params);
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);

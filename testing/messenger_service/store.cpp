@@ -297,6 +297,31 @@ std::vector<stored_message> store::messages(const QString& viewer, const QString
     return c ? c->messages : std::vector<stored_message>{};
 }
 
+std::optional<QJsonObject> store::recent_writers(const QString& viewer, const QString& sn, const QString& keyword) const
+{
+    const conversation* c = find_conversation(viewer, sn);
+    if (!c)
+        return std::nullopt;
+    QStringList writers;
+    QJsonArray people;
+    for (auto it = c->messages.rbegin(); it != c->messages.rend(); ++it) {
+        if (writers.contains(it->sender))
+            continue;
+        const account_seed* a = account(it->sender);
+        const QString friendly = a ? a->friendly : it->sender;
+        const QString nick = a ? a->nick : QString();
+        if (!keyword.isEmpty() && !it->sender.contains(keyword, Qt::CaseInsensitive)
+            && !friendly.contains(keyword, Qt::CaseInsensitive) && !nick.contains(keyword, Qt::CaseInsensitive))
+            continue;
+        writers.append(it->sender);
+        QJsonObject person{{QStringLiteral("sn"), it->sender}, {QStringLiteral("friendly"), friendly}};
+        if (!nick.isEmpty())
+            person.insert(QStringLiteral("nick"), nick);
+        people.append(person);
+    }
+    return QJsonObject{{QStringLiteral("writers"), QJsonArray::fromStringList(writers)}, {QStringLiteral("persons"), people}};
+}
+
 QJsonObject store::my_info(const QString& aimid) const
 {
     const account_seed* a = account(aimid);

@@ -117,6 +117,10 @@ public:
     // The "results" of a history page, or nothing when the viewer cannot see the dialog.
     std::optional<QJsonObject> history(const QString& viewer, const history_request& request);
     std::vector<stored_message> messages(const QString& viewer, const QString& sn) const;
+    // The "results" of the recent writers of a conversation: its senders, the latest first,
+    // those whose id, name or nick contain the keyword (any case) when one is given, with their
+    // persons; nothing when the viewer cannot see the conversation.
+    std::optional<QJsonObject> recent_writers(const QString& viewer, const QString& sn, const QString& keyword) const;
 
     // Wire shapes.
     QJsonObject my_info(const QString& aimid) const;

@@ -20,7 +20,7 @@ namespace core::wim
             if (tools::is_flag(*reset))
                 heads_->reset_state = tools::flag_of(*reset);
         }
-        *heads_->persons = std::move(*parse_persons(node));
+        parse_persons(node, *heads_->persons);
 
         const auto* positions = tools::find_member(node, "positions");
         if (!positions || !positions->IsArray())

@@ -1,5 +1,8 @@
 #include "core/wim/events/fetch_event_dlg_state.h"
 
+#include <array>
+#include <string_view>
+
 #include <QtGlobal>
 
 #include "core/tools/json_helper.h"
@@ -18,18 +21,42 @@ namespace core::wim
         }
     }
 
-    fetch_event_dlg_state::fetch_event_dlg_state()
-        : tail_messages_(std::make_shared<history_messages>())
-        , intro_messages_(std::make_shared<history_messages>())
-        , persons_(std::make_shared<archive::persons_map>())
+    namespace
     {
+        // The three shared members of an event come in one allocation; each pointer shares it.
+        struct shared_members
+        {
+            history_messages tail;
+            history_messages intro;
+            archive::persons_map persons;
+        };
+    }
+
+    fetch_event_dlg_state::fetch_event_dlg_state()
+    {
+        const auto members = std::make_shared<shared_members>();
+        tail_messages_ = std::shared_ptr<history_messages>(members, &members->tail);
+        intro_messages_ = std::shared_ptr<history_messages>(members, &members->intro);
+        persons_ = std::shared_ptr<archive::persons_map>(members, &members->persons);
     }
 
     int32_t fetch_event_dlg_state::parse(const rapidjson::Value& node)
     {
+        enum member : size_t
+        {
+            sn, last_msg_id, unread_cnt, attention, unread_mentions, last_read_mention, yours, theirs, patch_version, del_upto,
+            suspicious, stranger, no_recents_update, mchat_state, tail, intro, heads, parent_topic, count
+        };
+        static constexpr std::array<std::string_view, count> names = {
+            "sn", "lastMsgId", "unreadCnt", "attention", "unreadMentionMeCount", "lastReadMention", "yours", "theirs", "patchVersion",
+            "delUpto", "suspicious", "stranger", "noRecentsUpdate", "mchatState", "tail", "intro", "lastMessageHeads", "parentTopic",
+        };
+        // A dialog state carries many members: one pass finds them all.
+        const auto m = tools::find_members(node, names);
+
         std::string aimid;
         int64_t last_msgid = 0;
-        if (!tools::unserialize_value(node, "sn", aimid) || !tools::unserialize_value(node, "lastMsgId", last_msgid))
+        if (!tools::value_of(m[sn], aimid) || !tools::value_of(m[last_msg_id], last_msgid))
         {
             qDebug("failed to parse incoming dlg state event");
             return 15;
@@ -37,10 +64,10 @@ namespace core::wim
         aimid_ = std::move(aimid);
         state_.set_last_msgid(last_msgid);
 
-        if (uint32_t unread = 0; tools::unserialize_value(node, "unreadCnt", unread))
+        if (uint32_t unread = 0; tools::value_of(m[unread_cnt], unread))
             state_.set_unread_count(unread);
-        tools::unserialize_flag(node, "attention", state_.attention_);
-        if (uint32_t mentions = 0; tools::unserialize_value(node, "unreadMentionMeCount", mentions))
+        tools::flag_value_of(m[attention], state_.attention_);
+        if (uint32_t mentions = 0; tools::value_of(m[unread_mentions], mentions))
         {
             const auto unread = state_.get_unread_count();
             if (mentions > unread)
@@ -50,46 +77,46 @@ namespace core::wim
             }
             state_.set_unread_mentions_count(mentions);
         }
-        tools::unserialize_value(node, "lastReadMention", state_.last_read_mention_);
-        if (const auto* yours = tools::find_member(node, "yours"))
-            tools::unserialize_value(*yours, "lastRead", state_.yours_last_read_);
-        if (const auto* theirs = tools::find_member(node, "theirs"))
+        tools::value_of(m[last_read_mention], state_.last_read_mention_);
+        if (m[yours])
+            tools::unserialize_value(*m[yours], "lastRead", state_.yours_last_read_);
+        if (m[theirs])
         {
-            tools::unserialize_value(*theirs, "lastRead", state_.theirs_last_read_);
-            tools::unserialize_value(*theirs, "lastDelivered", state_.theirs_last_delivered_);
+            tools::unserialize_value(*m[theirs], "lastRead", state_.theirs_last_read_);
+            tools::unserialize_value(*m[theirs], "lastDelivered", state_.theirs_last_delivered_);
         }
-        if (std::string version; tools::unserialize_value(node, "patchVersion", version))
+        if (std::string version; tools::value_of(m[patch_version], version))
         {
             if (version.empty())
                 qCritical("patchVersion is empty");
             state_.set_history_patch_version(std::move(version));
         }
-        if (int64_t del_up_to = 0; tools::unserialize_value(node, "delUpto", del_up_to))
+        if (int64_t del_up_to = 0; tools::value_of(m[del_upto], del_up_to))
             state_.set_del_up_to(del_up_to);
-        tools::unserialize_flag(node, "suspicious", state_.suspicious_);
-        tools::unserialize_flag(node, "stranger", state_.stranger_);
-        tools::unserialize_flag(node, "noRecentsUpdate", state_.no_recents_update_);
-        if (const auto* chat_state = tools::find_member(node, "mchatState"); chat_state && chat_state->IsObject())
+        tools::flag_value_of(m[suspicious], state_.suspicious_);
+        tools::flag_value_of(m[stranger], state_.stranger_);
+        tools::flag_value_of(m[no_recents_update], state_.no_recents_update_);
+        if (m[mchat_state] && m[mchat_state]->IsObject())
         {
-            if (std::string version; tools::unserialize_value(*chat_state, "infoVersion", version))
+            if (std::string version; tools::unserialize_value(*m[mchat_state], "infoVersion", version))
                 state_.info_version_ = std::move(version);
-            if (std::string version; tools::unserialize_value(*chat_state, "membersVersion", version))
+            if (std::string version; tools::unserialize_value(*m[mchat_state], "membersVersion", version))
                 state_.members_version_ = std::move(version);
         }
 
-        persons_ = parse_persons(node);
+        parse_persons(node, *persons_);
 
-        if (const auto* tail = tools::find_member(node, "tail"); tail && tail->IsObject())
+        if (m[tail] && m[tail]->IsObject())
         {
-            if (!read_message_list(*tail, older_msg_id(*tail), aimid_, *tail_messages_, *persons_, true))
+            if (!read_message_list(*m[tail], older_msg_id(*m[tail]), aimid_, *tail_messages_, *persons_, true))
             {
                 qDebug("failed to parse incoming tail dlg state messages");
                 return 15;
             }
         }
-        if (const auto* intro = tools::find_member(node, "intro"); intro && intro->IsObject())
+        if (m[intro] && m[intro]->IsObject())
         {
-            if (!read_message_list(*intro, older_msg_id(*intro), aimid_, *intro_messages_, *persons_, false))
+            if (!read_message_list(*m[intro], older_msg_id(*m[intro]), aimid_, *intro_messages_, *persons_, false))
             {
                 qDebug("failed to parse incoming intro dlg state messages");
                 return 15;
@@ -102,14 +129,13 @@ namespace core::wim
             state_.official_ = person->second.official.value_or(false);
         }
 
-        if (const auto* heads = tools::find_member(node, "lastMessageHeads"); heads && heads->IsArray())
-            state_.set_heads(read_heads(*heads, *persons_));
+        if (m[heads] && m[heads]->IsArray())
+            state_.set_heads(read_heads(*m[heads], *persons_));
 
-        const auto* parent_topic = tools::find_member(node, "parentTopic");
-        if (!parent_topic || !parent_topic->IsObject())
+        if (!m[parent_topic] || !m[parent_topic]->IsObject())
             return 0;
         archive::thread_parent_topic topic;
-        topic.unserialize(*parent_topic);
+        topic.unserialize(*m[parent_topic]);
         state_.set_parent_topic(std::move(topic));
         return 0;
     }

@@ -1,7 +1,6 @@
 #include "core/wim/events/fetch_event_list.h"
 
 #include <exception>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,12 +16,17 @@ namespace core::wim
 {
     namespace
     {
-        using event_maker = std::function<std::shared_ptr<fetch_event>(const QString& own_aimid)>;
+        using event_maker = std::shared_ptr<fetch_event> (*)(const QString& own_aimid);
 
         template <typename Event>
         std::shared_ptr<fetch_event> make_event(const QString&)
         {
             return std::make_shared<Event>();
+        }
+
+        std::shared_ptr<fetch_event> make_gallery_notify(const QString& own_aimid)
+        {
+            return std::make_shared<fetch_event_gallery_notify>(own_aimid);
         }
 
         const std::unordered_map<std::string_view, event_maker>& event_makers()
@@ -32,7 +36,7 @@ namespace core::wim
                 { "apps", make_event<fetch_event_appsdata> },
                 { "mentionMeMessage", make_event<fetch_event_mention_me> },
                 { "chatHeadsUpdate", make_event<fetch_event_chat_heads> },
-                { "galleryNotify", [](const QString& own_aimid) { return std::make_shared<fetch_event_gallery_notify>(own_aimid); } },
+                { "galleryNotify", make_gallery_notify },
                 { "pollUpdate", make_event<fetch_event_poll_update> },
                 { "asyncResponse", make_event<fetch_event_async_response> },
             };

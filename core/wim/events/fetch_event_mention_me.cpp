@@ -23,7 +23,7 @@ namespace core::wim
 
         const auto* topic = tools::find_member(node, "parentTopic");
         has_parent_topic_ = topic && topic->IsObject();
-        *persons_ = std::move(*parse_persons(node));
+        parse_persons(node, *persons_);
         message_->apply_persons_to_mentions(*persons_);
         return 0;
     }

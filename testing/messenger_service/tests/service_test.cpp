@@ -344,6 +344,16 @@ TEST_F(MessengerService, HistoryPageAnswersMessagesAndDialogStateInTheJsonApiEnv
     no_count.remove("count");
     EXPECT_EQ(at(history("getHistory", ann.aimsid, no_count).json(), "status.code").toInt(), 40000);
     EXPECT_EQ(client.post(zendi("noSuchMethod"), "{}", "application/json").http, 404);
+
+    // Every JSON-API request carries its parameters, the session id and a request id.
+    const auto envelope_status = [&](const QJsonObject& body) {
+        const http_result r = client.post(zendi("getHistory"), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+        return at(r.json(), "status.code").toInt();
+    };
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}}), 40000);
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}, {"reqId", "x"}}), 40000);
+    EXPECT_EQ(envelope_status({{"aimsid", ann.aimsid}, {"reqId", "1-1"}}), 40000);
+    EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}, {"reqId", "7-1700000000"}}), 20000);
 }
 
 TEST_F(MessengerService, LongPollWaitsForItsTimeoutAndHandsOutTheNextPollsTiming)
