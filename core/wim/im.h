@@ -63,6 +63,7 @@ namespace core::wim
     class fetch_event_async_response;
     class fetch_event_appsdata;
     struct chat_heads;
+    class my_info_cache;
 
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
@@ -162,6 +163,15 @@ namespace core::wim
         virtual void load_external_config();
         virtual void set_parallel_packets_count(int32_t count);
 
+        // Small account operations. "agreement/gdpr": the acceptance is recorded and reported.
+        void accept_gdpr_agreement(int64_t seq);
+        // "localpin/disable".
+        virtual void disable_local_pin();
+        // "download/raise_priority".
+        virtual void raise_download_priority(int64_t download_id);
+        // The own-info record the engine keeps; "my_info" posts it.
+        my_info_cache& get_my_info_cache() { return *my_info_cache_; }
+
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
         virtual void update_message_to_contact(int64_t seq, coll_helper& params);
@@ -255,6 +265,14 @@ namespace core::wim
         bool load_auth();
         void post_auth_data();
         void post_time_offset();
+
+        // Reports the accepted user agreement; waits a second at a time for the session id.
+        void send_user_agreement(int64_t seq);
+        bool is_agreement_pending() const { return agreement_pending_; }
+        bool is_agreement_reported() const { return agreement_reported_; }
+        // Sends the local time zone; the handlers get the request's result.
+        std::shared_ptr<async_task_handlers> send_timezone();
+        void post_my_info();
 
         void login_by_password(int64_t seq, const QString& login, const QString& password, bool save_auth, bool report_auth_errors,
                                int32_t token_type);
@@ -357,5 +375,9 @@ namespace core::wim
         std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;
         int32_t chat_heads_timer_ = -1;
         std::set<std::string> polls_to_refetch_;
+
+        std::shared_ptr<my_info_cache> my_info_cache_;
+        bool agreement_pending_ = false;
+        bool agreement_reported_ = false;
     };
 }
