@@ -360,6 +360,7 @@ namespace core::wim
             const auto self = weak.lock();
             if (!self)
                 return;
+            self->post_contacts_pending_messages();
             for (const auto& resume : self->resume_steps_)
                 resume();
             if (self->is_messenger_enabled() && self->agreement_pending_)
@@ -427,11 +428,8 @@ namespace core::wim
         send_thread_->set_queue_limits(count > 0 ? count : parallel_packets_default);
     }
 
-    void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
     void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) {}
-    void im::get_archive_messages(int64_t, const QString&, int64_t, int64_t, int64_t, bool, bool, bool) {}
-    void im::get_archive_messages_buddies(int64_t, const QString&, std::shared_ptr<std::vector<int64_t>>, is_updated_messages) {}
     void im::get_mentions(int64_t, const QString&) {}
     void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&) {}
     void im::delete_archive_all_messages(int64_t, const QString&) {}

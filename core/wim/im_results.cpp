@@ -12,12 +12,6 @@
 
 namespace core::wim
 {
-    std::shared_ptr<async_task_handlers> im::post_dlg_state_to_gui(const std::string&, bool, bool, bool)
-    {
-        // The dialog state comes from the archive, which this engine does not hold yet.
-        return std::make_shared<async_task_handlers>();
-    }
-
     void im::download_holes(const std::string& contact)
     {
         qInfo("start download_holes for %s", contact.c_str());
