@@ -39,6 +39,9 @@ namespace core::wim
     QString im::get_contact_text(const QString&) const { return {}; }
     void im::load_external_config() {}
     void im::set_parallel_packets_count(int32_t) {}
+    void im::misc_support(int64_t, coll_helper&) {}
+    bool im::is_plexa_login() const { return false; }
+    void im::resume_log_upload_tasks() {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
