@@ -138,38 +138,39 @@ namespace core::archive
         loaded_ = true;
     }
 
+    namespace
+    {
+        // Reads the data blocks of a file one after another, each a tlv pack handed to `take`.
+        // True when the reading ended at the end of the file.
+        template <typename Take>
+        bool read_blocks(storage* file, Take&& take)
+        {
+            if (!file || !open_file(*file, open_mode::read))
+                return false;
+            file_closer closer{ *file };
+            for (;;)
+            {
+                tools::binary_stream block;
+                if (!file->read_data_block(-1, block))
+                    return file->get_last_error() == 1;
+                tools::tlvpack pack;
+                if (!pack.unserialize(block) || !take(pack))
+                    return false;
+            }
+        }
+    }
+
     bool gallery_storage::load_state_from_local()
     {
-        if (!state_file_ || !open_file(*state_file_, open_mode::read))
-            return false;
-        file_closer closer{ *state_file_ };
-
-        for (;;)
-        {
-            tools::binary_stream block;
-            if (!state_file_->read_data_block(-1, block))
-                return state_file_->get_last_error() == 1;
-            tools::tlvpack pack;
-            if (!pack.unserialize(block))
-                return false;
+        return read_blocks(state_file_.get(), [this](const tools::tlvpack& pack) {
             state_.unserialize(pack);
-        }
+            return true;
+        });
     }
 
     bool gallery_storage::load_cache_from_local()
     {
-        if (!cache_file_ || !open_file(*cache_file_, open_mode::read))
-            return false;
-        file_closer closer{ *cache_file_ };
-
-        for (;;)
-        {
-            tools::binary_stream block;
-            if (!cache_file_->read_data_block(-1, block))
-                return cache_file_->get_last_error() == 1;
-            tools::tlvpack pack;
-            if (!pack.unserialize(block))
-                return false;
+        return read_blocks(cache_file_.get(), [this](tools::tlvpack& pack) {
             for (auto record = pack.get_first(); record; record = pack.get_next())
             {
                 auto value = record->get_value<tools::binary_stream>();
@@ -178,7 +179,8 @@ namespace core::archive
                     return false;
                 items_.push_back(std::move(item));
             }
-        }
+            return true;
+        });
     }
 
     bool gallery_storage::save_state()

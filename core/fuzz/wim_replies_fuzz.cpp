@@ -6,6 +6,7 @@
 
 #include "core/tools/binary_stream.h"
 #include "core/wim/auth_parameters.h"
+#include "core/wim/fortel/get_history.h"
 #include "core/wim/fortel/get_mentions_suggests.h"
 #include "core/wim/plexa/plexa_packet.h"
 #include "core/wim/packets/client_login.h"
@@ -39,7 +40,7 @@ namespace
         wim_packet_params params;
         params.aimsid = QStringLiteral("001.1.2:me@uin");
         params.aimid = QStringLiteral("me@uin");
-        switch (kind % 8)
+        switch (kind % 10)
         {
             case 0: return std::make_shared<plain_request>(params);
             case 1: return std::make_shared<client_login>(params, QStringLiteral("me"), QStringLiteral("pw"), token_type::longterm);
@@ -48,6 +49,14 @@ namespace
             case 4: return std::make_shared<fetch>(params, fetch_parameters(), 1, false, fetch::wait_function{});
             case 6: return std::make_shared<get_mentions_suggests>(params, QStringLiteral("chat@t"), QString());
             case 7: return std::make_shared<plain_plexa_request>(params);
+            case 8:
+            case 9:
+            {
+                get_history_params page;
+                page.aimid = "you@uin";
+                page.count = kind % 10 == 8 ? -50 : 50;
+                return std::make_shared<get_history>(params, page, QStringLiteral("en"));
+            }
             default:
                 return std::make_shared<send_message>(params, core::archive::history_message(), -1, 2, QStringLiteral("r"),
                                                       QStringLiteral("you@uin"), QStringLiteral("hi"), core::archive::format_data(),

@@ -1,5 +1,6 @@
 #include "core/http/ssl_verification.h"
 
+#include "common/certificates/root_certificates.h"
 #include "core/core_dispatcher.h"
 
 #include <QtCore/QDateTime>
@@ -30,17 +31,6 @@ namespace core
             return QStringLiteral("sn=\"%1\"; issuer=\"%2\"; valid=\"%3..%4\"")
                 .arg(QString::fromLatin1(qt.serialNumber()), qt.issuerDisplayName(), qt.effectiveDate().toString(QStringLiteral("yyyy-MM-dd")),
                      qt.expiryDate().toString(QStringLiteral("yyyy-MM-dd")));
-        }
-
-        void add_certificate(X509_STORE* store, const QSslCertificate& certificate)
-        {
-            const QByteArray pem = certificate.toPem();
-            BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-            if (X509* x509 = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-                X509_STORE_add_cert(store, x509);
-                X509_free(x509);
-            }
-            BIO_free(bio);
         }
     }
 
@@ -79,15 +69,11 @@ namespace core
 
     CURLcode ssl_ctx_function(CURL*, void* ssl_ctx, void* data)
     {
-        auto* context = static_cast<SSL_CTX*>(ssl_ctx);
-        X509_STORE* store = SSL_CTX_get_cert_store(context);
-        if (!store) {
-            store = X509_STORE_new();
-            SSL_CTX_set_cert_store(context, store);
-        }
+        X509_STORE* store = common::certificate_store(static_cast<SSL_CTX*>(ssl_ctx));
         add_system_root_certificates(store, false);
+        common::add_builtin_root_certificates(store);
         if (const auto* extra = static_cast<const QSslCertificate*>(data); extra && !extra->isNull())
-            add_certificate(store, *extra);
+            common::add_certificate(store, *extra);
         X509_STORE_set_verify_cb(store, &ssl_verify_callback);
         return CURLE_OK;
     }

@@ -5,6 +5,7 @@
 
 #include "core/archive/coll_util.h"
 #include "core/archive/json_values.h"
+#include "core/tools/time_seconds.h"
 
 namespace core::tasks
 {
@@ -73,37 +74,33 @@ namespace core::tasks
         return status::new_task;
     }
 
-    std::string_view priority_name(priority p)
+    namespace
     {
-        const auto i = static_cast<size_t>(p);
-        return i < priority_names.size() ? priority_names[i] : "medium";
+        // The enumerations numbered from 0 whose texts stand in a table at their values.
+        template <typename Enum, size_t N>
+        std::string_view indexed_name(const std::array<std::string_view, N>& names, Enum value, std::string_view unknown)
+        {
+            const auto i = static_cast<size_t>(value);
+            return i < names.size() ? names[i] : unknown;
+        }
+
+        template <typename Enum, size_t N>
+        Enum indexed_value(const std::array<std::string_view, N>& names, std::string_view name, Enum unknown)
+        {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == name)
+                    return static_cast<Enum>(i);
+            return unknown;
+        }
     }
 
-    priority priority_from_name(std::string_view name)
-    {
-        for (size_t i = 0; i < priority_names.size(); ++i)
-            if (priority_names[i] == name)
-                return static_cast<priority>(i);
-        return priority::medium;
-    }
+    std::string_view priority_name(priority p) { return indexed_name(priority_names, p, "medium"); }
+    priority priority_from_name(std::string_view name) { return indexed_value(priority_names, name, priority::medium); }
+    std::string_view label_name(label l) { return indexed_name(label_names, l, "none"); }
+    label label_from_name(std::string_view name) { return indexed_value(label_names, name, label::none); }
 
-    std::string_view label_name(label l)
-    {
-        const auto i = static_cast<size_t>(l);
-        return i < label_names.size() ? label_names[i] : "none";
-    }
-
-    label label_from_name(std::string_view name)
-    {
-        for (size_t i = 0; i < label_names.size(); ++i)
-            if (label_names[i] == name)
-                return static_cast<label>(i);
-        return label::none;
-    }
-
-    int64_t to_seconds(time_point t) { return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count(); }
-
-    time_point from_seconds(int64_t seconds) { return time_point(std::chrono::seconds(seconds)); }
+    int64_t to_seconds(time_point t) { return tools::seconds_of(t); }
+    time_point from_seconds(int64_t seconds) { return tools::time_from_seconds(seconds); }
 
     // task_params
 

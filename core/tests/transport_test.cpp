@@ -207,6 +207,54 @@ TEST_F(transport_test, methods_bodies_and_header_lines_over_http1_tls)
     EXPECT_EQ(seen[1].header("content-type"), "application/x-www-form-urlencoded");
 }
 
+TEST_F(transport_test, multipart_forms_and_large_answers)
+{
+    std::string big = "[";
+    while (big.size() < 12 * 1024 * 1024)
+        big += json_body + ",";
+    big += "{}]";
+    test_http_server server(tls(false), [&big](const http_request& r) {
+        if (r.path() == "/big")
+            return http_response::text(200, big, "application/json");
+        return echo(r);
+    });
+    server.start();
+
+    const QString file = QString::fromStdString(env().folder) + "/attachment.bin";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("file bytes");
+    }
+    auto form = request(server.base_url() + "/form");
+    form->set_post_form(true);
+    form->set_post_form_parameter(QStringLiteral("field"), QStringLiteral("value"));
+    form->set_post_form_parameter(QStringLiteral("empty"), QString());
+    form->add_post_form_file(QStringLiteral("upload"), file);
+    form->add_post_form_file(QStringLiteral("missing"), file + ".none");
+    core::tools::binary_stream buffer;
+    buffer.write(std::string("buffer bytes"));
+    form->add_post_form_buffer(QStringLiteral("buf"), std::move(buffer));
+    EXPECT_EQ(buffer.available(), 0); // the caller's stream is emptied
+    ASSERT_EQ(form->post(), core::curl_easy::success);
+    const auto sent = server.requests().back();
+    EXPECT_NE(sent.header("content-type").find("multipart/form-data"), std::string::npos);
+    EXPECT_NE(sent.body.find("name=\"field\"\r\n\r\nvalue"), std::string::npos);
+    EXPECT_EQ(sent.body.find("name=\"empty\""), std::string::npos); // an empty field is left out
+    EXPECT_EQ(sent.body.find("name=\"missing\""), std::string::npos);
+    EXPECT_NE(sent.body.find("name=\"upload\"; filename=\"attachment.bin\""), std::string::npos);
+    EXPECT_NE(sent.body.find("file bytes"), std::string::npos);
+    EXPECT_NE(sent.body.find("name=\"buf\"; filename=\"buf\""), std::string::npos);
+
+    // 12 MiB of JSON: the body is whole, the log stops at its limit with one note.
+    auto large = request(server.base_url() + "/big");
+    ASSERT_EQ(large->get(), core::curl_easy::success);
+    EXPECT_EQ(text_of(large->get_response()), big);
+    ASSERT_TRUE(logs_.wait_for("max log data size has been reached"));
+    EXPECT_EQ(logs_.count("*** max log data size has been reached; truncated; ***"), 1);
+    EXPECT_TRUE(logs_.contains("curl_easy_perform result is 0 (No error)"));
+}
+
 TEST_F(transport_test, untrusted_certificate_is_refused)
 {
     test_http_server stranger({true, env().untrusted_cert.cert_file, env().untrusted_cert.key_file, false}, echo);

@@ -8,6 +8,7 @@
 #include "core/tests/wim_request_support.h"
 #include "core/wim/auth_parameters.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
+#include "core/wim/fortel/get_history.h"
 #include "core/wim/packets/client_login.h"
 #include "core/wim/packets/fetch.h"
 #include "core/wim/packets/send_message.h"
@@ -153,4 +154,17 @@ TEST_F(wim_messenger_flow_test, sign_in_poll_send_and_receive)
     auto resend = text_message(alice.params, QStringLiteral("req-hello"), bob.params.aimid, QStringLiteral("Hello, Bob"));
     ASSERT_EQ(post(resend), 0);
     EXPECT_EQ(resend->get_hist_msg_id(), send->get_hist_msg_id());
+
+    // Bob's newest history page of the dialog ends with the message.
+    get_history_params page;
+    page.aimid = "alice@tessary.test";
+    page.count = -20;
+    auto history = std::make_shared<get_history>(bob.params, page, QStringLiteral("en"));
+    ASSERT_EQ(post(history), 0);
+    ASSERT_FALSE(history->get_messages()->empty());
+    const auto& newest = history->get_messages()->back();
+    EXPECT_EQ(newest->msgid, send->get_hist_msg_id());
+    EXPECT_EQ(newest->text, QStringLiteral("Hello, Bob"));
+    EXPECT_FALSE(newest->is_outgoing());
+    EXPECT_EQ(history->get_dlg_state()->get_last_msgid(), send->get_hist_msg_id());
 }

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "core/archive/delete_message_info.h"
 #include "core/auto_callback.h"
@@ -18,6 +20,14 @@
 
 namespace core
 {
+    struct async_task_handlers;
+
+    namespace archive
+    {
+        struct gallery_state;
+        struct thread_update;
+    }
+
     enum class typing_status : int32_t
     {
     };
@@ -120,6 +130,27 @@ namespace core::wim
         virtual void on_event_async_response(fetch_event_async_response* event, std::shared_ptr<auto_callback> on_complete);
         virtual void on_event_appsdata(fetch_event_appsdata* event, std::shared_ptr<auto_callback> on_complete);
 
+        // Results to the GUI. The dialog state of a chat is read from the archive and queued for
+        // the batched "dlg_states"; the flags add the chat to the open dialogs, send its last
+        // message along and post the friendly names of the people in it.
+        virtual std::shared_ptr<async_task_handlers> post_dlg_state_to_gui(const std::string& contact, bool add_to_active_dialogs,
+                                                                           bool serialize_message, bool post_friendly_names);
+        // Fills the gaps of a chat's history from its newest end.
+        virtual void download_holes(const std::string& contact);
+        void post_gallery_state_to_gui(const std::string& contact, const archive::gallery_state& state);
+        // "threads/update" while threads are enabled; nothing for an empty list.
+        void post_thread_updates_to_gui(int64_t seq, const std::vector<archive::thread_update>& updates);
+        // The updates that name a thread and a valid parent topic, as an array under `name`.
+        void serialize_thread_updates(std::string_view name, const std::vector<archive::thread_update>& updates, coll_helper& coll) const;
+        // Polls whose request failed for a reason worth repeating are asked for again, with
+        // sequence number 0, when the engine resumes its failed requests.
+        virtual void get_poll(int64_t seq, const std::string& poll_id);
+        void add_poll_to_refetch(const std::string& poll_id) { polls_to_refetch_.insert(poll_id); }
+        const std::set<std::string>& get_polls_to_refetch() const { return polls_to_refetch_; }
+        void refetch_polls();
+        // Takes a contact off one named list of a chat's cached members.
+        virtual void remove_from_chat_members_list(const std::string& contact, const std::string& chat, std::string_view list);
+
         // Posts "chat/heads" for one chat.
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
@@ -135,5 +166,6 @@ namespace core::wim
         // Chat heads waiting for the flush timer, by chat; they stay and take later updates.
         std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;
         int32_t chat_heads_timer_ = -1;
+        std::set<std::string> polls_to_refetch_;
     };
 }

@@ -1,0 +1,76 @@
+// The session engine's operations that tell the GUI of results and refreshed states.
+
+#include <QtGlobal>
+
+#include "core/archive/coll_util.h"
+#include "core/archive/gallery_item.h"
+#include "core/archive/thread_update.h"
+#include "core/async_task.h"
+#include "core/configuration/features.h"
+#include "core/wim/im.h"
+#include "core/wim/im_gui.h"
+
+namespace core::wim
+{
+    std::shared_ptr<async_task_handlers> im::post_dlg_state_to_gui(const std::string&, bool, bool, bool)
+    {
+        // The dialog state comes from the archive, which this engine does not hold yet.
+        return std::make_shared<async_task_handlers>();
+    }
+
+    void im::download_holes(const std::string& contact)
+    {
+        qInfo("start download_holes for %s", contact.c_str());
+        // Requesting the missing pages is the history pipeline's work, not run by this engine yet.
+    }
+
+    void im::post_gallery_state_to_gui(const std::string& contact, const archive::gallery_state& state)
+    {
+        auto coll = make_gui_collection();
+        state.serialize(coll, contact);
+        post_to_gui("dialog/gallery/state", 0, coll);
+    }
+
+    void im::post_thread_updates_to_gui(int64_t seq, const std::vector<archive::thread_update>& updates)
+    {
+        if (updates.empty() || !is_threads_enabled())
+            return;
+        auto coll = make_gui_collection();
+        serialize_thread_updates("updates", updates, coll);
+        post_to_gui("threads/update", seq, coll);
+    }
+
+    void im::serialize_thread_updates(std::string_view name, const std::vector<archive::thread_update>& updates, coll_helper& coll) const
+    {
+        if (updates.empty())
+            return;
+        ibase_ptr<iarray> list(coll->create_array());
+        list->reserve(static_cast<int32_t>(updates.size()));
+        for (const auto& update : updates)
+        {
+            if (update.thread_id.empty() || !update.parent_topic.is_valid())
+                continue;
+            coll_helper item(coll->create_collection(), true);
+            update.serialize(item);
+            archive::coll::push_collection(coll.get(), list.get(), item.get());
+        }
+        coll.set_value_as_array(name, list.get());
+    }
+
+    void im::get_poll(int64_t, const std::string&)
+    {
+        // The poll request of the JSON API is not part of this engine yet.
+    }
+
+    void im::refetch_polls()
+    {
+        const auto polls = std::exchange(polls_to_refetch_, {});
+        for (const auto& poll_id : polls)
+            get_poll(0, poll_id);
+    }
+
+    void im::remove_from_chat_members_list(const std::string&, const std::string&, std::string_view)
+    {
+        // This engine keeps no cache of chat members yet.
+    }
+}
