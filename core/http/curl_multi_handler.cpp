@@ -336,23 +336,21 @@ namespace core
         if (++tracked->second < max_socket_timeouts)
             return;
         core_log(QStringLiteral("socket %1 timed out >= %2 times, killing socket and tasks").arg(socket).arg(max_socket_timeouts));
-        for (auto it = active_tasks_.begin(); it != active_tasks_.end();) {
-            curl_socket_t active = CURL_SOCKET_BAD;
-            curl_easy_getinfo(it->first, CURLINFO_ACTIVESOCKET, &active);
-            if (active != socket) {
-                ++it;
-                continue;
-            }
-            auto task = std::move(it->second);
-            CURL* handle = it->first;
-            it = active_tasks_.erase(it);
-            task->finish_multi(multi_, handle, CURLE_ABORTED_BY_CALLBACK);
-        }
-        active_count_ = active_tasks_.size();
+        finish_active_if(
+            [socket](CURL* handle, const curl_task&) {
+                curl_socket_t active = CURL_SOCKET_BAD;
+                curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &active);
+                return active == socket;
+            },
+            CURLE_ABORTED_BY_CALLBACK);
         // The connection dies at once; libcurl closes the descriptor itself when it drops the
         // connection, so that no number it still holds can be reused under it.
-        ::shutdown(socket, SHUT_RDWR);
-        tracked->second = 0;
+        // Ending the transfers may have closed it already.
+        const auto still = tracked_sockets_.find(socket);
+        if (still != tracked_sockets_.end()) {
+            ::shutdown(socket, SHUT_RDWR);
+            still->second = 0;
+        }
     }
 
     void curl_multi_handler::close_tracked_sockets()
@@ -372,38 +370,35 @@ namespace core
         }
         for (auto& entry : pending)
             entry.task->cancel();
-        auto active = std::move(active_tasks_);
-        active_tasks_.clear();
-        active_count_ = 0;
-        for (auto& [handle, task] : active)
-            task->finish_multi(multi_, handle, CURLE_ABORTED_BY_CALLBACK);
+        finish_active_if([](CURL*, const curl_task&) { return true; }, CURLE_ABORTED_BY_CALLBACK);
         close_tracked_sockets();
         core_log(QStringLiteral("multi_handle: cancel_tasks"));
     }
 
-    void curl_multi_handler::drop_stopped_tasks()
+    void curl_multi_handler::finish_active_if(const std::function<bool(CURL*, const curl_task&)>& predicate, CURLcode result)
     {
         for (auto it = active_tasks_.begin(); it != active_tasks_.end();) {
-            if (!it->second->is_stopped()) {
+            if (!predicate(it->first, *it->second)) {
                 ++it;
                 continue;
             }
             auto task = std::move(it->second);
             CURL* handle = it->first;
             it = active_tasks_.erase(it);
-            task->finish_multi(multi_, handle, CURLE_ABORTED_BY_CALLBACK);
+            task->finish_multi(multi_, handle, result);
         }
         active_count_ = active_tasks_.size();
+    }
+
+    void curl_multi_handler::drop_stopped_tasks()
+    {
+        finish_active_if([](CURL*, const curl_task& task) { return task.is_stopped(); }, CURLE_ABORTED_BY_CALLBACK);
     }
 
     void curl_multi_handler::abort_all_transfers(bool as_failure)
     {
         qInfo() << "reset sockets";
-        auto active = std::move(active_tasks_);
-        active_tasks_.clear();
-        active_count_ = 0;
-        for (auto& [handle, task] : active)
-            task->finish_multi(multi_, handle, as_failure ? CURLE_COULDNT_CONNECT : CURLE_ABORTED_BY_CALLBACK);
+        finish_active_if([](CURL*, const curl_task&) { return true; }, as_failure ? CURLE_COULDNT_CONNECT : CURLE_ABORTED_BY_CALLBACK);
         close_tracked_sockets();
     }
 

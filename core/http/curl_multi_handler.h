@@ -59,6 +59,8 @@ namespace core
         void kill_socket(curl_socket_t socket);
         void cancel_all_tasks();
         void drop_stopped_tasks();
+        // Ends, with the given result, every transfer in flight that the predicate picks.
+        void finish_active_if(const std::function<bool(CURL*, const curl_task&)>& predicate, CURLcode result);
         void abort_all_transfers(bool as_failure);
         void close_tracked_sockets();
         bool has_requests() const;

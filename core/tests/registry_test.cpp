@@ -36,6 +36,8 @@ namespace
             completion();
         }
         void erase_auth_data() override { record("erase_auth_data"); }
+        // A recording engine: it opens no stored account.
+        void connect() override {}
         void on_send_message(int64_t seq, coll_helper& params) override
         {
             record("on_send_message", seq, params.get_value_as_string("message"));

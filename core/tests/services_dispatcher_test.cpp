@@ -54,6 +54,8 @@ namespace
             completion();
         }
         void erase_auth_data() override { calls_->push_back("erase_auth_data"); }
+        // A recording engine: it opens no stored account.
+        void connect() override {}
 
     private:
         std::shared_ptr<std::vector<std::string>> calls_;

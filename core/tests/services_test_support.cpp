@@ -11,6 +11,7 @@
 #include "common/files/product_folders.h"
 #include "core/collection.h"
 #include "core/collection_helper.h"
+#include "core/wim/im.h"
 
 namespace core::testing
 {
@@ -18,8 +19,18 @@ namespace core::testing
     {
         get_core_instance(&instance);
         connector = instance->get_core_connector();
-        if (factory)
-            g_core->set_im_factory(std::move(factory));
+        // Without a factory of the test's own, the engines open no stored account: start-up is
+        // tested here, not the session.
+        if (!factory)
+        {
+            struct idle_im : wim::im
+            {
+                using im::im;
+                void connect() override {}
+            };
+            factory = [](const im_login_id& login) { return std::make_shared<idle_im>(login); };
+        }
+        g_core->set_im_factory(std::move(factory));
         connector->link(&gui, settings);
         linked_ = true;
         EXPECT_TRUE(gui.wait_for("core/logins"));

@@ -1,25 +1,31 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include <QString>
 
-#include <map>
 #include <set>
-#include <string>
 #include <string_view>
 
 #include "core/archive/delete_message_info.h"
 #include "core/auto_callback.h"
 #include "core/collection_helper.h"
 #include "core/im_login.h"
+#include "core/login_info.h"
 #include "core/voip/voip_proto.h"
 
 namespace core
 {
+    class async_executer;
     struct async_task_handlers;
 
     namespace archive
@@ -42,6 +48,13 @@ namespace core
 namespace core::wim
 {
     class fetch_event_list;
+    class wim_packet;
+    class wim_send_thread;
+    class auth_parameters;
+    class fetch_parameters;
+    class start_session;
+    class fetch;
+    struct wim_packet_params;
     class fetch_event_dlg_state;
     class fetch_event_mention_me;
     class fetch_event_chat_heads;
@@ -59,10 +72,76 @@ namespace core::wim
         using end_session_completion = std::function<void()>;
         using download_completion = std::function<void(bool)>;
 
+        // Waits of the engine's own; tests shorten them, the product keeps these values.
+        struct timings
+        {
+            // After a "too fast" answer, the parked requests go again this much later.
+            std::chrono::milliseconds too_fast_resume{ 10000 };
+            // The next poll after a failed one.
+            std::chrono::milliseconds poll_retry{ 5000 };
+            // The poll retry while the messenger is switched off.
+            std::chrono::milliseconds messenger_off_retry{ 1000 };
+        };
+
+        // The session id every request checks: a request made under an older id is stopped.
+        struct stop_objects
+        {
+            std::mutex active_session_mutex;
+            uint64_t active_session_id = 0;
+
+            struct wait_object
+            {
+                std::mutex mutex;
+                std::condition_variable condition;
+                bool stopped = false;
+            };
+            wait_object fetch_wait;
+            wait_object session_wait;
+        };
+
         explicit im(const im_login_id& login);
         virtual ~im();
 
         const im_login_id& get_login_id() const { return login_; }
+        void set_timings(const timings& values) { timings_ = values; }
+
+        // The account folder: the product data folder and the account number, four digits.
+        QString get_account_folder() const;
+        QString get_im_data_path() const { return get_account_folder(); }
+
+        // Values of the account copied into every request.
+        wim_packet_params make_wim_params() const;
+        const auth_parameters& get_auth_parameters() const { return *auth_params_; }
+        const fetch_parameters& get_fetch_parameters() const { return *fetch_params_; }
+        QString get_aimsid() const;
+        bool is_session_started() const { return session_started_; }
+
+        // Sign-in, session start and end.
+        virtual void login(int64_t seq, const login_info& info);
+        virtual void login_by_token(int64_t seq, const QString& token);
+        virtual void start_session(const QString& reason, bool is_login, const QString& silent_token = {});
+        virtual void start_session_internal(const QString& reason, bool is_login);
+        void refresh_access_token(int32_t token_kind, bool restart_session, bool first_poll, std::shared_ptr<wim_packet> request = {});
+        virtual void handle_protocol_error(const std::shared_ptr<wim_packet>& request, int32_t error);
+        // Opens the stored account: reads the authorisation record and resumes the session, or
+        // ends the account when nothing usable is stored.
+        void load_auth_and_fetch_parameters();
+
+        // Sends again everything that waited for the network, after the resume steps that
+        // the engine's other work registered, in registration order.
+        void resume_failed_network_requests();
+        void add_resume_step(std::function<void()> step);
+        size_t get_failed_network_requests_count() const { return failed_network_requests_.size(); }
+
+        // 0 connecting, 1 updating, 2 online after a request, 3 online after a poll.
+        enum class connection_state : int32_t
+        {
+            connecting = 0,
+            updating = 1,
+            online_request = 2,
+            online_poll = 3,
+        };
+        connection_state get_connection_state() const { return connection_state_; }
 
         virtual QString get_login() const;
         virtual bool has_valid_login() const;
@@ -160,8 +239,123 @@ namespace core::wim
         virtual void on_server_signalling(const std::string& account_uid, bool allocate, const char* data, size_t size,
                                           std::shared_ptr<auto_callback> on_complete);
 
+    protected:
+        // The shape of every operation: the request goes through the send queue, and its
+        // result passes the session-wide recovery before it reaches the returned handlers.
+        std::shared_ptr<async_task_handlers> post_packet(std::shared_ptr<wim_packet> packet);
+        void resendPacket(std::shared_ptr<wim_packet> packet, std::shared_ptr<async_task_handlers> handlers, int32_t error);
+        void resendStartSessionPacket(const QString& reason, bool is_login);
+        void cancel_requests(bool complete_parked);
+        bool is_messenger_enabled() const;
+        async_executer& get_async_tasks() { return *async_tasks_; }
+        async_executer& get_fetch_executer() { return *fetch_thread_; }
+        wim_send_thread& get_send_thread() { return *send_thread_; }
+
+        void store_auth_parameters();
+        void on_auth_loaded();
+        void start_refresh_superapp_token_timer();
+        void register_account();
+        void store_fetch_parameters();
+        bool load_auth();
+        void post_auth_data();
+        void post_time_offset();
+
+        void login_by_password(int64_t seq, const QString& login, const QString& password, bool save_auth, bool report_auth_errors,
+                               int32_t token_type);
+        void post_login_result(int64_t seq, int32_t error, bool report_auth_errors);
+        // After a sign-in: the session start with "normalLogin".
+        void start_session_after_login();
+        void on_session_started(const std::shared_ptr<wim::start_session>& request, int32_t error, bool is_login, const QString& locale,
+                                bool messenger_enabled);
+
+        // The connection state the GUI shows, from the result of a request.
+        void on_request_result(const std::shared_ptr<wim_packet>& packet, int32_t error);
+
+        // Why a poll goes out.
+        enum class poll_reason : int32_t
+        {
+            regular = 0,
+            network_retry = 1,
+            hotstart = 2,
+            error_retry = 3,
+        };
+        // What one poll carries to its completion.
+        struct poll_state
+        {
+            int32_t error = 0;
+            bool is_first = false;
+            uint64_t session_id = 0;
+            int32_t reason = 0;
+            int32_t network_errors = 0;
+            int64_t timeout_ms = 0;
+        };
+
+        // The first poll of a session and the following ones (the event fetch loop).
+        virtual void poll(bool is_first, int32_t reason, int32_t network_errors);
+        void on_poll_done(const std::shared_ptr<fetch>& request, const poll_state& poll);
+        void on_events_dispatched(const std::shared_ptr<fetch>& request, const poll_state& poll, int64_t old_next_fetch_time,
+                                  int64_t window_ms);
+        void post_im_created();
+        void check_fetch_gap();
+
+        void set_connection_state(connection_state state);
+        virtual void save_cached_objects(bool force);
+        QString auth_file_path() const;
+        QString fetch_file_path() const;
+
+        const timings& get_timings() const { return timings_; }
+        std::weak_ptr<stop_objects> get_stop_objects() const { return stop_objects_; }
+        // Shared with every request of the engine; its id changes with each new session.
+        std::shared_ptr<stop_objects> stop_objects_;
+
     private:
+        struct parked_request
+        {
+            std::shared_ptr<wim_packet> packet;
+            std::shared_ptr<async_task_handlers> handlers;
+            int32_t error = 0;
+        };
+
+        void repost_requests(std::list<parked_request>& requests);
+        void on_packet_done(const std::shared_ptr<wim_packet>& packet, const std::shared_ptr<async_task_handlers>& handlers, int32_t error);
+        void stop_timer(int32_t& id);
+        void on_refresh_done(const std::shared_ptr<wim_packet>& request, int32_t token_kind, bool restart_session, bool first_poll, int32_t error);
+
         im_login_id login_;
+        timings timings_;
+
+        std::shared_ptr<auth_parameters> auth_params_;
+        std::shared_ptr<fetch_parameters> fetch_params_;
+        std::shared_ptr<wim_send_thread> send_thread_;
+        std::unique_ptr<async_executer> fetch_thread_;
+        std::unique_ptr<async_executer> async_tasks_;
+
+        int32_t store_timer_id_ = -1;
+        int32_t dlg_state_timer_id_ = -1;
+        int32_t user_activity_timer_id_ = -1;
+        int32_t refresh_superapp_token_timer_id_ = -1;
+        int32_t subscriptions_timer_id_ = -1;
+        int32_t subscriptions_batch_timer_id_ = -1;
+        int32_t external_config_timer_id_ = -1;
+
+        bool im_created_ = false;
+        bool session_started_ = false;
+        bool start_session_running_ = false;
+        bool end_session_running_ = false;
+        bool refresh_token_running_ = false;
+        bool silent_auth_running_ = false;
+        bool user_active_ = false;
+
+        std::list<parked_request> failed_network_requests_;
+        std::list<parked_request> requests_awaiting_token_;
+
+        bool post_batching_ = false;
+        int64_t batching_start_ = 0;
+        int64_t last_fetch_reply_ = 0;
+
+        std::shared_ptr<wim::start_session> start_session_request_;
+        std::vector<std::function<void()>> resume_steps_;
+        connection_state connection_state_ = connection_state::online_poll;
 
         // Chat heads waiting for the flush timer, by chat; they stay and take later updates.
         std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;

@@ -130,6 +130,43 @@ namespace test_support
         };
     }
 
+    // The listening socket and the thread of one server.
+    struct server_loop
+    {
+        int listener = -1;
+        uint16_t port = 0;
+        std::unique_ptr<wake_pipe> waker;
+        std::atomic<bool> stopping{false};
+        std::thread thread;
+
+        void start(const std::function<void()>& body)
+        {
+            if (thread.joinable())
+                return;
+            listener = listen_loopback(port);
+            waker = std::make_unique<wake_pipe>();
+            stopping = false;
+            thread = std::thread(body);
+        }
+
+        void stop()
+        {
+            if (!thread.joinable())
+                return;
+            stopping = true;
+            waker->wake();
+            thread.join();
+            ::close(listener);
+            listener = -1;
+        }
+
+        ~server_loop()
+        {
+            if (listener >= 0)
+                ::close(listener);
+        }
+    };
+
     std::string http_request::header(std::string_view name) const
     {
         for (const auto& [k, v] : headers)
@@ -218,11 +255,7 @@ namespace test_support
         std::atomic<bool> drop_requested{false};
 
         SSL_CTX* ctx = nullptr;
-        int listener = -1;
-        uint16_t port = 0;
-        std::unique_ptr<wake_pipe> waker;
-        std::atomic<bool> stopping{false};
-        std::thread thread;
+        server_loop loop;
 
         std::list<std::unique_ptr<connection>> connections;
         std::vector<scheduled> timers;
@@ -230,10 +263,9 @@ namespace test_support
 
         ~impl()
         {
+            loop.stop();
             if (ctx)
                 SSL_CTX_free(ctx);
-            if (listener >= 0)
-                ::close(listener);
         }
 
         connection* find(uint64_t id)
@@ -640,7 +672,7 @@ namespace test_support
         void accept_all()
         {
             for (;;) {
-                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                const int fd = ::accept4(loop.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd < 0)
                     return;
                 int one = 1;
@@ -661,10 +693,10 @@ namespace test_support
 
         void run()
         {
-            while (!stopping) {
+            while (!loop.stopping) {
                 std::vector<pollfd> fds;
-                fds.push_back({listener, POLLIN, 0});
-                fds.push_back({waker->fds[0], POLLIN, 0});
+                fds.push_back({loop.listener, POLLIN, 0});
+                fds.push_back({loop.waker->fds[0], POLLIN, 0});
                 std::vector<connection*> order;
                 for (auto& c : connections) {
                     short events = POLLIN;
@@ -675,7 +707,7 @@ namespace test_support
                 }
                 ::poll(fds.data(), fds.size(), poll_timeout());
                 if (fds[1].revents)
-                    waker->drain();
+                    loop.waker->drain();
                 if (drop_requested.exchange(false))
                     for (auto& c : connections)
                         c->dead = true;
@@ -717,35 +749,26 @@ namespace test_support
 
     void test_http_server::start()
     {
-        if (impl_->thread.joinable())
+        if (impl_->loop.thread.joinable())
             return;
-        if (impl_->opts.tls)
+        if (impl_->opts.tls && !impl_->ctx)
             impl_->init_tls();
-        impl_->listener = listen_loopback(impl_->port);
-        impl_->waker = std::make_unique<wake_pipe>();
-        impl_->stopping = false;
-        impl_->thread = std::thread([this] { impl_->run(); });
+        impl_->loop.start([this] { impl_->run(); });
     }
 
     void test_http_server::stop()
     {
-        if (!impl_->thread.joinable())
-            return;
-        impl_->stopping = true;
-        impl_->waker->wake();
-        impl_->thread.join();
-        ::close(impl_->listener);
-        impl_->listener = -1;
+        impl_->loop.stop();
     }
 
     uint16_t test_http_server::port() const
     {
-        return impl_->port;
+        return impl_->loop.port;
     }
 
     std::string test_http_server::base_url() const
     {
-        return (impl_->opts.tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(impl_->port);
+        return (impl_->opts.tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(impl_->loop.port);
     }
 
     std::vector<http_request> test_http_server::requests() const
@@ -774,8 +797,8 @@ namespace test_support
     void test_http_server::drop_connections()
     {
         impl_->drop_requested = true;
-        if (impl_->waker)
-            impl_->waker->wake();
+        if (impl_->loop.waker)
+            impl_->loop.waker->wake();
     }
 
     // ------------------------------------------------------------------------------------------
@@ -802,11 +825,7 @@ namespace test_support
             }
         };
 
-        int listener = -1;
-        uint16_t port = 0;
-        std::unique_ptr<wake_pipe> waker;
-        std::atomic<bool> stopping{false};
-        std::thread thread;
+        server_loop loop;
         mutable std::mutex mutex;
         std::vector<std::string> heads;
         std::string required_authorization;
@@ -944,10 +963,10 @@ namespace test_support
 
         void run()
         {
-            while (!stopping) {
+            while (!loop.stopping) {
                 std::vector<pollfd> fds;
-                fds.push_back({listener, POLLIN, 0});
-                fds.push_back({waker->fds[0], POLLIN, 0});
+                fds.push_back({loop.listener, POLLIN, 0});
+                fds.push_back({loop.waker->fds[0], POLLIN, 0});
                 std::vector<std::pair<tunnel*, bool>> order; // (tunnel, is upstream)
                 for (auto& t : tunnels) {
                     fds.push_back({t->client, short(POLLIN | (t->to_client.empty() ? 0 : POLLOUT)), 0});
@@ -959,10 +978,10 @@ namespace test_support
                 }
                 ::poll(fds.data(), fds.size(), 200);
                 if (fds[1].revents)
-                    waker->drain();
+                    loop.waker->drain();
                 if (fds[0].revents & POLLIN) {
                     for (;;) {
-                        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                        const int fd = ::accept4(loop.listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                         if (fd < 0)
                             break;
                         auto t = std::make_unique<tunnel>();
@@ -1022,28 +1041,17 @@ namespace test_support
 
     void test_connect_proxy::start()
     {
-        if (impl_->thread.joinable())
-            return;
-        impl_->listener = listen_loopback(impl_->port);
-        impl_->waker = std::make_unique<wake_pipe>();
-        impl_->stopping = false;
-        impl_->thread = std::thread([this] { impl_->run(); });
+        impl_->loop.start([this] { impl_->run(); });
     }
 
     void test_connect_proxy::stop()
     {
-        if (!impl_->thread.joinable())
-            return;
-        impl_->stopping = true;
-        impl_->waker->wake();
-        impl_->thread.join();
-        ::close(impl_->listener);
-        impl_->listener = -1;
+        impl_->loop.stop();
     }
 
     uint16_t test_connect_proxy::port() const
     {
-        return impl_->port;
+        return impl_->loop.port;
     }
 
     std::vector<std::string> test_connect_proxy::request_heads() const

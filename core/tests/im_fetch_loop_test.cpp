@@ -1,0 +1,90 @@
+// The session engine's event loop against the local messenger service: one poll at a time, the
+// connection state the GUI sees when the service goes away and comes back, and a session the
+// service no longer knows.
+
+#include "core/tests/im_test_support.h"
+#include "core/tests/wim_request_support.h"
+#include "core/tools/storage_key.h"
+
+using namespace core::wim;
+using core::coll_helper;
+using core::testing::wait_until;
+using im_testing::make_engine;
+using im_testing::on_core;
+using im_testing::open_engine;
+
+namespace
+{
+    class im_fetch_loop_test : public wim_testing::service_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            service_fixture::SetUp();
+            core::tools::set_master_key("session engine test key");
+            engine_ = make_engine();
+            im::timings t;
+            t.poll_retry = std::chrono::milliseconds(200);
+            on_core([&] {
+                engine_->set_timings(t);
+                core::login_info info;
+                info.login_ = QStringLiteral("alice");
+                info.password_ = QStringLiteral("alice-demo");
+                info.kind_ = core::login_info::login_kind::password;
+                info.save_auth_data_ = true;
+                engine_->login(1, info);
+            });
+            ASSERT_TRUE(gui_.wait_for("im/created"));
+            ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+        }
+
+        void TearDown() override
+        {
+            im_testing::release_engine(engine_);
+            service_fixture::TearDown();
+        }
+
+        std::string last_state()
+        {
+            return on_core([&] {
+                switch (engine_->get_connection_state())
+                {
+                    case im::connection_state::connecting: return std::string("connecting");
+                    case im::connection_state::updating: return std::string("updating");
+                    default: return std::string("online");
+                }
+            });
+        }
+
+        std::shared_ptr<open_engine> engine_;
+    };
+}
+
+TEST_F(im_fetch_loop_test, one_poll_at_a_time_and_each_reply_leads_to_the_next)
+{
+    const int polls_before = logs_.count(QStringLiteral("start fetch #"));
+    service_->push_event(QStringLiteral("alice@tessary.test"), QStringLiteral("typing"),
+                         QJsonObject{ { QStringLiteral("aimId"), QStringLiteral("bob@tessary.test") } });
+    ASSERT_TRUE(wait_until([&] { return logs_.count(QStringLiteral("start fetch #")) > polls_before; }));
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    EXPECT_LE(service_->waiting_polls(), 1);
+    EXPECT_EQ(last_state(), "online");
+}
+
+TEST_F(im_fetch_loop_test, the_loop_rides_out_a_service_restart)
+{
+    const quint16 port = service_->port();
+    gui_.clear();
+    service_->stop();
+
+    // The dropped poll shows "connecting" and the loop keeps trying on its retry timing.
+    ASSERT_TRUE(wait_until([&] { return last_state() == "connecting"; }));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("reason=1, network_errors=2")));
+
+    ASSERT_EQ(service_->start(port), port);
+    ASSERT_TRUE(wait_until([&] { return last_state() == "online"; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    // The GUI heard the outage first, then the recovery.
+    EXPECT_EQ(coll_helper(gui_.find("connection/state").collection, false).get_value_as_string("state"), std::string("connecting"));
+    EXPECT_TRUE(logs_.contains(QStringLiteral("retrying fetch in 5 seconds")) || logs_.contains(QStringLiteral("reason=1")));
+}

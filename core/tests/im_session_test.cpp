@@ -1,0 +1,203 @@
+// The session engine's sign-in and session against the local messenger service: the road from
+// "login_by_password" to the first poll, the sign-in results the GUI gets, the stored
+// authorisation record and resuming from it, and what a refused session start does.
+
+#include <QFile>
+
+#include "core/core_settings.h"
+#include "core/tests/im_test_support.h"
+#include "core/tests/wim_request_support.h"
+#include "core/tools/storage_key.h"
+#include "core/wim/im_secrets.h"
+
+using namespace core::wim;
+using core::coll_helper;
+using core::testing::wait_until;
+using im_testing::make_engine;
+using im_testing::on_core;
+using im_testing::open_engine;
+
+namespace
+{
+    core::login_info password_login(const QString& login, const QString& password, bool save = true)
+    {
+        core::login_info info;
+        info.login_ = login;
+        info.password_ = password;
+        info.kind_ = core::login_info::login_kind::password;
+        info.save_auth_data_ = save;
+        return info;
+    }
+
+    class im_session_test : public wim_testing::service_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            service_fixture::SetUp();
+            core::tools::set_master_key("session engine test key");
+        }
+
+        void TearDown() override
+        {
+            for (auto& engine : engines_)
+                im_testing::release_engine(engine);
+            service_fixture::TearDown();
+        }
+
+        std::shared_ptr<open_engine> engine(int32_t id = -1)
+        {
+            engines_.push_back(make_engine(id));
+            return engines_.back();
+        }
+
+        coll_helper message(std::string_view name)
+        {
+            EXPECT_TRUE(gui_.wait_for(name)) << name;
+            return coll_helper(gui_.find(name).collection, false);
+        }
+
+        // Signs in and waits for the first poll of the session.
+        std::shared_ptr<open_engine> signed_in(const QString& login, const QString& password)
+        {
+            auto e = engine();
+            on_core([&] { e->login(7, password_login(login, password)); });
+            EXPECT_TRUE(gui_.wait_for("im/created"));
+            return e;
+        }
+
+        std::vector<std::shared_ptr<open_engine>> engines_;
+    };
+}
+
+TEST_F(im_session_test, password_sign_in_opens_a_session_and_polls)
+{
+    const auto alice = signed_in(QStringLiteral("alice"), QStringLiteral("alice-demo"));
+
+    const auto result = gui_.find("login_result");
+    EXPECT_EQ(result.seq, 7);
+    EXPECT_TRUE(coll_helper(result.collection, false).get_value_as_bool("result"));
+    EXPECT_EQ(message("session_started").get_value_as_qstring("aimId"), QStringLiteral("alice@tessary.test"));
+
+    const auto [aimsid, token, folder] = on_core([&] {
+        return std::tuple(alice->get_aimsid(), alice->get_auth_parameters().a_token, alice->get_account_folder());
+    });
+    EXPECT_TRUE(service_->sessions(QStringLiteral("alice@tessary.test")).contains(aimsid));
+    EXPECT_EQ(message("auth_data").get_value_as_qstring("aimsid"), aimsid);
+    // The account got its number; its record lies in its folder.
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/0001"))) << folder.toStdString();
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/value.au")); }));
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/fetch")); }));
+
+    // The loop keeps polling: the service holds the next poll.
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    EXPECT_TRUE(logs_.contains(QStringLiteral("session started with aimsid \"%1\"").arg(QString::fromStdString(masked_value(aimsid)))));
+
+    // The file holds neither the token nor the session id in the clear.
+    QFile record(folder + QStringLiteral("/key/value.au"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray stored = record.readAll();
+    EXPECT_FALSE(stored.contains(token.toUtf8()));
+    EXPECT_FALSE(stored.contains(aimsid.toUtf8()));
+
+    for (const auto& line : logs_.lines())
+    {
+        EXPECT_FALSE(line.contains(QStringLiteral("alice-demo"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        EXPECT_FALSE(line.contains(aimsid)) << line.toStdString();
+    }
+}
+
+TEST_F(im_session_test, sign_in_results_the_gui_gets)
+{
+    // A wrong password from the login page.
+    auto e = engine();
+    on_core([&] { e->login(3, password_login(QStringLiteral("alice"), QStringLiteral("wrong"))); });
+    const auto result = message("login_result");
+    EXPECT_EQ(gui_.find("login_result").seq, 3);
+    EXPECT_FALSE(result.get_value_as_bool("result"));
+    EXPECT_EQ(result.get_value_as_int("error"), 1);
+    EXPECT_TRUE(gui_.find("session_started").name.empty());
+
+    // The mapping of the other codes, and the sign-ins made without the login page.
+    struct
+    {
+        int32_t code;
+        bool without_login_page;
+        const char* message;
+        int32_t gui_error;
+    } cases[] = {
+        { wpie_wrong_login_second_factor, false, "login_result", 9 },
+        { wpie_network_error, false, "login_result", 2 },
+        { wpie_wrong_login, true, "need_login", 0 },
+        { wpie_wrong_login_second_factor, true, "need_login", 0 },
+        { wpie_network_error, true, "login_result", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        gui_.clear();
+        on_core([&] { e->post_login_result(5, c.code, c.without_login_page); });
+        const auto posted = gui_.names();
+        ASSERT_EQ(posted.size(), 1u) << c.code;
+        EXPECT_EQ(posted.front(), c.message) << c.code;
+        const auto coll = coll_helper(gui_.find(c.message).collection, false);
+        if (std::string_view(c.message) == "need_login")
+            EXPECT_TRUE(coll.get_value_as_bool("is_auth_error"));
+        else
+            EXPECT_EQ(coll.get_value_as_int("error"), c.gui_error) << c.code;
+    }
+}
+
+TEST_F(im_session_test, a_sign_in_not_to_keep_is_never_written)
+{
+    auto e = engine();
+    on_core([&] { e->login(1, password_login(QStringLiteral("bob"), QStringLiteral("bob-demo"), false)); });
+    ASSERT_TRUE(gui_.wait_for("im/created"));
+    const QString folder = on_core([&] { return e->get_account_folder(); });
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/fetch")); }));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/key/value.au")));
+}
+
+TEST_F(im_session_test, a_stored_account_resumes_its_session)
+{
+    auto first = signed_in(QStringLiteral("bob"), QStringLiteral("bob-demo"));
+    const auto [id, aimsid, folder] = on_core([&] {
+        return std::tuple(first->get_login_id().id, first->get_aimsid(), first->get_account_folder());
+    });
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/value.au")); }));
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    im_testing::release_engine(engines_.back());
+    engines_.clear();
+    gui_.clear();
+
+    // The program starts again: the stored record carries the session on.
+    auto resumed = engine(id);
+    on_core([&] { resumed->connect(); });
+    EXPECT_EQ(message("auth_data").get_value_as_qstring("aimsid"), aimsid);
+    ASSERT_TRUE(gui_.wait_for("im/created"));
+    EXPECT_EQ(on_core([&] { return resumed->get_aimsid(); }), aimsid);
+    EXPECT_EQ(on_core([&] { return resumed->get_auth_parameters().aimid; }), QStringLiteral("bob@tessary.test"));
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    EXPECT_TRUE(gui_.find("session_started").name.empty());
+}
+
+TEST_F(im_session_test, an_account_without_its_record_is_logged_out)
+{
+    auto e = engine(42);
+    gui_.clear();
+    on_core([&] { e->connect(); });
+    EXPECT_TRUE(message("force_logout").get_value_as_bool("clear_data"));
+    EXPECT_TRUE(logs_.wait_for(QStringLiteral("force logout: auth file not found")));
+}
+
+TEST_F(im_session_test, a_refused_token_ends_the_account)
+{
+    auto e = engine();
+    gui_.clear();
+    on_core([&] { e->login_by_token(0, QStringLiteral("forged-token")); });
+    EXPECT_TRUE(message("login_result").get_value_as_bool("result"));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("force logout: wim protocol internal error 9")));
+    ASSERT_TRUE(gui_.wait_for("force_logout"));
+    EXPECT_FALSE(message("force_logout").get_value_as_bool("clear_data"));
+    EXPECT_TRUE(gui_.find("session_started").name.empty());
+}

@@ -1,0 +1,5 @@
+# Tests of the session engine: request posting and recovery, sign-in and session, the event
+# loop and sending, against scripted requests and the local messenger service.
+tessary_test(im_requests_test SOURCES im_requests_test.cpp DEPS core_wim_request_support TIMEOUT 120)
+tessary_test(im_session_test SOURCES im_session_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(im_fetch_loop_test SOURCES im_fetch_loop_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
