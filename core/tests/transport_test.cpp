@@ -2,6 +2,7 @@
 // time: methods, bodies and encodings, both engines, TLS trust, proxies, time-outs and failures.
 
 #include "common/app_config/app_config.h"
+#include "core/configuration/kappel_helpers.h"
 #include "core/core_dispatcher.h"
 #include "core/hosts/external_url_config.h"
 #include "core/http/curl_easy_handler.h"
@@ -12,6 +13,8 @@
 #include "core/tests/configuration_support.h"
 #include "core/tests/test_support.h"
 #include "core/tools/compression.h"
+#include "core/tools/storage_key.h"
+#include "libkappel/src/kappel.h"
 #include "core/zstd/zstd_helper.h"
 #include "testing/http/test_http_server.h"
 #include "testing/tls/test_ca.h"
@@ -253,6 +256,52 @@ TEST_F(transport_test, multipart_forms_and_large_answers)
     ASSERT_TRUE(logs_.wait_for("max log data size has been reached"));
     EXPECT_EQ(logs_.count("*** max log data size has been reached; truncated; ***"), 1);
     EXPECT_TRUE(logs_.contains("curl_easy_perform result is 0 (No error)"));
+}
+
+TEST_F(transport_test, remote_configuration_is_fetched_cached_and_read)
+{
+    const std::string answer = R"({"config_v":3,"cond_s":"c","config":{"max_get_url_length":100,"feature":true}})";
+    test_http_server server(tls(false), [&answer](const http_request& r) {
+        if (r.path() != "/kappel")
+            return http_response::text(404, "");
+        http_response out = http_response::text(200, gzip(answer), "application/json");
+        out.headers.emplace_back("content-encoding", "gzip");
+        return out;
+    });
+    server.start();
+    core::tools::set_master_key("transport test master key");
+    const std::wstring cache = QString::fromStdString(env().folder + "/kappel.stg").toStdWString();
+
+    kappellib::kappel_config config(server.base_url() + "/kappel", "key", 2);
+    config.set_send_helper(&core::kappel_send_helper);
+    config.set_save_helper(&core::kappel_save_helper);
+    config.set_load_helper(&core::kappel_load_helper);
+    kappellib::init(config, cache);
+    std::promise<int> done;
+    kappellib::update_data([&done](int code) { done.set_value(code); });
+    auto f = done.get_future();
+    ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(f.get(), kappellib::success);
+    EXPECT_TRUE(kappellib::get_bool("feature", false));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/kappel?kelvo_id=key&app_env=Release");
+    EXPECT_EQ(seen[0].header("accept-encoding"), "gzip");
+
+    // The cache holds the answer, encrypted, and the next start reads it back.
+    EXPECT_EQ(core::kappel_load_helper(cache), answer);
+    QFile raw(QString::fromStdWString(cache));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("max_get_url_length"));
+    kappellib::reset(false);
+    EXPECT_FALSE(kappellib::get_bool("feature", false));
+    kappellib::init(config, cache);
+    EXPECT_TRUE(kappellib::get_bool("feature", false));
+
+    // The remote limit of GET URLs applies at once.
+    auto too_long = request(server.base_url() + "/" + std::string(120, 'a'));
+    EXPECT_EQ(too_long->get(), core::curl_easy::failed);
+    EXPECT_EQ(too_long->get_response_code(), 414u);
 }
 
 TEST_F(transport_test, untrusted_certificate_is_refused)
