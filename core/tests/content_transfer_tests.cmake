@@ -8,3 +8,7 @@ target_link_libraries(core_transfer_test_support PUBLIC core_wim_request_support
 
 tessary_test(upload_request_test SOURCES upload_request_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
 tessary_test(upload_engine_test SOURCES upload_engine_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 180)
+tessary_test(loader_bookkeeping_test SOURCES loader_bookkeeping_test.cpp DEPS core_test_support core_configuration_support)
+tessary_test(download_file_test SOURCES download_file_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
+tessary_test(download_metainfo_test SOURCES download_metainfo_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
+tessary_test(download_file_sharing_test SOURCES download_file_sharing_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 180)

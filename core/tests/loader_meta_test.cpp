@@ -9,6 +9,7 @@
 #include "core/wim/loader/file_key.h"
 #include "core/wim/loader/file_sharing_meta.h"
 #include "core/wim/loader/preview_proxy.h"
+#include "core/wim/wim_packet.h"
 
 using core::wim::file_key;
 using core::wim::file_sharing_meta;
@@ -194,4 +195,13 @@ TEST(loader_meta, preview_service_parameters)
     EXPECT_EQ(core::wim::preview_proxy::metadata_parameters("u", 100, 50, true, 3),
               (parameters{ { "crop", "1" }, { "favicon", "1" }, { "favsize", "32" }, { "h", "50" }, { "url", "u" }, { "w", "100" } }));
     EXPECT_EQ(core::wim::preview_proxy::append_requested_size("p?x", 0, 20), "p?x&h=20");
+
+    core::wim::wim_packet_params params;
+    params.aimsid = QStringLiteral("001.2.3:a@b");
+    params.dev_id = QStringLiteral("key");
+    EXPECT_EQ(core::wim::preview_proxy::service_request_url(
+                  "https://h/getPreview", params,
+                  core::wim::preview_proxy::metadata_parameters("u", std::nullopt, std::nullopt, false, 2)),
+              "https://h/getPreview?aimsid=001.2.3%3Aa%40b&client=zibbo&favicon=1&favsize=16&k=key&url=u");
+    EXPECT_EQ(core::wim::preview_proxy::service_request_url("b", params, { { "client", "other" } }), "b?aimsid=001.2.3%3Aa%40b&client=zibbo&k=key");
 }

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include <atomic>
+#include <cstdio>
 
 namespace transfer_testing
 {
@@ -33,6 +35,7 @@ namespace transfer_testing
 
     void write_file(const QString& path, const QByteArray& data)
     {
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(data);
@@ -68,6 +71,13 @@ namespace transfer_testing
 
     void service_fixture::TearDown()
     {
+        // The log of a failed test tells what the transfer did.
+        if (HasFailure())
+        {
+            const QStringList lines = logs_.lines();
+            for (qsizetype i = std::max<qsizetype>(0, lines.size() - 60); i < lines.size(); ++i)
+                std::fprintf(stderr, "log: %s\n", qPrintable(lines.at(i).left(300)));
+        }
         service_.reset();
         wim_testing::core_fixture::TearDown();
     }

@@ -131,6 +131,11 @@ void service::cut_file_transfers(int count, int after)
     call([this, count, after] { core_->cut_file_transfers(count, after); });
 }
 
+QStringList service::downloads() const
+{
+    return call([this] { return core_->downloads(); });
+}
+
 int service::ranges_received() const
 {
     return call([this] { return core_->ranges_received(); });

@@ -60,11 +60,13 @@ public:
     // File sharing: a copy of a stored file (nothing when there is none), a file added as if
     // its owner had uploaded it (returns its id), the next `count` file transfers (range
     // uploads or downloads) after `after` untouched ones cut short, as by a broken connection,
-    // and the number of range uploads received.
+    // the number of range uploads received.
     std::optional<stored_file> file(const QString& file_id) const;
     QString add_file(const QString& owner, const QString& name, const QByteArray& data);
     void cut_file_transfers(int count, int after = 0);
     int ranges_received() const;
+    // The "Range" header of every file download served so far ("" for a whole file).
+    QStringList downloads() const;
 
 private:
     template <class F>

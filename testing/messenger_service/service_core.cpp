@@ -604,6 +604,7 @@ void service_core::file_download(quint64 id, const incoming_request& request, co
         return http_error(id, 404, QStringLiteral("no such file"));
     const qint64 size = f->data.size();
     const QString range = QString::fromLatin1(request.header("range"));
+    downloads_ << range;
     if (range.isEmpty()) {
         if (take_cut())
             return front_->cut_off(id, 200, f->data, f->data.size() / 2);

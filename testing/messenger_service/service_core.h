@@ -47,6 +47,8 @@ public:
     }
     // Range uploads received so far, cut ones included.
     int ranges_received() const { return ranges_received_; }
+    // The "Range" header of every file download so far ("" without one).
+    QStringList downloads() const { return downloads_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -103,6 +105,7 @@ private:
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;
+    QStringList downloads_;
 };
 
 }  // namespace messenger_service

@@ -232,6 +232,22 @@ namespace core::wim::preview_proxy
         return { { "url", wim_packet::url_encode(url.toStdString()) } };
     }
 
+    std::string service_request_url(const std::string& base, const wim_packet_params& params, const parameters& own)
+    {
+        parameters all{ { "aimsid", wim_packet::url_encode(params.aimsid) }, { "k", params.dev_id.toStdString() }, { "client", "zibbo" } };
+        all.insert(own.begin(), own.end());
+        std::string url = base + '?';
+        bool first = true;
+        for (const auto& [key, value] : all)
+        {
+            if (!first)
+                url += '&';
+            first = false;
+            url.append(key).append("=").append(value);
+        }
+        return url;
+    }
+
     QString append_requested_size(const QString& address, std::optional<int32_t> width, std::optional<int32_t> height)
     {
         QString out = address;

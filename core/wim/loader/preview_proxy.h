@@ -13,6 +13,11 @@
 
 #include <QString>
 
+namespace core::wim
+{
+    struct wim_packet_params;
+}
+
 namespace core::wim::preview_proxy
 {
     class link_meta
@@ -79,6 +84,10 @@ namespace core::wim::preview_proxy
     parameters metadata_parameters(const QString& url, std::optional<int32_t> width, std::optional<int32_t> height, bool crop,
                                    int32_t favicon);
     parameters url_parameter(const QString& url);
+
+    // The base address, "?" and, in key order, "aimsid" (percent-encoded), "client" "zibbo",
+    // "k" and the given parameters (a key already present keeps its value).
+    std::string service_request_url(const std::string& base, const wim_packet_params& params, const parameters& own);
 
     // "&w=" and "&h=" appended for a width and a height above 0.
     QString append_requested_size(const QString& address, std::optional<int32_t> width, std::optional<int32_t> height);

@@ -534,8 +534,29 @@ TEST_F(MessengerService, FilesGoUpInRangesAndComeBackWithByteRanges)
     EXPECT_EQ(first.http, 206);
     EXPECT_EQ(at(first.json(), "status.code").toInt(), 206);
     EXPECT_EQ(range(0, 12).http, 206);  // a repeated range is taken again
+    // Cut off: the answer's head and half its body arrive, then the connection closes (on a
+    // plain socket, so that no client library sends the request again by itself).
     svc.cut_file_transfers(1);
-    EXPECT_NE(range(12, 12).error, QNetworkReply::NoError);  // the answer breaks off
+    {
+        QTcpSocket raw;
+        raw.connectToHost(svc.base_url().host(), static_cast<quint16>(svc.base_url().port()));
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        const QByteArray body = data.mid(12, 12);
+        raw.write("POST " + upload.path(QUrl::FullyEncoded).toLatin1() + "?" + upload.query(QUrl::FullyEncoded).toLatin1() +
+                  " HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\nSession-ID: 77\r\n"
+                  "Content-Range: bytes 12-23/30\r\nContent-Length: 12\r\n\r\n" + body);
+        QByteArray answer;
+        while (raw.state() == QAbstractSocket::ConnectedState && raw.waitForReadyRead(5000))
+            answer += raw.readAll();
+        answer += raw.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 206")) << answer.constData();
+        const qsizetype head_end = answer.indexOf("\r\n\r\n");
+        ASSERT_GT(head_end, 0);
+        const QRegularExpression length(QStringLiteral("content-length: *([0-9]+)"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = length.match(QString::fromLatin1(answer.left(head_end)));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_LT(answer.size() - head_end - 4, m.captured(1).toInt());
+    }
     EXPECT_EQ(range(12, 12).http, 206);
     const http_result last = range(24, 6);
     ASSERT_EQ(last.http, 200);
