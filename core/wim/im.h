@@ -180,6 +180,10 @@ namespace core::wim
         virtual QString get_contact_text(const QString& contact) const;
         virtual void load_external_config();
         virtual void set_parallel_packets_count(int32_t count);
+        virtual void misc_support(int64_t seq, coll_helper& params);
+        // Whether the session was signed in through the authentication service.
+        virtual bool is_plexa_login() const;
+        virtual void resume_log_upload_tasks();
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
