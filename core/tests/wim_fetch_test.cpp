@@ -12,11 +12,7 @@
 #include "core/wim/events/fetch_event_small.h"
 #include "core/wim/events/webrtc_event.h"
 #include "core/wim/packets/fetch.h"
-#include "testing/http/test_http_server.h"
 
-using test_support::http_request;
-using test_support::http_response;
-using test_support::test_http_server;
 using namespace core::wim;
 
 namespace
@@ -26,34 +22,19 @@ namespace
         return R"({"response":{"statusCode":)" + std::to_string(status) + R"(,"data":)" + data + "}}";
     }
 
-    class wim_fetch_test : public wim_testing::core_fixture
+    class wim_fetch_test : public wim_testing::canned_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(
-                test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                [this](const http_request&) {
-                    std::lock_guard lock(mutex_);
-                    return http_response::text(http_status_, reply_, "application/json");
-                });
-            server_->start();
-            base_ = "https://localhost:" + std::to_string(server_->port());
-        }
-
-        void answer(const std::string& reply, int http_status = 200)
-        {
-            std::lock_guard lock(mutex_);
-            reply_ = reply;
-            http_status_ = http_status;
+            canned_fixture::SetUp();
+            answer(poll_reply(R"({"events":[],"fetchBaseURL":"https://next/","ts":1})"));
         }
 
         fetch_parameters at(const std::string& path) const
         {
             fetch_parameters params;
-            params.fetch_url = QString::fromStdString(base_ + path);
+            params.fetch_url = QString::fromStdString("https://localhost:" + std::to_string(server_->port()) + path);
             return params;
         }
 
@@ -63,13 +44,7 @@ namespace
             return std::make_shared<fetch>(wim_testing::session_params(), params, timeout, hidden, std::move(wait));
         }
 
-        std::string last_target() const { return server_->requests().back().target; }
-
-        std::mutex mutex_;
-        std::string reply_ = poll_reply(R"({"events":[],"fetchBaseURL":"https://next/","ts":1})");
-        int http_status_ = 200;
-        std::unique_ptr<test_http_server> server_;
-        std::string base_;
+        std::string last_target() const { return last().target; }
     };
 }
 
@@ -166,6 +141,12 @@ TEST_F(wim_fetch_test, reply_events_timing_and_clock)
         ASSERT_EQ(q->execute(), 0);
         EXPECT_EQ(q->is_hotstart_data_complete(), f.expected) << f.flag;
     }
+
+    // A negative time-out for the next poll would wrap into an endless wait: it is passed over.
+    answer(poll_reply(R"({"fetchBaseURL":"u","ts":1,"fetchTimeout":-5})"));
+    auto negative = poll(at("/fetch"));
+    ASSERT_EQ(negative->execute(), 0);
+    EXPECT_EQ(negative->get_fetch_timeout(), 60u);
 
     // Twenty entries nobody knows count, and make no events.
     std::string unknown = R"({"events":[)";

@@ -15,11 +15,7 @@
 #include "core/wim/fortel/fortel_packet.h"
 #include "core/wim/fortel/get_mentions_suggests.h"
 #include "core/wim/plexa/plexa_packet.h"
-#include "testing/http/test_http_server.h"
 
-using test_support::http_request;
-using test_support::http_response;
-using test_support::test_http_server;
 using namespace core::wim;
 
 namespace
@@ -115,36 +111,14 @@ namespace
         return R"({"status":{"code":)" + std::to_string(code) + R"(,"reason":"why"})" + (results.empty() ? "" : R"(,"results":)" + results) + "}";
     }
 
-    class wim_fortel_test : public wim_testing::core_fixture
+    class wim_fortel_test : public wim_testing::canned_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(
-                test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                [this](const http_request&) {
-                    std::lock_guard lock(mutex_);
-                    return http_response::text(http_status_, reply_, "application/json");
-                });
-            server_->start();
-            wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
+            canned_fixture::SetUp();
+            answer(api(20000, "{}"));
         }
-
-        void answer(const std::string& body, int http_status = 200)
-        {
-            std::lock_guard lock(mutex_);
-            reply_ = body;
-            http_status_ = http_status;
-        }
-
-        http_request last() const { return server_->requests().back(); }
-
-        std::mutex mutex_;
-        std::string reply_ = api(20000, "{}");
-        int http_status_ = 200;
-        std::unique_ptr<test_http_server> server_;
     };
 }
 
@@ -206,6 +180,7 @@ TEST_F(wim_fortel_test, replies_statuses_and_results)
         { "results as text", api(20000, R"("x")"), 200, 0, 0, 1 },
         { "wrong-typed member", api(20000, R"({"count":"3"})"), 200, wpie_reply_not_json, 1, 0 },
         { "reader throws", api(20000, R"({"throw":1})"), 200, 0, 1, 0 },
+        { "huge field", api(20000, R"({"text":")" + std::string(8 << 20, 'y') + R"("})"), 200, 0, 1, 0 },
         { "empty reply", "", 200, wpie_http_empty_response, 0, 0 },
         { "not json", "<html>", 200, wpie_reply_not_json, 0, 0 },
         { "truncated", R"({"status":{"code":200)", 200, wpie_reply_not_json, 0, 0 },

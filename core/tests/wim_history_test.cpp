@@ -6,11 +6,7 @@
 #include "core/http/http_request.h"
 #include "core/tests/wim_request_support.h"
 #include "core/wim/fortel/get_history.h"
-#include "testing/http/test_http_server.h"
 
-using test_support::http_request;
-using test_support::http_response;
-using test_support::test_http_server;
 using namespace core::wim;
 
 namespace
@@ -38,40 +34,25 @@ namespace
         return out;
     }
 
-    class wim_history_test : public wim_testing::core_fixture
+    class wim_history_test : public wim_testing::canned_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(
-                test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                [this](const http_request&) {
-                    std::lock_guard lock(mutex_);
-                    return http_response::text(200, reply_, "application/json");
-                });
-            server_->start();
-            wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
+            canned_fixture::SetUp();
+            answer(std::string());
         }
 
         std::shared_ptr<get_history> fetch_page(const std::string& reply, get_history_params params = page_of("bob@t", -50),
                                                 int32_t expected = 0)
         {
-            {
-                std::lock_guard lock(mutex_);
-                reply_ = reply;
-            }
+            answer(reply);
             auto request = std::make_shared<get_history>(wim_testing::session_params(), std::move(params), QStringLiteral("en"));
             EXPECT_EQ(request->execute(), expected);
             return request;
         }
 
-        std::string last_body() const { return wim_testing::body_of(server_->requests().back()); }
-
-        std::mutex mutex_;
-        std::string reply_;
-        std::unique_ptr<test_http_server> server_;
+        std::string last_body() const { return wim_testing::body_of(last()); }
     };
 }
 
@@ -80,7 +61,7 @@ TEST_F(wim_history_test, page_parameters)
     auto params = page_of("bob@t", -50, 900, 800);
     params.patch_version = "7";
     fetch_page(api("{}"), params);
-    EXPECT_EQ(server_->requests().back().path(), "/api/v151/zendi/getHistory");
+    EXPECT_EQ(last().path(), "/api/v151/zendi/getHistory");
     EXPECT_EQ(last_body().substr(0, last_body().find(R"(,"aimsid")")),
               R"({"params":{"sn":"bob@t","fromMsgId":900,"tillMsgId":800,"count":-50,"patchVersion":"7","lang":"en","mentions":{"resolve":false}})");
 

@@ -117,6 +117,7 @@ TEST_F(wim_packet_test, transport_results_http_statuses_and_envelopes_map_to_one
         { "expired token, JSON-API form", 200, R"({"status":{"code":40107}})", wpie_invalid_access_token, 40107 },
         { "expired token, classic form", 200, classic(40107), wpie_invalid_access_token, 40107 },
         { "reader throws", 200, classic(200, R"(,"data":{"throw":1})"), 0, 200 },
+        { "huge fields", 200, classic(200, R"(,"statusDetailCode":4294967295,"data":{"x":")" + std::string(8 << 20, 'x') + R"("})"), 0, 200 },
         { "bad request", 200, classic(400), wpie_error_request_error, 400 },
         { "session gone 401", 200, classic(401), wpie_error_need_relogin, 401 },
         { "session gone 460", 200, classic(460), wpie_error_need_relogin, 460 },

@@ -92,6 +92,33 @@ namespace wim_testing
         clear_service_hosts();
     }
 
+    void canned_fixture::SetUp()
+    {
+        core_fixture::SetUp();
+        const auto& env = environment();
+        server_ = std::make_unique<test_support::test_http_server>(
+            test_support::test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
+            [this](const test_support::http_request&) {
+                std::lock_guard lock(mutex_);
+                return test_support::http_response::text(http_status_, reply_, "application/json");
+            });
+        server_->start();
+        set_service_host("localhost:" + std::to_string(server_->port()));
+    }
+
+    void canned_fixture::TearDown()
+    {
+        server_.reset();
+        core_fixture::TearDown();
+    }
+
+    void canned_fixture::answer(const std::string& body, int http_status)
+    {
+        std::lock_guard lock(mutex_);
+        reply_ = body;
+        http_status_ = http_status;
+    }
+
     messenger_service::service_settings service_fixture::tls_settings()
     {
         const auto& env = environment();

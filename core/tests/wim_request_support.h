@@ -55,6 +55,26 @@ namespace wim_testing
         core::testing::recording_connector gui_;
     };
 
+    // A local HTTPS server as the service's host that answers every request with the reply the
+    // test sets last.
+    class canned_fixture : public core_fixture
+    {
+    protected:
+        void SetUp() override;
+        void TearDown() override;
+
+        void answer(const std::string& body, int http_status = 200);
+        // The last request the server received.
+        test_support::http_request last() const { return server_->requests().back(); }
+
+        std::unique_ptr<test_support::test_http_server> server_;
+
+    private:
+        mutable std::mutex mutex_;
+        std::string reply_;
+        int http_status_ = 200;
+    };
+
     // The local messenger service over HTTPS on a free port, with its demo accounts, reached as
     // the service's ordinary hosts.
     class service_fixture : public core_fixture

@@ -11,11 +11,7 @@
 #include "core/tests/wim_request_support.h"
 #include "core/tools/json_helper.h"
 #include "core/wim/packets/send_message.h"
-#include "testing/http/test_http_server.h"
 
-using test_support::http_request;
-using test_support::http_response;
-using test_support::test_http_server;
 using namespace core::wim;
 namespace archive = core::archive;
 
@@ -89,28 +85,13 @@ namespace
         return R"({"response":{"statusCode":)" + std::to_string(status) + (data.empty() ? "" : R"(,"data":)" + data) + "}}";
     }
 
-    class wim_send_message_test : public wim_testing::core_fixture
+    class wim_send_message_test : public wim_testing::canned_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(
-                test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                [this](const http_request&) {
-                    std::lock_guard lock(mutex_);
-                    return http_response::text(http_status_, reply_, "application/json");
-                });
-            server_->start();
-            wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
-        }
-
-        void answer(const std::string& body, int http_status = 200)
-        {
-            std::lock_guard lock(mutex_);
-            reply_ = body;
-            http_status_ = http_status;
+            canned_fixture::SetUp();
+            answer(reply(200, R"({"histMsgId":100})"));
         }
 
         // Sends and returns the form the server received.
@@ -118,15 +99,11 @@ namespace
         {
             auto packet = inputs.make();
             EXPECT_EQ(packet->execute(), expected);
-            const auto request = server_->requests().back();
+            const auto request = last();
             path_ = request.path();
             return parse_form(wim_testing::body_of(request));
         }
 
-        std::mutex mutex_;
-        std::string reply_ = reply(200, R"({"histMsgId":100})");
-        int http_status_ = 200;
-        std::unique_ptr<test_http_server> server_;
         std::string path_;
     };
 }

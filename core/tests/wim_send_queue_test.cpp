@@ -2,6 +2,7 @@
 // and line at a time, the hold after "too fast", the lock, clearing, and the retry bookkeeping
 // it keeps on each request.
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -41,6 +42,14 @@ namespace
         {
             std::lock_guard lock(mutex);
             return started;
+        }
+
+        // What has started, in name order: requests on different workers start in any order.
+        std::vector<std::string> started_set()
+        {
+            auto names = started_now();
+            std::sort(names.begin(), names.end());
+            return names;
         }
 
         std::vector<std::pair<std::string, int32_t>> completed_now()
@@ -159,7 +168,7 @@ TEST_F(wim_send_queue_test, limits_split_the_total_between_the_two_lines)
     post(make("hi-2", "b", 45), "hi-2");
     post(make("low-1", "c", 2), "low-1");
     ASSERT_TRUE(journal_.wait_started(2));
-    EXPECT_EQ(journal_.started_now(), (std::vector<std::string>{ "hi-1", "low-1" }));
+    EXPECT_EQ(journal_.started_set(), (std::vector<std::string>{ "hi-1", "low-1" }));
 
     journal_.release("hi-1");
     ASSERT_TRUE(journal_.wait_started(3));
@@ -173,7 +182,7 @@ TEST_F(wim_send_queue_test, one_request_per_method_and_line_at_a_time)
     post(make("other-line", "same", 1), "other-line");
     // The same name in the other line runs beside the first.
     ASSERT_TRUE(journal_.wait_started(2));
-    EXPECT_EQ(journal_.started_now(), (std::vector<std::string>{ "first", "other-line" }));
+    EXPECT_EQ(journal_.started_set(), (std::vector<std::string>{ "first", "other-line" }));
 
     journal_.release("first");
     ASSERT_TRUE(journal_.wait_started(3));

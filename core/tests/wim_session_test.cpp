@@ -10,11 +10,7 @@
 #include "core/tests/wim_request_support.h"
 #include "core/wim/packets/client_login.h"
 #include "core/wim/packets/start_session.h"
-#include "testing/http/test_http_server.h"
 
-using test_support::http_request;
-using test_support::http_response;
-using test_support::test_http_server;
 using namespace core::wim;
 
 namespace
@@ -58,36 +54,16 @@ namespace
     {
     };
 
-    class wim_session_form_test : public wim_testing::core_fixture
+    class wim_session_form_test : public wim_testing::canned_fixture
     {
     protected:
-        // Answers every request with the reply the test sets.
-        void start_server()
+        void SetUp() override
         {
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(
-                test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                [this](const http_request&) {
-                    std::lock_guard lock(mutex_);
-                    return http_response::text(http_status_, reply_, "application/json");
-                });
-            server_->start();
-            wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
+            canned_fixture::SetUp();
+            answer(std::string());
         }
 
-        void answer(const std::string& reply, int http_status = 200)
-        {
-            std::lock_guard lock(mutex_);
-            reply_ = reply;
-            http_status_ = http_status;
-        }
-
-        form_fields last_form() const { return parse_form(wim_testing::body_of(server_->requests().back())); }
-
-        std::mutex mutex_;
-        std::string reply_;
-        int http_status_ = 200;
-        std::unique_ptr<test_http_server> server_;
+        form_fields last_form() const { return parse_form(wim_testing::body_of(last())); }
     };
 }
 
@@ -150,7 +126,6 @@ TEST_F(wim_session_service_test, refusals_of_the_service)
 
 TEST_F(wim_session_form_test, sign_in_form_and_its_results)
 {
-    start_server();
     answer(classic(200, R"(,"data":{"hostTime":1700000000,"token":{"a":"tok/en","expiresIn":86400}})"));
 
     client_login login(fresh_params(), QStringLiteral("ann@example.org"), QStringLiteral("p&ss word"), token_type::longterm);
@@ -160,7 +135,7 @@ TEST_F(wim_session_form_test, sign_in_form_and_its_results)
     EXPECT_EQ(login.get_host_time(), 1700000000u);
     EXPECT_NEAR(double(login.get_time_offset()), double(QDateTime::currentSecsSinceEpoch() - 1700000000), 2.0);
 
-    const auto sent = server_->requests().back();
+    const auto sent = last();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path(), "/api/v151/wim/auth/clientLogin");
     // The fields go in ascending order of name.
@@ -222,7 +197,6 @@ TEST_F(wim_session_form_test, sign_in_form_and_its_results)
 
 TEST_F(wim_session_form_test, session_start_form_and_its_results)
 {
-    start_server();
     answer(classic(200, R"(,"data":{"ts":1700000000,"aimsid":"001.2.3:ann","fetchBaseURL":"https://h/fetch","myInfo":{"aimId":"ann","tenantId":"t1"}})"));
 
     auto params = fresh_params();
@@ -236,7 +210,7 @@ TEST_F(wim_session_form_test, session_start_form_and_its_results)
     EXPECT_EQ(start.get_ts(), 1700000000u);
 
     const auto fields = last_form();
-    EXPECT_EQ(server_->requests().back().path(), "/api/v151/wim/aim/startSession");
+    EXPECT_EQ(last().path(), "/api/v151/wim/aim/startSession");
     EXPECT_EQ(fields.count("a"), 0u); // no token, no "a"
     EXPECT_EQ(fields.at("language"), "en-us");
     EXPECT_EQ(fields.at("deviceId"), "dev%20ice");

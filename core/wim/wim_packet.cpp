@@ -163,6 +163,23 @@ namespace core::wim
         raw_body_ = QByteArray(reply.read(size), static_cast<qsizetype>(size));
     }
 
+    bool wim_packet::read_reply_object(tools::binary_stream& reply, rapidjson::Document& doc)
+    {
+        take_raw_body(reply);
+        doc.Parse(raw_body_.constData(), static_cast<size_t>(raw_body_.size()));
+        return !doc.HasParseError() && doc.IsObject();
+    }
+
+    bool wim_packet::read_api_status(const rapidjson::Value& status)
+    {
+        tools::unserialize_value(status, "reason", status_text_);
+        uint32_t code = 0;
+        if (!status.IsObject() || !tools::unserialize_value(status, "code", code))
+            return false;
+        status_code_ = static_cast<int32_t>(code);
+        return true;
+    }
+
     bool wim_packet::is_access_token_expired(tools::binary_stream& reply)
     {
         const int64_t size = reply.available();

@@ -215,6 +215,11 @@ namespace core::wim
                         std::function<int32_t(int32_t http_code)> map_status, std::function<void(int32_t)> completion);
         // Moves the unread bytes of the reply into the raw body.
         void take_raw_body(tools::binary_stream& reply);
+        // Takes the reply into the raw body and parses it; true when it is a JSON object.
+        bool read_reply_object(tools::binary_stream& reply, rapidjson::Document& doc);
+        // The {"code", "reason"} status of the JSON-API and authentication-service replies into
+        // the status code and text; false unless it is an object with an unsigned 32-bit code.
+        bool read_api_status(const rapidjson::Value& status);
 
         // The classic query's start: the service address with its path, "?f=json" and the
         // encoded session id.

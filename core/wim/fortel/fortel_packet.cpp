@@ -144,21 +144,12 @@ namespace core::wim
 
         try
         {
-            take_raw_body(reply);
             rapidjson::Document doc;
-            doc.Parse(get_raw_body().constData(), static_cast<size_t>(get_raw_body().size()));
-            if (doc.HasParseError() || !doc.IsObject())
+            if (!read_reply_object(reply, doc))
                 return wpie_reply_not_json;
-
             const auto* status = tools::find_member(doc, "status");
-            if (!status)
+            if (!status || !read_api_status(*status))
                 return wpie_reply_not_json;
-            if (QString reason; tools::unserialize_value(*status, "reason", reason))
-                set_status_text(std::move(reason));
-            uint32_t code = 0;
-            if (!status->IsObject() || !tools::unserialize_value(*status, "code", code))
-                return wpie_reply_not_json;
-            set_status_code(static_cast<int32_t>(code));
 
             if (is_status_success() || is_status_accepted())
             {

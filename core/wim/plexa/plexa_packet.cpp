@@ -81,20 +81,14 @@ namespace core::wim::plexa
 
         try
         {
-            take_raw_body(reply);
             rapidjson::Document doc;
-            doc.Parse(get_raw_body().constData(), static_cast<size_t>(get_raw_body().size()));
-            if (doc.HasParseError() || !doc.IsObject())
+            if (!read_reply_object(reply, doc))
                 return wpie_reply_not_json;
 
             if (const auto* status = tools::find_member(doc, "status"))
             {
-                uint32_t code = 0;
-                if (!status->IsObject() || !tools::unserialize_value(*status, "code", code))
+                if (!read_api_status(*status))
                     return wpie_reply_not_json;
-                set_status_code(static_cast<int32_t>(code));
-                if (QString reason; tools::unserialize_value(*status, "reason", reason))
-                    set_status_text(std::move(reason));
                 if (!is_success_code())
                     return on_status_error();
                 if (const auto* results = tools::find_member(doc, "results"); results && results->IsObject())
