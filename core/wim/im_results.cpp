@@ -3,6 +3,10 @@
 #include <QtGlobal>
 
 #include "core/archive/coll_util.h"
+#include "core/archive/face.h"
+#include "core/tasks/task_data.h"
+#include "core/tools/auto_scope.h"
+#include "core/wim/send_pending_result.h"
 #include "core/archive/gallery_item.h"
 #include "core/archive/thread_update.h"
 #include "core/async_task.h"
@@ -66,5 +70,13 @@ namespace core::wim
     void im::remove_from_chat_members_list(const std::string&, const std::string&, std::string_view)
     {
         // This engine keeps no cache of chat members yet.
+    }
+
+    void im::store_task_and_notify(const tasks::task_data& task)
+    {
+        // The session's task cache is not kept yet; a task new to it is a change to tell.
+        auto coll = make_gui_collection();
+        task.serialize(coll);
+        post_to_gui("task/update", 0, coll);
     }
 }

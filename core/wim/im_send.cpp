@@ -17,6 +17,7 @@
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 #include "core/wim/packets/send_message.h"
+#include "core/wim/send_pending_result.h"
 
 namespace core::wim
 {
@@ -201,84 +202,36 @@ namespace core::wim
             m.description_format.value_or(archive::format_data{}), m.url, m.shared_contact, m.geo, m.poll, m.task, smartreply,
             pending->get_draft_delete_time());
 
-        post_packet(request)->on_result_ = [weak = weak_from_this(), seq, handlers, pending, request](int32_t code) {
-            if (const auto self = weak.lock())
-                self->on_message_sent(seq, handlers, pending, code, request);
+        const send_pending_result completion(seq, weak_from_this(), handlers, pending);
+        post_packet(request)->on_result_ = [weak = weak_from_this(), completion, request](int32_t code) {
+            if (weak.lock())
+                completion(code, sent_message_reply::of(*request));
         };
         return handlers;
     }
 
-    void im::on_message_sent(int64_t seq, const std::shared_ptr<async_task_handlers>& handlers,
-                             const std::shared_ptr<archive::not_sent_message>& pending, int32_t code, const std::shared_ptr<send_message>& request)
-    {
-        // Whoever holds this last tells the caller: after the history, pending-store and
-        // dialog-state steps below.
-        auto guard = std::make_shared<tools::auto_scope_impl>([handlers, code]() {
-            if (handlers->on_result_)
-                handlers->on_result_(code);
-        });
-
-        if (code != 0)
-        {
-            process_rejected_by_server_message(seq, pending, code, request->get_poll_id(), request->get_task_id());
-            return;
-        }
-
-        auto message = std::make_shared<archive::history_message>(*pending->get_message());
-        if (!request->get_poll_id().empty())
-            message->set_poll_id(request->get_poll_id());
-        if (!request->get_task_id().empty())
-            message->set_task_id(request->get_task_id());
-
-        const bool regular = request->get_scheduled_state().is_sent_as_regular();
-        if (message->scheduled_meta_ && !regular)
-        {
-            // Queued by the service for its time: the chat's scheduled list follows it up.
-            qInfo("msg with reqId=%s enqueued succesfully", qPrintable(message->internal_id));
-            get_archive()->remove_messages_from_not_sent(pending->get_aimid(), true, message)->on_result_ = [guard](int32_t) {};
-            return;
-        }
-        if (regular)
-        {
-            qWarning("msg with reqId=%s sent as regular", qPrintable(message->internal_id));
-            if (message->scheduled_meta_)
-                message->time = message->scheduled_meta_->time;
-            message->scheduled_meta_.reset();
-        }
-        message->msgid = request->get_hist_msg_id();
-        message->prev_msgid = request->get_before_hist_msg_id();
-
-        auto messages = one_message(message);
-        get_archive()->update_history(pending->get_aimid(), messages, -1, archive::local_history::has_older_message_id::yes)->on_result_ =
-            [weak = weak_from_this(), pending, messages, guard](archive::headers_list_sptr, const archive::dlg_state& state,
-                                                               const archive::dlg_state_changes&, archive::storage::result_type result) {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                if (!result.succeeded)
-                    qCritical("%s error is %d", "update_history", result.error);
-                self->on_sent_message_stored(pending, messages, state, guard);
-            };
-    }
-
-    void im::on_sent_message_stored(const std::shared_ptr<archive::not_sent_message>& pending, history_block_ptr messages,
-                                    const archive::dlg_state&, std::shared_ptr<void> guard)
+    void im::on_sent_message_in_history(const std::shared_ptr<archive::not_sent_message>& pending, const history_block_ptr& messages,
+                                        std::shared_ptr<std::vector<archive::message_header>>, const archive::dlg_state&,
+                                        const archive::dlg_state_changes&, const archive::storage::result_type& result,
+                                        std::shared_ptr<tools::auto_scope_impl> scope)
     {
         const QString contact = pending->get_aimid();
         const std::string contact_id = contact.toStdString();
         post_message_status_to_gui("messages", messages, contact_id, 0);
+        if (!result.succeeded)
+            qCritical("%s error is %d", "update_history", result.error);
 
         const int64_t edited_id = pending->get_message_id();
         if (edited_id > 0)
             get_archive()->clear_edit_backup(contact, edited_id);
 
         get_archive()->remove_messages_from_not_sent(contact, false, messages)->on_result_ = [weak = weak_from_this(), contact, contact_id,
-                                                                                              messages, guard](int32_t) {
+                                                                                              messages, scope](int32_t) {
             const auto self = weak.lock();
             if (!self)
                 return;
             self->post_outgoing_count_to_gui(contact_id);
-            self->get_archive()->get_dlg_state(contact)->on_result_ = [weak, contact, contact_id, messages, guard](const archive::dlg_state& stored) {
+            self->get_archive()->get_dlg_state(contact)->on_result_ = [weak, contact, contact_id, messages, scope](const archive::dlg_state& stored) {
                 const auto self = weak.lock();
                 if (!self || messages->empty())
                     return;
@@ -290,12 +243,60 @@ namespace core::wim
                 state.set_last_message(sent);
                 state.set_last_msgid(sent.msgid);
                 state.last_message_unsent_ = false;
-                self->get_archive()->set_dlg_state(contact, state)->on_result_ = [weak, contact_id, guard](const archive::dlg_state&,
+                self->get_archive()->set_dlg_state(contact, state)->on_result_ = [weak, contact_id, scope](const archive::dlg_state&,
                                                                                                            const archive::dlg_state_changes&) {
                     if (const auto self = weak.lock())
                         self->post_dlg_state_to_gui(contact_id, false, true, false);
                 };
             };
+        };
+    }
+
+    void im::on_sent_message_scheduled(const std::shared_ptr<archive::not_sent_message>& pending,
+                                       const std::shared_ptr<archive::history_message>& message, const sent_message_reply& reply,
+                                       const archive::scheduled_state& local)
+    {
+        const QString contact = pending->get_aimid();
+        const auto number = [](const QString& text) {
+            bool ok = false;
+            const qlonglong value = text.toLongLong(&ok);
+            return ok ? value : 0;
+        };
+        const QString reply_version = reply.scheduled.get_history_version();
+        // Only the next version follows on from what is stored; anything else waits for the
+        // next refresh of the chat's scheduled list.
+        if (number(reply_version) - number(QString::fromStdString(local.history_version)) != 1)
+        {
+            get_archive()->remove_messages_from_not_sent(contact, true, message);
+            return;
+        }
+
+        archive::scheduled_state state = local;
+        state.history_version = reply_version.toStdString();
+        state.queued_count = static_cast<uint32_t>(std::max(0, reply.scheduled.get_queued_messages_count()));
+        auto scheduled = std::make_shared<archive::history_message>(*message);
+        if (scheduled->scheduled_meta_ && scheduled->scheduled_meta_->has_id())
+        {
+            const int64_t id = scheduled->scheduled_meta_->id;
+            const auto it = std::find_if(state.messages.begin(), state.messages.end(), [id](const auto& m) {
+                return m->scheduled_meta_ && m->scheduled_meta_->id == id;
+            });
+            if (it != state.messages.end())
+            {
+                scheduled->scheduled_meta_->is_edited = true;
+                *it = scheduled;
+            }
+        }
+        else
+        {
+            if (!scheduled->scheduled_meta_)
+                scheduled->scheduled_meta_.emplace();
+            scheduled->scheduled_meta_->id = reply.scheduled.get_scheduled_msg_id();
+            state.messages.push_back(scheduled);
+        }
+        get_archive()->set_scheduled_state(contact, state)->on_result_ = [weak = weak_from_this(), contact, message](int32_t) {
+            if (const auto self = weak.lock())
+                self->get_archive()->remove_messages_from_not_sent(contact, true, message);
         };
     }
 
