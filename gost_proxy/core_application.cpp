@@ -1,7 +1,11 @@
-#include "gost_proxy/core_application_p.h"
+#include "gost_proxy/core_application.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -12,11 +16,23 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <cstdlib>
+
+#include "common/log/console_appender.h"
+#include "common/log/logger.h"
+#include "common/log/rolling_file_appender.h"
+#include "gost_proxy/control_channel.h"
 #include "gost_proxy/cp_curl.h"
 #include "gost_proxy/shared_proxy_config.h"
 #include "tls_proxy/capi/tunnix.h"
 
 namespace {
+
+constexpr const char* kProgramName = "ferrin";
+constexpr const char* kVersion = "0.1.0.1334";
+constexpr const char* kBuildHash = "c13c76e";
+constexpr const char* kLogFormat = "[%{time}] %{threadid:-10} %{TypeOne} %{message}\n";
+constexpr int kControlWaitMs = 5000;
 
 QByteArray ReadFileOrLog(const QByteArray& path) {
     QFile file(QString::fromUtf8(path));
@@ -127,4 +143,159 @@ bool CoreApplicationPrivate::startTunnix() {
     return c_startTunnixServerWithCertFile(settings.certPemPath.data(), settings.keyPemPath.data(), settings.port,
                                            host.data(), httpProxyServer->serverPort(), settings.cacheDir.data(),
                                            settings.replacementConfig.data());
+}
+
+QMap<QString, QString> parseArguments(const QStringList& arguments) {
+    QMap<QString, QString> options;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1String("--"))) continue;
+        const QStringList pieces = argument.split(QLatin1Char('='));
+        options.insert(pieces.at(0).mid(2), pieces.size() > 1 ? pieces.at(1) : QString());
+    }
+    return options;
+}
+
+void setupLogging(const QString& programName, const QString& logDir, bool verbose) {
+    if (!verbose) QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    auto* console = new ConsoleAppender;
+    console->setFormat(QString::fromLatin1(kLogFormat));
+    Logger::globalInstance()->registerAppender(console);
+    QDir().mkpath(logDir);
+    auto* file = new RollingFileAppender(QFileInfo(QDir(logDir), programName).absoluteFilePath());
+    file->setDatePattern(QStringLiteral("_yyyy-MM-dd-hh.log"));
+    file->setLogFilesLifetimeLimit(10);
+    file->setFormat(QString::fromLatin1(kLogFormat));
+    Logger::globalInstance()->registerAppender(file);
+}
+
+void tunnixLogWriter(char* line) {
+    if (!line) return;
+    QString text = QStringLiteral("[tunnix] %1").arg(QString::fromUtf8(line));
+    text.chop(1);  // the line feed that ends every line of the library
+    static const QString kLevelPrefix = QStringLiteral("[tunnix] level=");
+    QString level;
+    if (text.startsWith(kLevelPrefix)) level = text.mid(kLevelPrefix.size()).section(QLatin1Char(' '), 0, 0);
+    // The text is passed as an argument, never read as a format.
+    const QByteArray utf8 = text.toUtf8();
+    if (level == QLatin1String("debug"))
+        qDebug("%s", utf8.constData());
+    else if (level == QLatin1String("warning"))
+        qWarning("%s", utf8.constData());
+    else if (level == QLatin1String("error") || level == QLatin1String("fatal"))
+        qCritical("%s", utf8.constData());
+    else
+        qInfo("%s", utf8.constData());
+}
+
+QString utcOffsetText(int offsetSeconds) {
+    const int absolute = std::abs(offsetSeconds);
+    return QStringLiteral("%1%2:%3")
+        .arg(offsetSeconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(absolute / 3600, 2, 10, QLatin1Char('0'))
+        .arg((absolute % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+CoreApplication::CoreApplication(int& argc, char** argv) : QCoreApplication(argc, argv), d(new CoreApplicationPrivate(this)) {
+    connect(this, &QCoreApplication::aboutToQuit, d, &CoreApplicationPrivate::onAboutToQuit);
+}
+
+CoreApplication::~CoreApplication() {
+    qInfo("== %s stopped ==", kProgramName);
+    delete d;
+}
+
+bool CoreApplication::init() {
+    const QMap<QString, QString> options = parseArguments(arguments());
+    const QString logDir = options.contains(QStringLiteral("log-dir"))
+                               ? options.value(QStringLiteral("log-dir"))
+                               : QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                                             QString::fromLatin1(kProgramName));
+    setupLogging(QString::fromLatin1(kProgramName), logDir, options.contains(QStringLiteral("verbose")));
+    c_setLogWriter(tunnixLogWriter, false);
+    qInfo("== %s started UTC%s, version %s, git hash %s ==", kProgramName,
+          qUtf8Printable(utcOffsetText(QDateTime::currentDateTime().offsetFromUtc())), kVersion, kBuildHash);
+
+    const QString ipcName = options.value(QStringLiteral("ipc-name"));
+    if (!ipcName.isEmpty()) return d->startControlChannel(ipcName);
+    const QString settingsPath = options.value(QStringLiteral("settings-filepath"));
+    if (!settingsPath.isEmpty()) {
+        QFile file(settingsPath);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+        else
+            qCritical("failed to open file %s", qUtf8Printable(settingsPath));
+        return d->start(QJsonDocument::fromJson(content).object().toVariantMap());
+    }
+    qCritical("usage: ferrin (--ipc-name=<local_server_name> | --settings-filepath=<path_to_settings>) "
+              "[--log-dir=<path_to_logs>] [--verbose]");
+    return false;
+}
+
+bool CoreApplicationPrivate::startControlChannel(const QString& name) {
+    controlServer = std::make_unique<QLocalServer>();
+    // Only programs of the same user can reach the channel.
+    controlServer->setSocketOptions(QLocalServer::UserAccessOption);
+    qInfo("start listen ipc on %s", qUtf8Printable(name));
+    if (!controlServer->listen(name)) {
+        qCritical("ipc listen failed");
+        return false;
+    }
+    if (!controlServer->waitForNewConnection(kControlWaitMs)) {
+        qCritical("ipc wait for new connection failed");
+        return false;
+    }
+    controlSocket.reset(controlServer->nextPendingConnection());
+    controlSocket->setParent(nullptr);
+    qInfo("ipc socket connected");
+    connect(controlSocket.get(), &QLocalSocket::readyRead, this, &CoreApplicationPrivate::onReadyRead);
+    connect(controlSocket.get(), &QLocalSocket::disconnected, this, &CoreApplicationPrivate::onDisconnected);
+    // Bytes that came with the connection are read at once.
+    if (controlSocket->bytesAvailable() > 0) onReadyRead();
+    return true;
+}
+
+void CoreApplicationPrivate::onReadyRead() {
+    readControlFrames(*controlSocket, pendingLength, frameBuffer, [this](const QByteArray& body) {
+        frameBuffer = body;
+        handleRequest();
+        frameBuffer.clear();
+    });
+}
+
+void CoreApplicationPrivate::handleRequest() {
+    qDebug("ipc request received: %s", qUtf8Printable(maskSecrets(frameBuffer)));
+    const QVariantMap request = QJsonDocument::fromJson(frameBuffer).object().toVariantMap();
+    const QString command = request.value(QStringLiteral("command")).toString();
+    qInfo("command \"%s\" received", qUtf8Printable(command));
+    if (command == QLatin1String("start")) {
+        const bool ok = start(request.value(QStringLiteral("settings")).toMap());
+        if (ok) {
+            qInfo("gost-hosts regex: \"%s\"", qUtf8Printable(SharedProxyConfig::instance().gostHostsRegex.pattern()));
+            qInfo("user proxy settings: %s", qUtf8Printable(SharedProxyConfig::instance().upstreamProxy.toString()));
+        }
+        if (controlSocket) {
+            controlSocket->write(startReply(command, CpCurl::isLoaded(), ok, settings.port));
+            controlSocket->flush();
+        }
+        return;
+    }
+    if (command == QLatin1String("stop")) {
+        QCoreApplication::quit();
+        return;
+    }
+    qWarning("bad ipc request: %s", qUtf8Printable(maskSecrets(frameBuffer)));
+}
+
+void CoreApplicationPrivate::onDisconnected() {
+    qCritical("ipc socket disconnected");
+    QCoreApplication::quit();
+}
+
+void CoreApplicationPrivate::onAboutToQuit() {
+    qInfo("stop %s", kProgramName);
+    httpProxyServer.reset();
+    c_stopTunnixServerSync();
+    CpCurl::unload();
+    if (controlSocket) controlSocket->disconnect(this);
 }

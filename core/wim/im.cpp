@@ -419,6 +419,9 @@ namespace core::wim
     {
         send_thread_->set_queue_limits(count > 0 ? count : parallel_packets_default);
     }
+    void im::misc_support(int64_t, coll_helper&) {}
+    bool im::is_plexa_login() const { return false; }
+    void im::resume_log_upload_tasks() {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}

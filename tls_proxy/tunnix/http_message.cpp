@@ -93,6 +93,10 @@ Error HttpMessageReader::feed(bool untilHeaderDone, size_t limit) {
         if (done || (untilHeaderDone && headerDone)) return {};
         if (!untilHeaderDone && raw_.size() >= limit) return {};
         if (!pending_.empty()) {
+            if (noBody_ && parser_->response) {
+                if (noBody_()) parser_->response->skip(true);
+                noBody_ = nullptr;
+            }
             error_code ec;
             size_t used = parser_->with([&](auto& p) {
                 p.eager(!untilHeaderDone);
@@ -118,10 +122,10 @@ Error HttpMessageReader::feed(bool untilHeaderDone, size_t limit) {
     }
 }
 
-Error HttpMessageReader::ReadHead(bool noBody) {
+Error HttpMessageReader::ReadHead(std::function<bool()> noBody) {
     head_ = HttpHead{};
     parser_ = std::make_unique<Parser>(kind_, head_);
-    if (noBody && parser_->response) parser_->response->skip(true);
+    noBody_ = std::move(noBody);
     if (Error e = feed(true, 0)) return e;
     parser_->with([this](auto& p) {
         head_.keepAlive = p.keep_alive();

@@ -2,8 +2,9 @@
 // Reads HTTP/1.1 messages from a stream and keeps the exact bytes taken for each, chunk
 // framing included, so messages can be passed on unchanged.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,13 @@ public:
     HttpMessageReader& operator=(const HttpMessageReader&) = delete;
 
     // Reads the start line and header fields of the next message. `noBody` frames a response
-    // that has no body whatever its header says (the answer to a HEAD request).
-    Error ReadHead(bool noBody = false);
+    // that has no body whatever its header says (the answer to a HEAD request). The decision
+    // is asked for once the message's first bytes are there, when the request it answers has
+    // surely been sent.
+    Error ReadHead(std::function<bool()> noBody);
+    Error ReadHead(bool noBody = false) {
+        return ReadHead(noBody ? std::function<bool()>([] { return true; }) : std::function<bool()>());
+    }
     // Reads the body: Content-Length bytes, the chunked body, or (for a response without a
     // length) everything up to the end of the stream. With a limit it returns early once the
     // raw record holds that many bytes; Done tells whether the message is complete.
@@ -61,6 +67,7 @@ private:
     netutil::Reader& source_;
     Kind kind_;
     std::unique_ptr<Parser> parser_;
+    std::function<bool()> noBody_;
     HttpHead head_;
     std::string pending_;  // taken from the stream, not yet parsed
     std::string raw_;      // parsed bytes of the current message

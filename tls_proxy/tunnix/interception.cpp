@@ -22,8 +22,10 @@ bool incrementResponseCounter(asyncutil::CountingStateFlow& counter, const logge
 }
 
 bool answerUpstreamNotAvailable(netutil::Conn& client, InterceptionState& state, const logger::Record& log) {
-    int64_t pending = state.pendingRequests.exchange(0);
+    int64_t pending;
     {
+        std::lock_guard forward(state.forwardMu);
+        pending = state.pendingRequests.exchange(0);
         std::lock_guard lock(state.forwardedMu);
         state.forwardedHead.clear();
     }
@@ -62,13 +64,13 @@ void logBodyFailure(const logger::Record& log, const HttpHead& head, const Error
 void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstream, InterceptionState& state,
                   const logger::Record& log) {
     HttpMessageReader reader(*upstream, HttpMessageReader::Kind::Response);
+    // Whether the oldest request still waiting for its answer was a HEAD request.
+    auto answersHead = [&state] {
+        std::lock_guard lock(state.forwardedMu);
+        return !state.forwardedHead.empty() && state.forwardedHead.front();
+    };
     for (uint64_t j = 0;;) {
-        bool headRequest = false;
-        {
-            std::lock_guard lock(state.forwardedMu);
-            if (!state.forwardedHead.empty()) headRequest = state.forwardedHead.front();
-        }
-        if (Error e = reader.ReadHead(headRequest)) {
+        if (Error e = reader.ReadHead(answersHead)) {
             log.With("error", e).Error("failed to read response");
             reader.Discard();
             if (!answerUpstreamNotAvailable(*client, state, log)) return;
@@ -190,16 +192,23 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
                 if (!incrementResponseCounter(*state->responseCounter, log)) return;
             }
         } else {
+            Error writeErr;
             {
-                std::lock_guard lock(state->forwardedMu);
-                state->forwardedHead.push_back(request.method == "HEAD");
-            }
-            if (Error e = upstream->Write(raw).err) {
+                std::lock_guard forward(state->forwardMu);
                 {
                     std::lock_guard lock(state->forwardedMu);
-                    if (!state->forwardedHead.empty()) state->forwardedHead.pop_back();
+                    state->forwardedHead.push_back(request.method == "HEAD");
                 }
-                log.With("error", e).Error("failed to write request");
+                writeErr = upstream->Write(raw).err;
+                if (writeErr) {
+                    std::lock_guard lock(state->forwardedMu);
+                    if (!state->forwardedHead.empty()) state->forwardedHead.pop_back();
+                } else {
+                    state->pendingRequests.fetch_add(1);
+                }
+            }
+            if (writeErr) {
+                log.With("error", writeErr).Error("failed to write request");
                 if (Error w = client->Write(kUpstreamNotAvailableAnswer).err) {
                     log.With("error", w).Error("failed to write HTTP 591 response to client");
                     return;
@@ -207,7 +216,6 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
                 if (!incrementResponseCounter(*state->responseCounter, log)) return;
                 continue;
             }
-            state->pendingRequests.fetch_add(1);
         }
         if (!request.keepAlive) {
             log.Info("Connection: close");

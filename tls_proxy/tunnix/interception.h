@@ -33,6 +33,10 @@ struct InterceptionState {
     // body whatever its header says.
     std::mutex forwardedMu;
     std::deque<bool> forwardedHead;
+    // Held across writing a request upstream and counting it as pending, and across taking
+    // the pending count after an upstream failure: a request whose write has just succeeded
+    // is always counted before the count is taken, so it cannot go unanswered.
+    std::mutex forwardMu;
 };
 
 // The exact bytes of a local answer.

@@ -1,0 +1,8 @@
+// The GOST TLS proxy program: started by the main client, driven over its control channel.
+#include "gost_proxy/core_application.h"
+
+int main(int argc, char** argv) {
+    CoreApplication app(argc, argv);
+    if (!app.init()) return -1;
+    return app.exec();
+}
