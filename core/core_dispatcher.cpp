@@ -662,6 +662,105 @@ namespace core
         // No GOST proxy controller exists in this build, so the mode changes nothing.
     }
 
+    void core_dispatcher::set_encryption_enabled(bool enabled)
+    {
+        if (enabled == encryption_enabled_)
+            return;
+        encryption_enabled_ = enabled;
+        qInfo().noquote() << QStringLiteral("[set_encryption_enabled] encryption_enabled=%1").arg(enabled ? 1 : 0);
+        if (const auto engine = get_im())
+            engine->on_encryption_enabled_changed();
+        remove_folder(Utils::getProductDataPath() + QStringLiteral("/stats"));
+        if (gui_settings_)
+            gui_settings_->save_if_needed(true);
+        if (theme_settings_)
+            theme_settings_->save_if_needed(true);
+        if (im_container_)
+            im_container_->save_ims();
+        store_core_value(core_settings_values::encryption_enabled, enabled);
+    }
+
+    namespace
+    {
+        QString proxy_text(const proxy_settings& settings) { return settings.use_proxy ? settings.to_string() : QStringLiteral("disabled"); }
+    }
+
+    void core_dispatcher::set_user_proxy_settings(const proxy_settings& settings)
+    {
+        proxy_settings current;
+        {
+            std::lock_guard lock(mutex_);
+            if (!proxy_settings_manager_)
+            {
+                qCritical("failed to switch user proxy: proxy settings manager is null");
+                return;
+            }
+            proxy_settings_manager_->set_user_settings(settings);
+            current = proxy_settings_manager_->get_current_settings();
+        }
+        set_encryption_mode(encryption_mode_, true);
+        post_proxy_change(current);
+        qInfo("switch to user proxy: \"%s\"", qUtf8Printable(proxy_text(current)));
+    }
+
+    bool core_dispatcher::switch_to_alternative_proxy()
+    {
+        proxy_settings current;
+        {
+            std::lock_guard lock(mutex_);
+            if (!proxy_settings_manager_)
+            {
+                qCritical("failed to switch proxy: proxy settings manager is null");
+                return false;
+            }
+            if (!proxy_settings_manager_->try_use_system_proxy())
+            {
+                qWarning("failed to switch proxy: failed to apply alternative settings");
+                return false;
+            }
+            current = proxy_settings_manager_->get_current_settings();
+        }
+        post_proxy_change(current);
+        qInfo("switch to proxy: \"%s\"", qUtf8Printable(proxy_text(current)));
+        return true;
+    }
+
+    void core_dispatcher::reset_connections() { curl_handler::instance().reset_connections(); }
+
+    void core_dispatcher::set_reactions_enabled(bool enabled)
+    {
+        if (enabled == reactions_enabled_)
+            return;
+        qInfo("feature <message-reactions> = %s", enabled ? "on" : "off");
+        const auto engine = get_im();
+        if (!engine)
+        {
+            qWarning("reset reactions context failed");
+            return;
+        }
+        reactions_enabled_ = enabled;
+        engine->reset_reactions_context();
+        store_core_value(core_settings_values::reactions_enabled, enabled);
+    }
+
+    void core_dispatcher::set_reaction_indicators_enabled(bool enabled)
+    {
+        if (enabled == reaction_indicators_enabled_)
+            return;
+        qInfo("feature <reaction_indicators> = %s", enabled ? "on" : "off");
+        const auto engine = get_im();
+        if (!engine)
+        {
+            qWarning("update reaction indicators failed");
+            return;
+        }
+        reaction_indicators_enabled_ = enabled;
+        if (enabled)
+            engine->start_reaction_indicators();
+        else
+            engine->stop_reaction_indicators();
+    }
+
     void core_dispatcher::execute_core_context(std::function<void()> function)
     {
         std::lock_guard lock(mutex_);

@@ -107,6 +107,16 @@ namespace core
 
         // The network encryption mode; without a GOST proxy controller nothing changes.
         void set_encryption_mode(int32_t mode, bool force);
+        // Whether local files are stored encrypted; a change rewrites the settings stores.
+        void set_encryption_enabled(bool enabled);
+        void set_user_proxy_settings(const proxy_settings& settings);
+        // Falls back to the system's proxy; false when the manager cannot.
+        bool switch_to_alternative_proxy();
+        void reset_connections();
+        void set_reactions_enabled(bool enabled);
+        void set_reaction_indicators_enabled(bool enabled);
+        bool is_reactions_enabled() const { return reactions_enabled_; }
+        bool is_reaction_indicators_enabled() const { return reaction_indicators_enabled_; }
 
         std::string get_device_id() const;
         bool is_local_pin_enabled() const;
@@ -227,6 +237,7 @@ namespace core
         bool login_completed_ = false;
         bool encryption_enabled_ = false;
         bool reactions_enabled_ = false;
+        bool reaction_indicators_enabled_ = false;
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;
     };
 

@@ -184,6 +184,10 @@ namespace core::wim
         // Whether the session was signed in through the authentication service.
         virtual bool is_plexa_login() const;
         virtual void resume_log_upload_tasks();
+        virtual void on_encryption_enabled_changed();
+        virtual void reset_reactions_context();
+        virtual void start_reaction_indicators();
+        virtual void stop_reaction_indicators();
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
