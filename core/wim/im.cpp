@@ -431,6 +431,7 @@ namespace core::wim
     bool im::is_plexa_login() const { return false; }
     void im::resume_log_upload_tasks() {}
     void im::on_encryption_enabled_changed() {}
+    bool im::has_superapp_access_token() const { return false; }
     void im::reset_reactions_context() {}
     void im::start_reaction_indicators() {}
     void im::stop_reaction_indicators() {}

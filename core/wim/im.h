@@ -190,6 +190,7 @@ namespace core::wim
         virtual bool is_plexa_login() const;
         virtual void resume_log_upload_tasks();
         virtual void on_encryption_enabled_changed();
+        virtual bool has_superapp_access_token() const;
         virtual void reset_reactions_context();
         virtual void start_reaction_indicators();
         virtual void stop_reaction_indicators();
