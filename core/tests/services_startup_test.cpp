@@ -15,12 +15,7 @@
 #include "services_test_support.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
-using core::testing::write_file;
+using namespace core::testing;
 
 namespace
 {
@@ -63,14 +58,12 @@ namespace
         return false;
     }
 
-    class ServicesStartup : public ::testing::Test
+    class ServicesStartup : public core::testing::product_folders_test
     {
     protected:
         void SetUp() override
         {
-            QDir(data_path()).removeRecursively();
-            QDir(settings_path()).removeRecursively();
-            QDir().mkpath(data_path());
+            product_folders_test::SetUp();
             GetAppConfig().setValue(QStringLiteral("stats/send_when_logged_out"), false);
         }
         void TearDown() override { GetAppConfig().setValue(QStringLiteral("stats/send_when_logged_out"), false); }
