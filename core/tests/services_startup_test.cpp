@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSslConfiguration>
+
 #include "common/app_config/app_config.h"
+#include "common/certificates/root_certificates.h"
 #include "core/collection_helper.h"
 #include "core/core_settings.h"
 #include "core/gui_settings.h"
@@ -97,6 +100,21 @@ TEST_F(ServicesStartup, FirstAndSecondStartFromTheSettingsFiles)
     const auto second = read_core_settings();
     EXPECT_EQ(core_text(second, core::core_settings_values::locale), "de-de");
     EXPECT_EQ(core_text(second, core::core_settings_values::device_id), core_text(stored, core::core_settings_values::device_id));
+}
+
+TEST_F(ServicesStartup, LinkingTrustsTheBuiltInRootsInQtsConnections)
+{
+    service_core core;
+    const auto trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+    int builtin = 0;
+    for (const auto& certificate : common::builtin_root_certificates())
+    {
+        if (certificate.isNull())
+            continue;
+        ++builtin;
+        EXPECT_EQ(trusted.count(certificate), 1) << certificate.subjectDisplayName().toStdString();
+    }
+    EXPECT_GT(builtin, 0);
 }
 
 TEST_F(ServicesStartup, AShortDeviceIdIsReplaced)
