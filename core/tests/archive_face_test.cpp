@@ -22,14 +22,7 @@ using namespace core::testing::archive;
 
 namespace
 {
-    history_message_sptr message(int64_t id, int64_t prev)
-    {
-        auto m = std::make_shared<history_message>();
-        m->msgid = id;
-        m->prev_msgid = prev;
-        m->text = QStringLiteral("m%1").arg(id);
-        return m;
-    }
+    history_message_sptr message(int64_t id, int64_t prev) { return chained_message(id, prev); }
 
     template <typename T>
     T await(std::future<T>& f)
