@@ -6,12 +6,16 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QSslConfiguration>
 #include <QStringList>
 
 #include "common/app_config/app_config.h"
 #include "common/config/configuration.h"
 #include "common/files/product_folders.h"
+#include "common/utils/federated_id.h"
 #include "common/version/system_info.h"
 #include "core/async_task.h"
 #include "core/collection_helper.h"
@@ -20,6 +24,9 @@
 #include "core/gui_settings.h"
 #include "core/im_container.h"
 #include "core/main_thread.h"
+#include "core/profiler.h"
+#include "core/send_feedback_form.h"
+#include "core/tools/id_checks.h"
 #include "core/scheduler.h"
 #include "core/stats/app_metrics.h"
 #include "core/stats/stats_events.h"
@@ -255,13 +262,14 @@ namespace core
         }
     }
 
-    core_dispatcher::core_dispatcher() = default;
+    core_dispatcher::core_dispatcher() { profiler::set_enabled(false); }
 
     core_dispatcher::~core_dispatcher()
     {
         // A dispatcher destroyed while still linked stops its threads first.
         if (core_thread_)
             unlink_gui();
+        profiler::flush_process_stats();
     }
 
     void core_dispatcher::link_gui(icore_interface* core_face, const common::core_gui_settings& settings)
@@ -333,6 +341,8 @@ namespace core
         if (core_settings_->init_default())
             core_settings_->save();
 
+        migrate_app_ini(*core_settings_);
+
         {
             auto manager = std::make_unique<proxy_settings_manager>(*core_settings_, Utils::getProxyIniPath(false));
             std::lock_guard lock(mutex_);
@@ -367,6 +377,7 @@ namespace core
         qInfo("is_keep_local_data = %d", is_keep_logged_in() ? 1 : 0);
         open_theme_settings();
 
+        post_theme_settings();
         post_gui_settings();
         post_proxy_change(get_proxy_settings());
         post_core_logins();
@@ -498,13 +509,144 @@ namespace core
 
     void core_dispatcher::dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params)
     {
-        if (message == "ulogostproxy/replacements_changed")
-            on_gost_replacements_changed(params);
-        else if (im_container_)
+        using handler = void (core_dispatcher::*)(int64_t, coll_helper&);
+        static const std::pair<std::string_view, handler> own_messages[] = {
+            { "settings/value/set", &core_dispatcher::on_settings_value_set },
+            { "settings/save", &core_dispatcher::on_settings_save },
+            { "profiler/proc/start", &core_dispatcher::on_profiler_start },
+            { "profiler/proc/stop", &core_dispatcher::on_profiler_stop },
+            { "themes/settings/set", &core_dispatcher::on_theme_settings_set },
+            { "themes/default/id", &core_dispatcher::on_theme_default_id },
+            { "themes/default/scheme", &core_dispatcher::on_theme_default_scheme },
+            { "themes/default/wallpaper/id", &core_dispatcher::on_theme_default_wallpaper_id },
+            { "themes/wallpaper/urls", &core_dispatcher::on_theme_wallpaper_urls },
+            { "feedback/send/form", &core_dispatcher::on_feedback_send_form },
+            { "feedback/send/misc/support", &core_dispatcher::on_feedback_misc_support },
+            { "ulogostproxy/replacements_changed", &core_dispatcher::on_gost_replacements_changed },
+        };
+        for (const auto& [name, serve] : own_messages)
+        {
+            if (name == message)
+            {
+                (this->*serve)(seq, params);
+                return;
+            }
+        }
+        if (im_container_)
             im_container_->dispatch(message, seq, params);
     }
 
-    void core_dispatcher::on_gost_replacements_changed(coll_helper& params)
+    namespace
+    {
+        // A request's stream value as bytes; an absent value is empty.
+        tools::binary_stream stream_value(const coll_helper& params, std::string_view name)
+        {
+            tools::binary_stream bytes;
+            if (auto stream = params.get_value_as_stream(name); stream && !stream->empty())
+            {
+                const auto size = stream->size();
+                bytes.write_bytes(stream->read(size), size);
+            }
+            return bytes;
+        }
+    }
+
+    void core_dispatcher::on_settings_value_set(int64_t, coll_helper& params)
+    {
+        if (!gui_settings_)
+            return;
+        auto value = stream_value(params, "value");
+        gui_settings_->set_value(params.get_value_as_qstring("name"), value);
+    }
+
+    void core_dispatcher::on_settings_save(int64_t, coll_helper&)
+    {
+        if (gui_settings_)
+            gui_settings_->save_if_needed(false);
+    }
+
+    void core_dispatcher::on_profiler_start(int64_t, coll_helper& params)
+    {
+        profiler::process_started(params.get_value_as_string("name"), params.get_value_as_int64("id"), params.get_value_as_int64("ts"));
+    }
+
+    void core_dispatcher::on_profiler_stop(int64_t, coll_helper& params)
+    {
+        profiler::process_finished(params.get_value_as_int64("id"), params.get_value_as_int64("ts"));
+    }
+
+    void core_dispatcher::on_theme_settings_set(int64_t, coll_helper& params)
+    {
+        if (!theme_settings_)
+            return;
+        auto value = stream_value(params, "value");
+        theme_settings_->set_value(params.get_value_as_qstring("name"), value);
+        theme_settings_->save_if_needed(false);
+    }
+
+    void core_dispatcher::on_theme_default_id(int64_t, coll_helper& params)
+    {
+        if (!theme_settings_)
+            return;
+        theme_settings_->set_theme(params.get_value_as_string("id"));
+        theme_settings_->save_if_needed(false);
+    }
+
+    void core_dispatcher::on_theme_default_scheme(int64_t, coll_helper& params)
+    {
+        if (!theme_settings_)
+            return;
+        theme_settings_->set_scheme(params.get_value_as_string("scheme"));
+        theme_settings_->save_if_needed(false);
+    }
+
+    void core_dispatcher::on_theme_default_wallpaper_id(int64_t, coll_helper& params)
+    {
+        if (!theme_settings_)
+            return;
+        if (const auto id = params.get_value_as_string("global_wp_id"); !id.empty())
+            theme_settings_->set_global_wallpaper_id(id);
+        else
+            theme_settings_->reset_global_wallpaper_id();
+        theme_settings_->erase_value(QStringLiteral("id"));
+        theme_settings_->save_if_needed(false);
+    }
+
+    void core_dispatcher::on_theme_wallpaper_urls(int64_t, coll_helper& params)
+    {
+        if (!theme_settings_)
+            return;
+        std::vector<wallpaper_urls> urls;
+        if (const auto array = params.get_value_as_array("wallpapers"))
+        {
+            for (int32_t i = 0; i < array->size(); ++i)
+            {
+                const coll_helper item(array->get_at(i)->get_as_collection(), false);
+                urls.push_back({ item.get_value_as_qstring("id"), item.get_value_as_qstring("image_url"), item.get_value_as_qstring("preview_url") });
+            }
+        }
+        theme_settings_->set_wallpaper_urls(std::move(urls));
+    }
+
+    void core_dispatcher::on_feedback_send_form(int64_t seq, coll_helper& params)
+    {
+        auto sender = std::make_shared<send_feedback_form>(send_feedback_form::form::from_collection(params));
+        sender->send([this, seq, sender](bool succeeded) {
+            if (ibase_ptr<icollection> collection{ create_collection() })
+            {
+                coll_helper(collection.get(), false).set_value_as_bool("succeeded", succeeded);
+                post_message_to_gui("feedback/sent", seq, collection.get());
+            }
+        });
+    }
+
+    void core_dispatcher::on_feedback_misc_support(int64_t seq, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->misc_support(seq, params);
+    }
+
+    void core_dispatcher::on_gost_replacements_changed(int64_t, coll_helper& params)
     {
         gost_replacements_ = QByteArray::fromStdString(params.get_value_as_string("replacements"));
         set_encryption_mode(encryption_mode_, false);
@@ -518,6 +660,105 @@ namespace core
     void core_dispatcher::set_encryption_mode(int32_t, bool)
     {
         // No GOST proxy controller exists in this build, so the mode changes nothing.
+    }
+
+    void core_dispatcher::set_encryption_enabled(bool enabled)
+    {
+        if (enabled == encryption_enabled_)
+            return;
+        encryption_enabled_ = enabled;
+        qInfo().noquote() << QStringLiteral("[set_encryption_enabled] encryption_enabled=%1").arg(enabled ? 1 : 0);
+        if (const auto engine = get_im())
+            engine->on_encryption_enabled_changed();
+        remove_folder(Utils::getProductDataPath() + QStringLiteral("/stats"));
+        if (gui_settings_)
+            gui_settings_->save_if_needed(true);
+        if (theme_settings_)
+            theme_settings_->save_if_needed(true);
+        if (im_container_)
+            im_container_->save_ims();
+        store_core_value(core_settings_values::encryption_enabled, enabled);
+    }
+
+    namespace
+    {
+        QString proxy_text(const proxy_settings& settings) { return settings.use_proxy ? settings.to_string() : QStringLiteral("disabled"); }
+    }
+
+    void core_dispatcher::set_user_proxy_settings(const proxy_settings& settings)
+    {
+        proxy_settings current;
+        {
+            std::lock_guard lock(mutex_);
+            if (!proxy_settings_manager_)
+            {
+                qCritical("failed to switch user proxy: proxy settings manager is null");
+                return;
+            }
+            proxy_settings_manager_->set_user_settings(settings);
+            current = proxy_settings_manager_->get_current_settings();
+        }
+        set_encryption_mode(encryption_mode_, true);
+        post_proxy_change(current);
+        qInfo("switch to user proxy: \"%s\"", qUtf8Printable(proxy_text(current)));
+    }
+
+    bool core_dispatcher::switch_to_alternative_proxy()
+    {
+        proxy_settings current;
+        {
+            std::lock_guard lock(mutex_);
+            if (!proxy_settings_manager_)
+            {
+                qCritical("failed to switch proxy: proxy settings manager is null");
+                return false;
+            }
+            if (!proxy_settings_manager_->try_use_system_proxy())
+            {
+                qWarning("failed to switch proxy: failed to apply alternative settings");
+                return false;
+            }
+            current = proxy_settings_manager_->get_current_settings();
+        }
+        post_proxy_change(current);
+        qInfo("switch to proxy: \"%s\"", qUtf8Printable(proxy_text(current)));
+        return true;
+    }
+
+    void core_dispatcher::reset_connections() { curl_handler::instance().reset_connections(); }
+
+    void core_dispatcher::set_reactions_enabled(bool enabled)
+    {
+        if (enabled == reactions_enabled_)
+            return;
+        qInfo("feature <message-reactions> = %s", enabled ? "on" : "off");
+        const auto engine = get_im();
+        if (!engine)
+        {
+            qWarning("reset reactions context failed");
+            return;
+        }
+        reactions_enabled_ = enabled;
+        engine->reset_reactions_context();
+        store_core_value(core_settings_values::reactions_enabled, enabled);
+    }
+
+    void core_dispatcher::set_reaction_indicators_enabled(bool enabled)
+    {
+        if (enabled == reaction_indicators_enabled_)
+            return;
+        qInfo("feature <reaction_indicators> = %s", enabled ? "on" : "off");
+        const auto engine = get_im();
+        if (!engine)
+        {
+            qWarning("update reaction indicators failed");
+            return;
+        }
+        reaction_indicators_enabled_ = enabled;
+        if (enabled)
+            engine->start_reaction_indicators();
+        else
+            engine->stop_reaction_indicators();
     }
 
     void core_dispatcher::execute_core_context(std::function<void()> function)
@@ -961,6 +1202,138 @@ namespace core
             core_settings_->set_value(core_settings::id(core_settings_values::locale_was_changed), locale != *first_locale_);
         core_settings_->set_value(locale_id, std::string_view(locale.toStdString()));
         core_settings_->save();
+    }
+
+    void core_dispatcher::migrate_app_ini(core_settings& settings)
+    {
+        QSettings file(QStringLiteral("%1/app.ini").arg(Utils::getProductDataPath()), QSettings::IniFormat);
+        if (file.contains(QStringLiteral("migration/migrated")))
+            return;
+
+        qInfo("migrate app.ini");
+        const QString reported = QStringLiteral("gdpr/agreement_reported_to_server");
+        const QString agreed = QStringLiteral("gdpr/user_has_agreed");
+        if (file.contains(reported) && file.contains(agreed))
+        {
+            qInfo("migrate gdpr settings");
+            settings.set_value(core_settings::id(core_settings_values::user_agreement_state), int32_t(file.value(reported).toInt()));
+            settings.set_value(core_settings::id(core_settings_values::user_has_agreed), file.value(agreed).toBool());
+            settings.save();
+        }
+        if (file.value(QStringLiteral("keep_user_desktop_entry")).toBool())
+        {
+            qInfo("migrate keep_user_desktop_entry");
+            GetAppConfig().setValue(QStringLiteral("dev/keep_user_desktop_entry"), true);
+        }
+
+        const auto known = AppConfig::defaultValues();
+        for (const auto& key : file.allKeys())
+        {
+            if (!known.contains(key))
+                file.remove(key);
+        }
+        file.setValue(QStringLiteral("migration/migrated"), true);
+        file.sync();
+    }
+
+    QString core_dispatcher::get_themes_folder() const { return Utils::getProductDataPath() + QStringLiteral("/themes"); }
+
+    QString core_dispatcher::get_themes_description_path() const { return get_themes_folder() + QStringLiteral("/themes.json"); }
+
+    QStringList core_dispatcher::get_user_theme_folders() const
+    {
+        const auto is_account_id = [](const QString& id) {
+            const std::string text = id.toStdString();
+            return tools::is_digits(text) || tools::is_email(text) || tools::is_phone_number(text) ||
+                   !Utils::parseAimidWithFileId(id).getTenantId().isEmpty();
+        };
+        QStringList folders;
+        for (const auto& entry : QDir(get_themes_folder()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        {
+            const QString name = entry.fileName();
+            if (name.startsWith(QLatin1Char('u')) && is_account_id(name.mid(1)))
+                folders.push_back(name);
+        }
+        return folders;
+    }
+
+    void core_dispatcher::post_theme_settings()
+    {
+        ibase_ptr<icollection> collection(create_collection());
+        if (!collection)
+            return;
+        coll_helper coll(collection.get(), false);
+        if (theme_settings_)
+            theme_settings_->serialize_to_collection(coll);
+
+        QFile description(get_themes_description_path());
+        if (description.open(QIODevice::ReadOnly))
+        {
+            QByteArray meta = description.readAll();
+            meta.append(4, '\0');
+            ibase_ptr<istream> stream(collection->create_stream());
+            stream->write(reinterpret_cast<const uint8_t*>(meta.constData()), meta.size());
+            coll.set_value_as_stream("meta", stream.get());
+        }
+        else if (!get_themes_meta_version().empty())
+        {
+            set_themes_meta_version({});
+        }
+
+        ibase_ptr<iarray> folders(collection->create_array());
+        for (const auto& folder : get_user_theme_folders())
+        {
+            ibase_ptr<ivalue> value(collection->create_value());
+            value->set_as_string(folder);
+            folders->push_back(value.get());
+        }
+        coll.set_value_as_array("user_folders", folders.get());
+        post_message_to_gui("themes/settings", 0, collection.get());
+    }
+
+    void core_dispatcher::on_login_complete()
+    {
+        if (!login_completed_)
+        {
+            qInfo("login completed");
+            pending_login_.clear();
+            login_completed_ = true;
+            resetStatsServices();
+            const auto engine = get_im();
+            if (engine && is_logs_upload_requests_enabled())
+                engine->resume_log_upload_tasks();
+            if (statistics_)
+            {
+                const QString type = engine && engine->is_plexa_login() ? QStringLiteral("plexa") : QStringLiteral("otp");
+                statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::app_launch), { { QStringLiteral("session_type"), type } });
+                statistics_->add_vireo_event(stats_event_name(stats_event::app_launch), { type });
+            }
+        }
+        post_message_to_gui("login/complete", 0, nullptr);
+    }
+
+    void core_dispatcher::on_logout_complete()
+    {
+        if (!login_completed_)
+            return;
+        qInfo("logout completed");
+        login_completed_ = false;
+        post_message_to_gui("logout/complete", 0, nullptr);
+        messenger_enabled_ = false;
+        reset_kappel();
+        resetStatsServices();
+    }
+
+    void core_dispatcher::notify_new_user(const im_login_id& account)
+    {
+        if (im_container_ && !im_container_->has_account(account.login))
+            post_message_to_gui("login_new_user", 0, nullptr);
+    }
+
+    void core_dispatcher::repost_gui_settings()
+    {
+        if (gui_settings_)
+            post_gui_settings();
     }
 
     void core_dispatcher::post_proxy_change(const proxy_settings& settings)

@@ -107,6 +107,16 @@ namespace core
 
         // The network encryption mode; without a GOST proxy controller nothing changes.
         void set_encryption_mode(int32_t mode, bool force);
+        // Whether local files are stored encrypted; a change rewrites the settings stores.
+        void set_encryption_enabled(bool enabled);
+        void set_user_proxy_settings(const proxy_settings& settings);
+        // Falls back to the system's proxy; false when the manager cannot.
+        bool switch_to_alternative_proxy();
+        void reset_connections();
+        void set_reactions_enabled(bool enabled);
+        void set_reaction_indicators_enabled(bool enabled);
+        bool is_reactions_enabled() const { return reactions_enabled_; }
+        bool is_reaction_indicators_enabled() const { return reaction_indicators_enabled_; }
 
         std::string get_device_id() const;
         bool is_local_pin_enabled() const;
@@ -144,7 +154,18 @@ namespace core
         void set_messenger_enabled(bool enabled) { messenger_enabled_ = enabled; }
         void set_pending_login(const QString& login) { pending_login_ = login; }
         void set_recents_avatar_size(int32_t size) { core_gui_settings_.recents_avatars_size = static_cast<uint32_t>(size); }
-        void on_logout_complete() {}
+        // Login state reported by the session engine and the registry.
+        void on_login_complete();
+        void on_logout_complete();
+        bool is_login_completed() const { return login_completed_; }
+        void notify_new_user(const im_login_id& account);
+        void repost_gui_settings();
+
+        QString get_themes_folder() const;
+        QString get_themes_description_path() const;
+        // The themes folder's sub-folders that belong to an account: "u" and an account id.
+        QStringList get_user_theme_folders() const;
+        void post_theme_settings();
 
         // Values of "core.stg"; every setter writes the file at once.
         std::string get_themes_meta_version() const;
@@ -168,7 +189,21 @@ namespace core
         void shutdown();
         ibase_ptr<icollection> create_settings_message();
         void dispatch_gui_message(std::string_view message, int64_t seq, coll_helper& params);
-        void on_gost_replacements_changed(coll_helper& params);
+        void migrate_app_ini(core_settings& settings);
+
+        // Messages the dispatcher serves itself.
+        void on_settings_value_set(int64_t seq, coll_helper& params);
+        void on_settings_save(int64_t seq, coll_helper& params);
+        void on_profiler_start(int64_t seq, coll_helper& params);
+        void on_profiler_stop(int64_t seq, coll_helper& params);
+        void on_theme_settings_set(int64_t seq, coll_helper& params);
+        void on_theme_default_id(int64_t seq, coll_helper& params);
+        void on_theme_default_scheme(int64_t seq, coll_helper& params);
+        void on_theme_default_wallpaper_id(int64_t seq, coll_helper& params);
+        void on_theme_wallpaper_urls(int64_t seq, coll_helper& params);
+        void on_feedback_send_form(int64_t seq, coll_helper& params);
+        void on_feedback_misc_support(int64_t seq, coll_helper& params);
+        void on_gost_replacements_changed(int64_t seq, coll_helper& params);
         void open_gui_settings();
         void open_theme_settings();
         void apply_parallel_packets_count();
@@ -199,8 +234,10 @@ namespace core
         QString pending_login_;
         std::optional<QString> first_locale_;
         bool messenger_enabled_ = false;
+        bool login_completed_ = false;
         bool encryption_enabled_ = false;
         bool reactions_enabled_ = false;
+        bool reaction_indicators_enabled_ = false;
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;
     };
 

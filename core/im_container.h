@@ -40,6 +40,7 @@ namespace core
         QString get_login() const;
         QString get_first_login() const;
         bool update_login(im_login_id& login);
+        bool has_account(const QString& login) const { return logins_->contains(login); }
         void save_ims();
         void download_file(int32_t priority, const QString& file_url, const QString& destination, const QString& download_id, bool force,
                            std::function<void(bool)> completion);

@@ -119,4 +119,9 @@ namespace core
         login = logins_.front();
         return true;
     }
+
+    bool im_login_list::contains(const QString& login) const
+    {
+        return std::any_of(logins_.begin(), logins_.end(), [&login](const im_login_id& stored) { return stored.login == login; });
+    }
 }

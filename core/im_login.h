@@ -26,6 +26,7 @@ namespace core
         void reset();
         bool get_first_login(im_login_id& login) const;
         bool empty() const { return logins_.empty(); }
+        bool contains(const QString& login) const;
 
     private:
         QString path_;

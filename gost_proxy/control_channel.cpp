@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+
 void readControlFrames(QIODevice& device, qint32& pendingLength, QByteArray& frameBuffer,
                        const std::function<void(const QByteArray& body)>& handle) {
     for (;;) {
@@ -17,7 +19,9 @@ void readControlFrames(QIODevice& device, qint32& pendingLength, QByteArray& fra
         // A negative length is never completed: nothing more of this stream is read.
         if (pendingLength < 0) return;
         if (pendingLength == 0) continue;
-        frameBuffer += device.read(pendingLength - frameBuffer.size());
+        // Only what has arrived is read: a large length must not reserve its size up front.
+        const qint64 missing = pendingLength - frameBuffer.size();
+        frameBuffer += device.read(std::min(missing, device.bytesAvailable()));
         if (frameBuffer.size() == pendingLength) {
             const QByteArray body = frameBuffer;
             pendingLength = 0;

@@ -88,9 +88,10 @@ namespace core::archive
         closer close{ file };
         const size_t first = out.size();
         out.reserve(first + headers.size());
+        tools::binary_stream block;
         for (const auto& header : headers)
         {
-            tools::binary_stream block;
+            block.reset();
             if (header.data_offset < 0 || !header.has_data() || !file.read_data_block(header.data_offset, block))
             {
                 qCritical("invalid message data");

@@ -247,14 +247,22 @@ namespace core::archive
         {
             if (blocks_)
                 return blocks_->read(out, size);
-            file_.seekg(position_);
+            // Consecutive reads continue where the file stands; a seek would drop its buffer.
+            if (last_ != last_op::read || file_position_ != position_)
+            {
+                file_.clear();
+                file_.seekg(position_);
+            }
             file_.read(out, size);
             if (file_.gcount() != size)
             {
                 failed_ = true;
+                last_ = last_op::none;
                 return false;
             }
             position_ += size;
+            file_position_ = position_;
+            last_ = last_op::read;
             return true;
         }
 
@@ -262,14 +270,23 @@ namespace core::archive
         {
             if (blocks_)
                 return blocks_->write(data, size);
-            file_.seekp(position_);
+            // Consecutive writes go on without a seek, which would flush the buffer each time.
+            if (last_ != last_op::write || file_position_ != position_)
+            {
+                file_.clear();
+                file_.seekp(position_);
+            }
             file_.write(data, size);
             if (!file_)
             {
                 failed_ = true;
+                last_ = last_op::none;
                 return false;
             }
             position_ += size;
+            file_position_ = position_;
+            last_ = last_op::write;
+            size_ = std::max(size_, position_);
             return true;
         }
 
@@ -294,10 +311,16 @@ namespace core::archive
         {
             if (blocks_)
                 return blocks_->size();
-            file_.clear();
-            file_.seekg(0, std::ios::end);
-            const int64_t end = file_.tellg();
-            return end < 0 ? 0 : end;
+            // The size is learnt once; this stream's own writes keep it current.
+            if (size_ < 0)
+            {
+                file_.clear();
+                file_.seekg(0, std::ios::end);
+                const int64_t end = file_.tellg();
+                size_ = end < 0 ? 0 : end;
+                last_ = last_op::none;
+            }
+            return size_;
         }
 
         bool failed() const { return blocks_ ? blocks_->failed() : failed_; }
@@ -314,6 +337,16 @@ namespace core::archive
         std::unique_ptr<block_crypto> blocks_;
         int64_t position_ = 0;
         bool failed_ = false;
+
+        enum class last_op
+        {
+            none,
+            read,
+            write,
+        };
+        last_op last_ = last_op::none;
+        int64_t file_position_ = -1;
+        int64_t size_ = -1;
     };
 
     // storage

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include <QString>
 
 #include "core/tools/binary_stream.h"
@@ -66,11 +68,12 @@ namespace core::archive::tlv_form
             return nullptr;
         }
         bool has(uint32_t type) const { return find(type) != nullptr; }
-        const std::vector<item>& items() const { return items_; }
+        const boost::container::small_vector<item, 24>& items() const { return items_; }
         size_t size() const { return items_.size(); }
 
     private:
-        std::vector<item> items_;
+        // Most packs hold few records: they are kept without a heap allocation.
+        boost::container::small_vector<item, 24> items_;
         bool ok_ = true;
     };
 

@@ -12,6 +12,13 @@
 
 namespace
 {
+    // Mentions wait for the archive, which needs a running core; here they are handed on at once.
+    struct bench_engine : core::wim::im
+    {
+        bench_engine() : im(core::im_login_id{ 1, QStringLiteral("me@uin") }) {}
+        void on_event_mention_me(core::wim::fetch_event_mention_me*, std::shared_ptr<core::auto_callback> done) override { done->callback(0); }
+    };
+
     // A reply as the service sends them: mostly dialog states, typing and presence, some chat
     // heads, now and then a mention, a gallery change, a poll, a late answer or app data, and
     // call signalling once at the end.
@@ -58,7 +65,7 @@ namespace
     {
         const auto text = mixed_reply(static_cast<int>(state.range(0)));
         const auto body = QByteArray::fromStdString(text);
-        const auto engine = std::make_shared<core::wim::im>(core::im_login_id{ 1, QStringLiteral("me@uin") });
+        const auto engine = std::make_shared<bench_engine>();
         int64_t sink = 0;
         core::bench::run_pair(
             state,

@@ -8,11 +8,13 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 #include "core/tests/transfer_test_support.h"
 #include "core/tools/zone_identifier.h"
 #include "core/wim/loader/async_loader.h"
+#include "testing/http/test_http_server.h"
 
 using namespace core::wim;
 using transfer_testing::alice;
@@ -307,4 +309,172 @@ TEST_F(download_file_sharing_test, unknown_files_and_addresses)
     ASSERT_TRUE(not_shared.wait());
     EXPECT_NE(not_shared.code, loader_errors::success);
     EXPECT_TRUE(files_in(downloads_).isEmpty());
+}
+
+namespace
+{
+    // A files service of canned answers: the metainfo of file <id> names the direct address
+    // "/dl/<id>", whose answers each test chooses.
+    class canned_file_sharing_test : public wim_testing::core_fixture
+    {
+    protected:
+        using answer_function = std::function<test_support::http_response(const test_support::http_request&, const QByteArray& slice)>;
+
+        void SetUp() override
+        {
+            core_fixture::SetUp();
+            root_ = transfer_testing::make_folder("canned");
+            data_ = transfer_testing::pattern(1500000, 12);
+            server_ = transfer_testing::start_tls_server([this](const test_support::http_request& r) { return answer(r); });
+            wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
+            params_ = wim_testing::session_params();
+            run_on_core([this] {
+                loader_ = std::make_shared<async_loader>(root_ + "/content.cache");
+                loader_->set_download_folder(root_);
+            });
+        }
+
+        void TearDown() override
+        {
+            server_.reset();
+            run_on_core([this] { loader_.reset(); });
+            core_fixture::TearDown();
+        }
+
+        test_support::http_response answer(const test_support::http_request& r)
+        {
+            const std::string path = r.path();
+            const std::string id = path.substr(path.rfind('/', path.size() - 2) + 1, std::string::npos);
+            if (path.find("/files/info/") != std::string::npos)
+            {
+                const std::string file = id.substr(0, id.find('/'));
+                return test_support::http_response::text(
+                    200, R"({"status":{"code":200},"result":{"info":{"file_name":")" + file + R"(.bin","file_size":)" +
+                             std::to_string(data_.size()) + R"(,"dlink":"https://localhost:)" + std::to_string(server_->port()) + "/dl/" +
+                             file + R"("},"extra":{}}})");
+            }
+            const std::string range = r.header("range");
+            const auto dash = range.find('-');
+            const qint64 first = std::stoll(range.substr(6, dash - 6));
+            const qint64 last = std::stoll(range.substr(dash + 1));
+            const QByteArray slice = data_.mid(first, last - first + 1);
+            answer_function f;
+            {
+                std::lock_guard lock(mutex_);
+                f = answers_[id];
+            }
+            if (f)
+                return f(r, slice);
+            auto out = test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
+            out.headers.emplace_back("content-range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(data_.size()));
+            return out;
+        }
+
+        void answer_with(const std::string& id, answer_function f)
+        {
+            std::lock_guard lock(mutex_);
+            answers_[id] = std::move(f);
+        }
+
+        void fetch(file_probe& probe, const std::string& id, int64_t request = 1)
+        {
+            run_on_core([&] {
+                loader_->download_file_sharing(150, "bob@tessary.test", QString::fromStdString("https://files.tessary.example/get/" + id), {},
+                                               params_, request, probe.handler());
+            });
+        }
+
+        size_t range_requests() const
+        {
+            size_t n = 0;
+            for (const auto& r : server_->requests())
+                n += r.path().rfind("/dl/", 0) == 0 ? 1 : 0;
+            return n;
+        }
+
+        std::mutex mutex_;
+        std::map<std::string, answer_function> answers_;
+        QByteArray data_;
+        QString root_;
+        std::unique_ptr<test_support::test_http_server> server_;
+        std::shared_ptr<async_loader> loader_;
+        wim_packet_params params_;
+    };
+}
+
+TEST_F(canned_file_sharing_test, client_errors_and_oversized_answers_end_the_download)
+{
+    for (const int status : { 416, 404 })
+    {
+        const std::string id = "Zstatus" + std::to_string(status);
+        answer_with(id, [status](const auto&, const QByteArray&) { return test_support::http_response::text(status, "no"); });
+        file_probe probe;
+        fetch(probe, id);
+        ASSERT_TRUE(probe.wait());
+        EXPECT_EQ(probe.code, loader_errors::status_not_accepted) << status;
+        EXPECT_FALSE(QFileInfo::exists(root_ + "/" + QString::fromStdString(id) + ".bin.tmp"));
+    }
+
+    answer_with("Zlonger", [](const auto&, const QByteArray& slice) {
+        return test_support::http_response::text(206, (slice + "extra").toStdString(), "application/octet-stream");
+    });
+    file_probe longer;
+    fetch(longer, "Zlonger");
+    ASSERT_TRUE(longer.wait());
+    EXPECT_EQ(longer.code, loader_errors::size_mismatch);
+}
+
+TEST_F(canned_file_sharing_test, a_server_error_waits_on_the_queue_and_nothing_is_delivered)
+{
+    std::atomic<int> failures = 1;
+    answer_with("Zbusy", [&failures](const auto&, const QByteArray& slice) {
+        if (failures-- > 0)
+            return test_support::http_response::text(503, "busy");
+        return test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
+    });
+    file_probe probe;
+    fetch(probe, "Zbusy");
+    ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 1; }));
+    EXPECT_FALSE(core::testing::wait_until([&] { return probe.calls > 0; }, std::chrono::milliseconds(300)));
+    // The error page is not part of the file.
+    EXPECT_EQ(QFileInfo(root_ + "/Zbusy.bin.tmp").size(), 0);
+    ASSERT_TRUE(core::testing::wait_until([&] {
+        run_on_core([&] { loader_->resume_suspended_tasks(params_); });
+        return probe.calls > 0;
+    }));
+    EXPECT_EQ(probe.code, loader_errors::success);
+    EXPECT_TRUE(transfer_testing::read_file(root_ + "/Zbusy.bin") == data_);
+}
+
+TEST_F(canned_file_sharing_test, aborting_one_requester_or_the_last_one)
+{
+    const auto slow = [](const auto&, const QByteArray& slice) {
+        auto out = test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
+        out.delay = std::chrono::milliseconds(300);
+        return out;
+    };
+    answer_with("Zboth", slow);
+    file_probe first;
+    file_probe second;
+    fetch(first, "Zboth", 1);
+    ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 1; }));
+    fetch(second, "Zboth", 2); // joins the running download
+    run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zboth", std::nullopt); });
+    run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zboth", 1); });
+    ASSERT_TRUE(second.wait());
+    ASSERT_TRUE(first.wait());
+    // The transfer went on for the other requester; the one who left still hears the end.
+    EXPECT_EQ(second.code, loader_errors::success);
+    EXPECT_EQ(first.code, loader_errors::success);
+    EXPECT_EQ(range_requests(), 3u);
+
+    answer_with("Zalone", slow);
+    file_probe alone;
+    fetch(alone, "Zalone", 5);
+    ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 4; }));
+    run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zalone", 5); });
+    ASSERT_TRUE(alone.wait());
+    EXPECT_EQ(alone.code, loader_errors::download_cancelled);
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin"));
 }

@@ -57,10 +57,7 @@ namespace
             core_fixture::SetUp();
             folder_ = transfer_testing::make_folder("download");
             run_on_core([this] { loader_ = std::make_shared<async_loader>(folder_ + "/content.cache"); });
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                                                         [this](const http_request& r) { return answer(r); });
-            server_->start();
+            server_ = transfer_testing::start_tls_server([this](const http_request& r) { return answer(r); });
             params_ = wim_testing::session_params();
             temp_files_before_ = temp_files();
         }

@@ -55,20 +55,17 @@ namespace
             core_fixture::SetUp();
             cache_ = transfer_testing::make_folder("meta") + "/content.cache";
             run_on_core([this] { loader_ = std::make_shared<async_loader>(cache_); });
-            const auto& env = wim_testing::environment();
-            server_ = std::make_unique<test_http_server>(test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                                                         [this](const http_request&) {
-                                                             std::lock_guard lock(mutex_);
-                                                             if (drops_ > 0)
-                                                             {
-                                                                 --drops_;
-                                                                 http_response dropped;
-                                                                 dropped.drop = true;
-                                                                 return dropped;
-                                                             }
-                                                             return http_response::text(200, reply_, "application/json");
-                                                         });
-            server_->start();
+            server_ = transfer_testing::start_tls_server([this](const http_request&) {
+                std::lock_guard lock(mutex_);
+                if (drops_ > 0)
+                {
+                    --drops_;
+                    http_response dropped;
+                    dropped.drop = true;
+                    return dropped;
+                }
+                return http_response::text(200, reply_, "application/json");
+            });
             wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
             params_ = wim_testing::session_params();
         }

@@ -83,7 +83,7 @@ TEST_F(ServicesStartup, FirstAndSecondStartFromTheSettingsFiles)
     log_capture logs;
     {
         service_core core({}, { 32, QStringLiteral("os"), QStringLiteral("de-de") });
-        EXPECT_EQ(core.gui.names(), (std::vector<std::string>{ "gui_settings", "proxy_change", "core/logins", "kelvosdk/stop" }));
+        EXPECT_EQ(core.gui.names(), (std::vector<std::string>{ "themes/settings", "gui_settings", "proxy_change", "core/logins", "kelvosdk/stop" }));
         const coll_helper settings(core.gui.find("gui_settings").collection, false);
         EXPECT_EQ(core::testing::settings_value(settings, "first_run"), std::string(1, '\1'));
     }

@@ -47,6 +47,15 @@ namespace transfer_testing
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    std::unique_ptr<test_support::test_http_server> start_tls_server(test_support::http_handler handler)
+    {
+        const auto& env = wim_testing::environment();
+        auto server = std::make_unique<test_support::test_http_server>(
+            test_support::test_http_server::options{ true, env.server_cert.cert_file, env.server_cert.key_file, false }, std::move(handler));
+        server->start();
+        return server;
+    }
+
     void service_fixture::SetUp()
     {
         wim_testing::core_fixture::SetUp();

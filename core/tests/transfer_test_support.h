@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/tests/wim_request_support.h"
+#include "testing/http/test_http_server.h"
 #include "testing/messenger_service/service.h"
 
 namespace transfer_testing
@@ -24,6 +25,10 @@ namespace transfer_testing
     QString make_folder(const QString& name);
     void write_file(const QString& path, const QByteArray& data);
     QByteArray read_file(const QString& path);
+
+    // A started HTTPS server of canned answers with a certificate the transport trusts
+    // (HTTP/1.1, "https://localhost:<port>").
+    std::unique_ptr<test_support::test_http_server> start_tls_server(test_support::http_handler handler);
 
     class service_fixture : public wim_testing::core_fixture
     {

@@ -293,20 +293,70 @@ TEST_F(upload_engine_test, a_file_that_shrinks_after_it_was_measured)
 
 TEST_F(upload_engine_test, a_file_completed_without_a_file_id_is_not_reported_as_sent)
 {
-    const auto& env = wim_testing::environment();
-    test_support::test_http_server server({ true, env.server_cert.cert_file, env.server_cert.key_file, false },
-                                          [&](const test_support::http_request& r) {
-                                              if (r.path().find("/files/init") != std::string::npos)
-                                                  return test_support::http_response::text(
-                                                      200, R"({"status":{"code":200},"result":{"host":"localhost:)" +
-                                                               std::to_string(server.port()) + R"(","url":"/up"}})");
-                                              return test_support::http_response::text(206, R"({"status":{"code":206}})");
-                                          });
-    server.start();
-    wim_testing::set_service_host("localhost:" + std::to_string(server.port()));
+    std::atomic<uint16_t> port = 0;
+    const auto server = transfer_testing::start_tls_server([&](const test_support::http_request& r) {
+        if (r.path().find("/files/init") != std::string::npos)
+            return test_support::http_response::text(
+                200, R"({"status":{"code":200},"result":{"host":"localhost:)" + std::to_string(port) + R"(","url":"/up"}})");
+        return test_support::http_response::text(206, R"({"status":{"code":206}})");
+    });
+    port = server->port();
+    wim_testing::set_service_host("localhost:" + std::to_string(port));
     upload_probe probe;
     start(probe, "no-id", file_with("n.txt", "0123456789"));
     ASSERT_TRUE(core::testing::wait_until([&] { return probe.done(); }));
     EXPECT_EQ(probe.code(), code(loader_errors::range_upload_error));
-    EXPECT_EQ(server.request_count(), 2u);
+    EXPECT_EQ(server->request_count(), 2u);
+}
+
+TEST_F(upload_engine_test, bad_replies_of_the_service_end_the_upload_with_their_codes)
+{
+    struct row
+    {
+        const char* name;
+        int session_http;
+        std::string session_body;
+        int range_http;
+        int32_t expected;
+    };
+    const std::vector<row> rows = {
+        { "unknown-status", 200, R"({"status":{"code":777}})", 0, code(loader_errors::upload_session_error) },
+        { "code-as-text", 200, R"({"status":{"code":"200"},"result":{"host":"h","url":"u"}})", 0, code(loader_errors::upload_session_error) },
+        { "no-result", 200, R"({"status":{"code":200}})", 0, code(loader_errors::upload_session_error) },
+        { "host-a-number", 200, R"({"status":{"code":200},"result":{"host":5,"url":"u"}})", 0, code(loader_errors::upload_session_error) },
+        { "not-json", 200, "<html>", 0, code(loader_errors::upload_session_error) },
+        { "refused-413", 413, "{}", 0, code(loader_errors::payload_too_large) },
+        { "token-expired", 200, R"({"status":{"code":40107}})", 0, code(loader_errors::token_refresh_needed) },
+        { "range-500", 200, "", 500, code(loader_errors::range_upload_error) },
+        { "range-404", 200, "", 404, code(loader_errors::range_upload_error) },
+    };
+    std::atomic<uint16_t> port = 0;
+    const auto server = transfer_testing::start_tls_server([&](const test_support::http_request& r) {
+                                              const std::string target = r.target;
+                                              for (const auto& row : rows)
+                                              {
+                                                  if (target.find(std::string("filename=") + row.name + "&") != std::string::npos)
+                                                  {
+                                                      const std::string body = row.session_body.empty()
+                                                                                   ? R"({"status":{"code":200},"result":{"host":"localhost:)" +
+                                                                                         std::to_string(port) + R"(","url":"/up/)" + row.name + R"("}})"
+                                                                                   : row.session_body;
+                                                      return test_support::http_response::text(row.session_http, body);
+                                                  }
+                                                  if (r.path() == std::string("/up/") + row.name)
+                                                      return test_support::http_response::text(row.range_http, "{}");
+                                              }
+                                              return test_support::http_response::text(500, "unknown case");
+                                          });
+    port = server->port();
+    wim_testing::set_service_host("localhost:" + std::to_string(port));
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        upload_probe probe;
+        start(probe, r.name, file_with(r.name, "0123456789"));
+        ASSERT_TRUE(core::testing::wait_until([&] { return probe.done(); }));
+        EXPECT_EQ(probe.code(), r.expected);
+        EXPECT_FALSE(has_task(r.name));
+    }
 }

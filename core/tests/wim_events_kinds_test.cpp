@@ -219,5 +219,20 @@ TEST(event_kinds, handlers_tell_the_gui)
     EXPECT_EQ(head.get_value_as_int64("msgId"), 5);
     EXPECT_EQ(head.get_value_as_string_list("people"), (std::vector<std::string>{ "a", "b" }));
 
+    // A mention is stored in the chat's mentions first, then the GUI hears of it.
+    core.gui.clear();
+    auto mentions = std::make_shared<fetch_event_list>();
+    mentions->push_event(parse_event<fetch_event_mention_me>("mentionMeMessage", R"({"sn": "crew@chat.sendrik",
+        "message": {"msgId": 77, "time": 1700000000, "text": "look"}, "parentTopic": {"type": "task", "taskId": "T"}})", 0));
+    std::atomic<int32_t> completed = -100;
+    on_core_thread([&] { engine->dispatch_events(mentions, [&](int32_t code) { completed = code; }); });
+    ASSERT_TRUE(core.gui.wait_for("mentions/me/received"));
+    ASSERT_TRUE(core::testing::wait_until([&] { return completed.load() == 0; }));
+    const coll_helper mention(core.gui.find("mentions/me/received").collection, false);
+    EXPECT_TRUE(has_exactly_keys(mention, { "contact", "my_aimid", "message", "has_parent_topic" }));
+    EXPECT_EQ(mention.get_value_as_string("my_aimid"), "me@uin");
+    EXPECT_TRUE(mention.get_value_as_bool("has_parent_topic"));
+    EXPECT_EQ(child(mention, "message").get_value_as_string("text"), "look");
+
     on_core_thread([&] { engine.reset(); });
 }

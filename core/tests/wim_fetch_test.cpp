@@ -142,6 +142,12 @@ TEST_F(wim_fetch_test, reply_events_timing_and_clock)
         EXPECT_EQ(q->is_hotstart_data_complete(), f.expected) << f.flag;
     }
 
+    // A negative time-out for the next poll would wrap into an endless wait: it is passed over.
+    answer(poll_reply(R"({"fetchBaseURL":"u","ts":1,"fetchTimeout":-5})"));
+    auto negative = poll(at("/fetch"));
+    ASSERT_EQ(negative->execute(), 0);
+    EXPECT_EQ(negative->get_fetch_timeout(), 60u);
+
     // Twenty entries nobody knows count, and make no events.
     std::string unknown = R"({"events":[)";
     for (int i = 0; i < 20; ++i)

@@ -41,6 +41,12 @@ namespace core::tools
         return QFileInfo::exists(path);
     }
 
+    QByteArray read_file(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     int64_t get_file_size(const QString& path)
     {
         std::ifstream file(std::filesystem::path(path.toStdWString()), std::ios::in | std::ios::binary | std::ios::ate);

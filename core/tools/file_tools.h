@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 
 namespace core::tools
@@ -19,6 +20,8 @@ namespace core::tools
     bool remove_file(const QString& path);
 
     bool is_exist(const QString& path);
+    // The whole file; empty when it is missing, unreadable or empty.
+    QByteArray read_file(const QString& path);
     // The size in bytes, read by opening the file at its end; 0 when it cannot be opened.
     int64_t get_file_size(const QString& path);
     // The last modification time in whole seconds since 1970-01-01 (UTC); 0 without a file.

@@ -419,6 +419,13 @@ namespace core::wim
     {
         send_thread_->set_queue_limits(count > 0 ? count : parallel_packets_default);
     }
+    void im::misc_support(int64_t, coll_helper&) {}
+    bool im::is_plexa_login() const { return false; }
+    void im::resume_log_upload_tasks() {}
+    void im::on_encryption_enabled_changed() {}
+    void im::reset_reactions_context() {}
+    void im::start_reaction_indicators() {}
+    void im::stop_reaction_indicators() {}
 
     void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}

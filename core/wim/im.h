@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/archive/delete_message_info.h"
+#include "core/archive/storage.h"
 #include "core/auto_callback.h"
 #include "core/collection_helper.h"
 #include "core/im_login.h"
@@ -30,8 +31,25 @@ namespace core
 
     namespace archive
     {
+        class face;
+        class dlg_state;
+        class history_message;
+        class not_sent_message;
+        class message_header;
+        struct dlg_state_changes;
         struct gallery_state;
+        struct scheduled_state;
         struct thread_update;
+    }
+
+    namespace tasks
+    {
+        class task_data;
+    }
+
+    namespace tools
+    {
+        class auto_scope_impl;
     }
 
     enum class typing_status : int32_t
@@ -48,6 +66,7 @@ namespace core
 namespace core::wim
 {
     class fetch_event_list;
+    struct sent_message_reply;
     class wim_packet;
     class wim_send_thread;
     class auth_parameters;
@@ -161,6 +180,14 @@ namespace core::wim
         virtual QString get_contact_text(const QString& contact) const;
         virtual void load_external_config();
         virtual void set_parallel_packets_count(int32_t count);
+        virtual void misc_support(int64_t seq, coll_helper& params);
+        // Whether the session was signed in through the authentication service.
+        virtual bool is_plexa_login() const;
+        virtual void resume_log_upload_tasks();
+        virtual void on_encryption_enabled_changed();
+        virtual void reset_reactions_context();
+        virtual void start_reaction_indicators();
+        virtual void stop_reaction_indicators();
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
@@ -204,6 +231,27 @@ namespace core::wim
         virtual void on_event_poll_update(fetch_event_poll_update* event, std::shared_ptr<auto_callback> on_complete);
         virtual void on_event_async_response(fetch_event_async_response* event, std::shared_ptr<auto_callback> on_complete);
         virtual void on_event_appsdata(fetch_event_appsdata* event, std::shared_ptr<auto_callback> on_complete);
+
+        // The account's local archive, made on first use in the folder "archive" of the account.
+        virtual std::shared_ptr<archive::face> get_archive();
+
+        // Sending pending messages. A send that the service refused or that failed.
+        virtual void process_rejected_by_server_message(int64_t seq, const std::shared_ptr<archive::not_sent_message>& pending, int32_t code,
+                                                        const std::string& poll_id, const std::string& task_id);
+        // Keeps a task in the session's task cache and tells the GUI ("task/update").
+        virtual void store_task_and_notify(const tasks::task_data& task);
+        // The sent message is in the recipient's history: the send goes on with it; `scope`
+        // tells the caller when the last step lets it go.
+        virtual void on_sent_message_in_history(const std::shared_ptr<archive::not_sent_message>& pending,
+                                                const std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>>& messages,
+                                                std::shared_ptr<std::vector<archive::message_header>> headers, const archive::dlg_state& state,
+                                                const archive::dlg_state_changes& changes, const archive::storage::result_type& result,
+                                                std::shared_ptr<tools::auto_scope_impl> scope);
+        // The service queued a scheduled message for its time: the send goes on with the chat's
+        // scheduled state and the service's answer about it.
+        virtual void on_sent_message_scheduled(const std::shared_ptr<archive::not_sent_message>& pending,
+                                               const std::shared_ptr<archive::history_message>& message, const sent_message_reply& reply,
+                                               const archive::scheduled_state& state);
 
         // Results to the GUI. The dialog state of a chat is read from the archive and queued for
         // the batched "dlg_states"; the flags add the chat to the open dialogs, send its last
@@ -357,5 +405,6 @@ namespace core::wim
         std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;
         int32_t chat_heads_timer_ = -1;
         std::set<std::string> polls_to_refetch_;
+        std::shared_ptr<archive::face> archive_;
     };
 }

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 #include "core/archive/coll_util.h"
+#include "core/archive/face.h"
+#include "core/wim/auth_parameters.h"
 #include "core/collection.h"
 #include "core/core_dispatcher.h"
 #include "core/wim/chat_heads.h"
@@ -37,10 +39,32 @@ namespace core::wim
         on_complete->callback(0);
     }
 
-    void im::on_event_mention_me(fetch_event_mention_me*, std::shared_ptr<auto_callback> on_complete)
+    void im::on_event_mention_me(fetch_event_mention_me* event, std::shared_ptr<auto_callback> on_complete)
     {
-        // The mention goes to the archive's mentions first; this engine has no archive yet.
-        on_complete->callback(0);
+        // The persons' names would go to the engine's name cache first; it keeps none yet.
+        const auto& contact = event->get_contact();
+        const auto message = event->get_message();
+        if (contact.isEmpty() || !message)
+        {
+            on_complete->callback(0);
+            return;
+        }
+
+        get_archive()->add_mention(contact, message)->on_result_ = [weak_self = weak_from_this(), contact, message,
+                                                                    has_parent_topic = event->has_parent_topic(), on_complete](int32_t) {
+            const auto self = weak_self.lock();
+            if (!self)
+                return;
+            auto coll = make_gui_collection();
+            coll.set_value_as_qstring("contact", contact);
+            coll.set_value_as_qstring("my_aimid", self->get_login());
+            coll_helper message_coll(coll->create_collection(), true);
+            message->serialize(message_coll, self->get_auth_parameters().time_offset, true);
+            coll.set_value_as_collection("message", message_coll.get());
+            coll.set_value_as_bool("has_parent_topic", has_parent_topic);
+            post_to_gui("mentions/me/received", 0, coll);
+            on_complete->callback(0);
+        };
     }
 
     void im::on_event_gallery_notify(fetch_event_gallery_notify*, std::shared_ptr<auto_callback> on_complete)

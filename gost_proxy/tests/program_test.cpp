@@ -95,4 +95,29 @@ TEST(ControlFrames, SplitJoinedEmptyAndNegative) {
     EXPECT_EQ(pending, -1);
 }
 
+// Records the largest read that the reader asks for.
+class RecordingDevice : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 largestRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        largestRead = std::max(largestRead, maxSize);
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
+TEST(ControlFrames, LargeLengthReservesNothingUpFront) {
+    QByteArray stream = Frame("", 1 << 30) + QByteArray(10, 'x');
+    RecordingDevice device(&stream);
+    device.open(QIODevice::ReadOnly);
+    qint32 pending = 0;
+    QByteArray buffer;
+    readControlFrames(device, pending, buffer, [](const QByteArray&) { ADD_FAILURE() << "no frame is complete"; });
+    EXPECT_EQ(pending, 1 << 30);
+    EXPECT_EQ(buffer.size(), 10);
+    EXPECT_LE(device.largestRead, 10);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tls_proxy/netutil/stream.h"
+#include "tls_proxy/tests/support/bytes_reader.h"
 #include "tls_proxy/tests/support/temp_dir.h"
 #include "tls_proxy/tests/support/tls_helpers.h"
 #include "tls_proxy/tlsutil/certificates.h"
@@ -26,23 +27,6 @@ std::pair<ConnPtr, ConnPtr> SocketPair() {
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     return {std::make_shared<SocketConn>(fds[0]), std::make_shared<SocketConn>(fds[1])};
 }
-
-// Serves bytes from a string.
-class StringReader : public netutil::Reader {
-public:
-    explicit StringReader(std::string s) : s_(std::move(s)) {}
-    netutil::IoResult Read(char* buf, size_t len) override {
-        if (at_ >= s_.size()) return {0, Error::EndOfStream()};
-        size_t n = std::min(len, s_.size() - at_);
-        std::memcpy(buf, s_.data() + at_, n);
-        at_ += n;
-        return {n, {}};
-    }
-
-private:
-    std::string s_;
-    size_t at_ = 0;
-};
 
 std::string U16(size_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
 
@@ -65,7 +49,7 @@ struct HelloResult {
 };
 
 HelloResult Parse(const std::string& record) {
-    StringReader reader(record);
+    tunnix::testing::BytesReader reader(record);
     auto [name, bytes, err] = readClientHello(reader);
     return {name, bytes, err ? err.text() : ""};
 }

@@ -66,14 +66,14 @@ void startTunnixServer(std::shared_ptr<ServerParams> params) {
     uint64_t connectionCounter = 0;
     if (params->ready) params->ready();
     for (;;) {
-        auto [conn, err] = params->listener->Accept();
-        if (err) {
-            log.With("error", err).Error("failed to accept connection");
+        auto accepted = params->listener->Accept();
+        if (accepted.second) {
+            log.With("error", accepted.second).Error("failed to accept connection");
             if (*stopFlag) break;
             continue;
         }
         uint64_t id = connectionCounter++;
-        Go([conn, params, id] {
+        Go([conn = accepted.first, params, id] {
             handleConnection(conn, params->rootCert, params->rootKey, params->factory, params->upstreamHost,
                              params->upstreamPort, params->replacements, id);
         });
@@ -199,6 +199,17 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
     Closers closers;
     closers.add([conn] { conn->Close(); });
     log.Info("New connection accepted");
+    // Terminates the client's TLS over a stream with a leaf for the name it asks for; the
+    // layer closes with the connection. None when the handshake fails.
+    auto terminateTls = [&](const netutil::ConnPtr& stream, const char* failure) -> netutil::ConnPtr {
+        auto server = tlsutil::NewMitMTLSServer(stream, rootCert, rootKey, factory);
+        closers.add([server] { server->Close(); });
+        if (Error e = server->Handshake().second) {
+            log.With("error", e).Error(failure);
+            return nullptr;
+        }
+        return server;
+    };
 
     std::string prefix(7, '\0');
     if (Error e = netutil::ReadFull(*conn, prefix.data(), prefix.size())) {
@@ -212,14 +223,9 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
         clientStream = prefixed;
     } else {
         log.Info("Trying SSL handshake on input connection");
-        auto outer = tlsutil::NewMitMTLSServer(prefixed, rootCert, rootKey, factory);
-        closers.add([outer] { outer->Close(); });
-        if (Error e = outer->Handshake().second) {
-            log.With("error", e).Error("Failed to perform Handshake()");
-            return;
-        }
+        clientStream = terminateTls(prefixed, "Failed to perform Handshake()");
+        if (!clientStream) return;
         log.Info("Handshake finished");
-        clientStream = outer;
     }
 
     auto [head, headErr] = netutil::ReadUntilDoubleCRLF(*clientStream);
@@ -263,12 +269,8 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
     }
 
     log.Info("Enabling internal TLS proxy");
-    auto inner = tlsutil::NewMitMTLSServer(clientStream, rootCert, rootKey, factory);
-    closers.add([inner] { inner->Close(); });
-    if (Error e = inner->Handshake().second) {
-        log.With("error", e).Error("Failed to perform internal TLS Handshake");
-        return;
-    }
+    netutil::ConnPtr inner = terminateTls(clientStream, "Failed to perform internal TLS Handshake");
+    if (!inner) return;
     log.Info("Internal TLS Handshake finished. Linking connections");
 
     if (entry) {

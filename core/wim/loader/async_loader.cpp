@@ -362,38 +362,39 @@ namespace core::wim
     // metainfo
 
     template <typename T>
-    bool async_loader::read_metainfo_file(const async_handler<T>& handler, const meta_parser<T>& parser, const QString& file_name)
+    bool async_loader::read_metainfo_file(const async_handler<T>& handler, const meta_parser<T>& parser, const QString& file_name,
+                                          const std::function<void()>& before_delivery)
     {
-        QFile file(file_name);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray text = file.readAll();
-        file.close();
+        const QByteArray text = tools::read_file(file_name);
         if (text.isEmpty())
             return false;
         const auto record = parser(std::string_view(text.constData(), static_cast<size_t>(text.size())));
         if (!record)
             return false;
         const int64_t status = document_status(*record);
+        loader_errors result = loader_errors::success;
         if (is_accepted_status(status))
         {
-            fire_callback<T>(loader_errors::success, transferred_data<T>(0, nullptr, record), handler.on_result);
+            result = loader_errors::success;
         }
         else if (status == 1000 || status == 20001)
         {
             qCWarning(lcFileLoad) << "Download metainfo's been delayed by the server. It's going to be repeated";
             tools::remove_file(file_name);
-            fire_callback<T>(loader_errors::repeat_later, {}, handler.on_result);
+            result = loader_errors::repeat_later;
         }
         else if (status == 40401 && placeholder_enabled())
         {
-            fire_callback<T>(loader_errors::file_deleted, {}, handler.on_result);
+            result = loader_errors::file_deleted;
         }
         else
         {
             qCWarning(lcFileLoad).noquote() << QStringLiteral("Incorrect status code in downloaded metainfo %1").arg(status);
-            fire_callback<T>(loader_errors::status_not_accepted, {}, handler.on_result);
+            result = loader_errors::status_not_accepted;
         }
+        if (before_delivery)
+            before_delivery();
+        fire_callback<T>(result, result == loader_errors::success ? transferred_data<T>(0, nullptr, record) : transferred_data<T>(), handler.on_result);
         return true;
     }
 
@@ -471,14 +472,14 @@ namespace core::wim
             const QString transferred = data.data ? data.data->local_path : QString();
             self->executer_->push_back([handler, parser, file_name, transferred, source, key, verbose] {
                 const QString file = transferred.isEmpty() ? file_name : transferred;
-                if (read_metainfo_file<T>(handler, parser, file))
-                {
+                // The files are cleaned up before the requester hears the result.
+                const auto clean_up = [&] {
                     if (!transferred.isEmpty())
                         tools::remove_file(QFileInfo::exists(transferred) ? transferred : file_name);
                     if (source == MetaFileDataSource::server_only && QFileInfo::exists(file_name))
                         tools::remove_file(file_name);
-                }
-                else
+                };
+                if (!read_metainfo_file<T>(handler, parser, file, clean_up))
                 {
                     log_loader_error(QStringLiteral("read_local_or_download_metainfo"), key.text, loader_log_reason::failed_to_parse_meta, verbose, true);
                     fire_callback<T>(loader_errors::meta_parse_error, {}, handler.on_result);

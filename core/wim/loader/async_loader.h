@@ -106,7 +106,9 @@ namespace core::wim
                                              QString file_name, int64_t id, async_loader_log_params log_params, bool verbose,
                                              MetaFileDataSource source, int32_t wait);
         template <typename T>
-        static bool read_metainfo_file(const async_handler<T>& handler, const meta_parser<T>& parser, const QString& file_name);
+        // `before_delivery` runs once the document was read, before its result is handed on.
+        static bool read_metainfo_file(const async_handler<T>& handler, const meta_parser<T>& parser, const QString& file_name,
+                                       const std::function<void()>& before_delivery = {});
 
         // The steps of a shared-file download after the local-copy check.
         void on_file_sharing_metainfo(int32_t priority, const QString& contact, const QString& url, const QString& file_name,

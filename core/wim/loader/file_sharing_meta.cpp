@@ -1,11 +1,11 @@
 #include "core/wim/loader/file_sharing_meta.h"
 
-#include <QFile>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "common/log/log_categories.h"
+#include "core/tools/file_tools.h"
 #include "core/tools/json_helper.h"
 
 namespace core::wim
@@ -278,10 +278,7 @@ namespace core::wim
 
     std::unique_ptr<file_sharing_meta> load_file_sharing_meta(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        const QByteArray data = file.readAll();
+        const QByteArray data = tools::read_file(path);
         if (data.isEmpty())
             return nullptr;
         return file_sharing_meta::parse_json(std::string_view(data.constData(), static_cast<size_t>(data.size())));

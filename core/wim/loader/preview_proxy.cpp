@@ -1,13 +1,14 @@
 #include "core/wim/loader/preview_proxy.h"
 
-#include <QFile>
 
 #include <rapidjson/document.h>
 
 #include <charconv>
 
 #include "common/log/log_categories.h"
+#include "core/tools/file_tools.h"
 #include "core/tools/json_helper.h"
+#include "core/tools/query_string.h"
 #include "core/urls/service_urls.h"
 #include "core/wim/wim_packet.h"
 
@@ -189,10 +190,7 @@ namespace core::wim::preview_proxy
 
     std::unique_ptr<link_meta> load_link_meta(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        const QByteArray data = file.readAll();
+        const QByteArray data = tools::read_file(path);
         if (data.isEmpty())
             return nullptr;
         return link_meta::parse_json(std::string_view(data.constData(), static_cast<size_t>(data.size())));
@@ -212,17 +210,17 @@ namespace core::wim::preview_proxy
                                    int32_t favicon)
     {
         parameters out;
-        out["url"] = wim_packet::url_encode(url.toStdString());
+        out.emplace("url", wim_packet::url_encode(url.toStdString()));
         if (width && *width > 0)
-            out["w"] = std::to_string(*width);
+            out.emplace("w", std::to_string(*width));
         if (height && *height > 0)
-            out["h"] = std::to_string(*height);
+            out.emplace("h", std::to_string(*height));
         if (crop)
-            out["crop"] = "1";
+            out.emplace("crop", "1");
         if (favicon == 2 || favicon == 3)
         {
-            out["favicon"] = "1";
-            out["favsize"] = favicon == 2 ? "16" : "32";
+            out.emplace("favicon", "1");
+            out.emplace("favsize", favicon == 2 ? "16" : "32");
         }
         return out;
     }
@@ -236,15 +234,9 @@ namespace core::wim::preview_proxy
     {
         parameters all{ { "aimsid", wim_packet::url_encode(params.aimsid) }, { "k", params.dev_id.toStdString() }, { "client", "zibbo" } };
         all.insert(own.begin(), own.end());
-        std::string url = base + '?';
-        bool first = true;
-        for (const auto& [key, value] : all)
-        {
-            if (!first)
-                url += '&';
-            first = false;
-            url.append(key).append("=").append(value);
-        }
+        std::string url = base;
+        url += '?';
+        url += tools::join_query(all);
         return url;
     }
 

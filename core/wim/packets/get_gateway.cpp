@@ -7,6 +7,7 @@
 #include "core/tools/binary_stream.h"
 #include "core/tools/guid.h"
 #include "core/tools/json_helper.h"
+#include "core/tools/query_string.h"
 #include "core/urls/service_urls.h"
 
 namespace core::wim
@@ -50,16 +51,7 @@ namespace core::wim
         if (content_kind_ && *content_kind_ == voice_message_kind)
             query["type"] = "ptt";
 
-        std::string url = tools::make_url(3, true) + "/init?";
-        bool first = true;
-        for (const auto& [key, value] : query)
-        {
-            if (!first)
-                url += '&';
-            first = false;
-            url.append(key).append("=").append(value);
-        }
-        request->set_url(QString::fromStdString(url));
+        request->set_url(QString::fromStdString(tools::make_url(3, true) + "/init?" + tools::join_query(query)));
         request->set_normalized_url(QStringLiteral("filesCreateUploadSession"));
         request->set_keep_alive();
 
