@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "common/app_config/app_config.h"
+#include "common/certificates/root_certificates.h"
 #include "common/config/configuration.h"
 #include "common/files/product_folders.h"
 #include "common/utils/federated_id.h"
@@ -35,6 +36,7 @@
 #include "core/wim/im.h"
 #include "core/zstd/zstd_helper.h"
 #include "core/http/curl_handler.h"
+#include "core/http/network_change_observer.h"
 #include "libkappel/src/kappel.h"
 
 namespace core
@@ -292,7 +294,10 @@ namespace core
         }
         // A second link only swaps the GUI connector; the core is started once per main thread.
         if (started_thread)
+        {
+            add_root_certificates(common::builtin_root_certificates());
             execute_core_context([this, settings]() { start(settings); });
+        }
     }
 
     void core_dispatcher::unlink_gui()
@@ -366,6 +371,9 @@ namespace core
         im_container_ = std::make_shared<im_container>(Utils::getSettingsPath(), im_factory_);
         im_container_->connect_ims();
 
+        if (config::get().is_on(config::features::kappel_enabled))
+            start_kappel_service();
+
         apply_parallel_packets_count();
 
         if (config::get().is_debug())
@@ -425,6 +433,8 @@ namespace core
 
         const QString login = get_login();
         im_container_.reset();
+        stop_kappel_service();
+        network_change_observer_.reset();
 
         const bool keep_logged_in = is_keep_logged_in();
         if (!keep_logged_in && gui_settings_)
@@ -1298,6 +1308,7 @@ namespace core
             qInfo("login completed");
             pending_login_.clear();
             login_completed_ = true;
+            request_kappel_update({});
             resetStatsServices();
             const auto engine = get_im();
             if (engine && is_logs_upload_requests_enabled())

@@ -34,6 +34,7 @@ namespace core
     class zstd_helper;
     class proxy_settings_manager;
     class gui_settings;
+    class network_change_observer;
     class theme_settings;
     class stats_manager;
     class AppMetricsPrivate;
@@ -114,6 +115,18 @@ namespace core
         bool switch_to_alternative_proxy();
         void reset_connections();
         void set_reactions_enabled(bool enabled);
+        // The remote configuration client: started, refreshed by a timer and on request, and
+        // stopped; a new configuration is applied on "core main".
+        void start_kappel_service();
+        void stop_kappel_service();
+        void request_kappel_update(std::function<void(int)> completion);
+        void on_kappel_updated(const std::string& json);
+        void on_external_config_loaded();
+        bool is_kappel_service_started() const { return kappel_timer_ != 0; }
+        std::chrono::milliseconds get_kappel_refresh_interval() const { return kappel_interval_; }
+        static QString get_kappel_cache_path();
+        void sync_network_change_observer();
+        bool has_network_change_observer() const { return network_change_observer_ != nullptr; }
         void set_reaction_indicators_enabled(bool enabled);
         bool is_reactions_enabled() const { return reactions_enabled_; }
         bool is_reaction_indicators_enabled() const { return reaction_indicators_enabled_; }
@@ -235,6 +248,9 @@ namespace core
         std::optional<QString> first_locale_;
         bool messenger_enabled_ = false;
         bool login_completed_ = false;
+        uint32_t kappel_timer_ = 0;
+        std::chrono::milliseconds kappel_interval_{ 0 };
+        std::shared_ptr<network_change_observer> network_change_observer_;
         bool encryption_enabled_ = false;
         bool reactions_enabled_ = false;
         bool reaction_indicators_enabled_ = false;

@@ -55,6 +55,9 @@ namespace core
             { "archive/messages/delete_all", &im_container::on_delete_archive_all_messages },
             { "archive/messages/delete_from", &im_container::on_delete_archive_messages_from },
             { "archive/make/holes", &im_container::on_make_archive_holes },
+            { "agreement/gdpr", &im_container::on_accept_gdpr_agreement },
+            { "localpin/disable", &im_container::on_disable_local_pin },
+            { "download/raise_priority", &im_container::on_raise_download_priority },
             { "archive/log/model", &im_container::on_archive_log_model },
             { "messages/context/get", &im_container::on_get_message_context },
             { "unreads/get", &im_container::on_get_unreads },
@@ -263,6 +266,24 @@ namespace core
     }
 
     void im_container::on_archive_log_model(int64_t, coll_helper&) {}
+
+    void im_container::on_accept_gdpr_agreement(int64_t seq, coll_helper&)
+    {
+        if (const auto engine = get_im())
+            engine->accept_gdpr_agreement(seq);
+    }
+
+    void im_container::on_disable_local_pin(int64_t, coll_helper&)
+    {
+        if (const auto engine = get_im())
+            engine->disable_local_pin();
+    }
+
+    void im_container::on_raise_download_priority(int64_t, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->raise_download_priority(params.get_value_as_int64("proc_id"));
+    }
 
     void im_container::on_get_message_context(int64_t seq, coll_helper& params)
     {

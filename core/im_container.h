@@ -63,6 +63,9 @@ namespace core
         void on_delete_archive_all_messages(int64_t seq, coll_helper& params);
         void on_delete_archive_messages_from(int64_t seq, coll_helper& params);
         void on_make_archive_holes(int64_t seq, coll_helper& params);
+        void on_accept_gdpr_agreement(int64_t seq, coll_helper& params);
+        void on_disable_local_pin(int64_t seq, coll_helper& params);
+        void on_raise_download_priority(int64_t seq, coll_helper& params);
         void on_archive_log_model(int64_t seq, coll_helper& params);
         void on_get_message_context(int64_t seq, coll_helper& params);
         void on_get_unreads(int64_t seq, coll_helper& params);

@@ -20,6 +20,8 @@ const QString configsDownloadInterval = QStringLiteral("dev/configs_download_int
 const QString keepUserDesktop = QStringLiteral("dev/keep_user_desktop_entry");
 const QString netCompression = QStringLiteral("dev/net_compression");
 const QString kappelDevProject = QStringLiteral("dev/kappel_dev_project");
+const QString kappelReleaseKeyOption = QStringLiteral("kappel/app_key");
+const QString kappelDevKeyOption = QStringLiteral("kappel/dev_app_key");
 const QString openGlMode = QStringLiteral("opengl/gpu_acceleration_mode");
 const QString packetsVerboseLog = QStringLiteral("dev/packets_verbose_log");
 const QString connectTimeout = QStringLiteral("dev/requests_connect_timeout_secs");
@@ -72,6 +74,8 @@ QMap<QString, QVariant> AppConfig::defaultValues()
         {keepUserDesktop, false},
         {netCompression, true},
         {kappelDevProject, false},
+        {kappelReleaseKeyOption, QStringLiteral("7b3e1c55-9a60-4d2f-b817-e5a90c2f46d1")},
+        {kappelDevKeyOption, QStringLiteral("mpz_poxpd_ez")},
         {openGlMode, 0},
         {packetsVerboseLog, false},
         {connectTimeout, 5},
@@ -198,6 +202,11 @@ bool AppConfig::keepUserDesktopEntry() const
 bool AppConfig::isNetCompressionEnabled() const
 {
     return value(netCompression).toBool();
+}
+
+QString AppConfig::kappelAppKey(bool devProject) const
+{
+    return value(devProject ? kappelDevKeyOption : kappelReleaseKeyOption).toString();
 }
 
 bool AppConfig::isKappelDevProject() const

@@ -36,6 +36,8 @@ public:
     bool keepUserDesktopEntry() const;
     bool isNetCompressionEnabled() const;
     bool isKappelDevProject() const;
+    // The remote configuration service's application key, of the release or the development project.
+    QString kappelAppKey(bool devProject) const;
     int openGlGpuAccelerationMode() const;
     bool isPacketsVerboseLogEnabled() const;
     int requestsConnectTimeoutSecs() const;

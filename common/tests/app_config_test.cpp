@@ -49,7 +49,7 @@ TEST_F(AppConfigTest, FirstStartCreatesAnEmptyFileAndServesDefaults)
     EXPECT_FALSE(config.showMessageIds());
     EXPECT_TRUE(config.gostProxyDebugHostsRegex().isEmpty());
     EXPECT_TRUE(config.webviewCustomChromiumFlags().isEmpty());
-    EXPECT_EQ(AppConfig::defaultValues().size(), 24);
+    EXPECT_EQ(AppConfig::defaultValues().size(), 26);
     EXPECT_EQ(AppConfig::defaultValues().value(QStringLiteral("webview/custom_chromium_flags")).typeId(),
               QMetaType::QString);
 }

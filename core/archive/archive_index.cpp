@@ -92,12 +92,14 @@ namespace core::archive
 
     void archive_index::insert_header(message_header& h, int64_t now)
     {
-        const auto it = headers_.find(h.msgid);
-        if (it == headers_.end())
+        // Headers mostly come in ascending order: a newer one goes at the end without a search.
+        const bool newest = headers_.empty() || h.msgid > headers_.rbegin()->first;
+        const auto it = newest ? headers_.end() : headers_.lower_bound(h.msgid);
+        if (it == headers_.end() || it->first != h.msgid)
         {
             if (counts_as_outgoing(h, now))
                 ++outgoing_count_;
-            headers_.emplace(h.msgid, h);
+            headers_.emplace_hint(it, h.msgid, h);
             return;
         }
         auto& stored = it->second;

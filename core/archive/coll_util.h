@@ -39,6 +39,13 @@ namespace core::archive::coll
         array->push_back(value.get());
     }
 
+    inline void push_int64(icollection* factory, iarray* array, int64_t number)
+    {
+        ibase_ptr<ivalue> value(factory->create_value());
+        value->set_as_int64(number);
+        array->push_back(value.get());
+    }
+
     // The collection held by one array element; null when it holds none.
     inline icollection* collection_at(iarray* array, int32_t index)
     {

@@ -2,7 +2,7 @@
 
 #include "core/collection_helper.h"
 #include "core/tools/json_helper.h"
-#include "core/tools/tlv.h"
+#include "core/archive/tlv_form.h"
 
 namespace core::archive
 {
@@ -37,30 +37,6 @@ namespace core::archive
             state_audio = 11,
             state_patch_version_changed = 12,
         };
-
-        template <typename T>
-        tools::tlv number_tlv(uint32_t type, T value)
-        {
-            tools::binary_stream bytes;
-            bytes.write_bytes(&value, sizeof(value));
-            return tools::tlv(type, bytes);
-        }
-
-        tools::tlv text_tlv(uint32_t type, const std::string& text)
-        {
-            tools::tlv record;
-            record.set_type(type);
-            record.set_value(text);
-            return record;
-        }
-
-        // A number record shorter than its width reads as 0.
-        template <typename T>
-        T number_of(const tools::tlv& record)
-        {
-            auto bytes = record.get_value<tools::binary_stream>();
-            return bytes.read<T>();
-        }
 
         // "Boolean" members of a gallery reply: true or false, or a 32-bit integer.
         void read_flag(const rapidjson::Value& node, std::string_view name, bool& out)
@@ -113,59 +89,66 @@ namespace core::archive
 
     void gallery_item::serialize(tools::binary_stream& out) const
     {
-        tools::tlvpack pack;
-        pack.push_child(number_tlv(item_msg_id, id.msg_id));
-        pack.push_child(number_tlv(item_seq, id.seq));
-        pack.push_child(number_tlv(item_next_msg_id, next_id.msg_id));
-        pack.push_child(number_tlv(item_next_seq, next_id.seq));
-        pack.push_child(text_tlv(item_url, url));
-        pack.push_child(text_tlv(item_type, type));
-        pack.push_child(text_tlv(item_sender, sender));
-        pack.push_child(tools::tlv(item_outgoing, outgoing));
-        pack.push_child(number_tlv(item_time, static_cast<int32_t>(time)));
-        pack.push_child(text_tlv(item_caption, caption));
-        pack.serialize(out);
+        tlv_form::writer w(out);
+        serialize(w);
     }
 
-    bool gallery_item::unserialize(tools::binary_stream& in)
+    void gallery_item::serialize(tlv_form::writer& w) const
     {
-        tools::tlvpack pack;
-        if (!pack.unserialize(in))
-            return false;
+        w.i64(item_msg_id, id.msg_id);
+        w.i64(item_seq, id.seq);
+        w.i64(item_next_msg_id, next_id.msg_id);
+        w.i64(item_next_seq, next_id.seq);
+        w.text(item_url, url);
+        w.text(item_type, type);
+        w.text(item_sender, sender);
+        w.flag(item_outgoing, outgoing);
+        w.i32(item_time, static_cast<int32_t>(time));
+        w.text(item_caption, caption);
+    }
 
-        for (auto record = pack.get_first(); record; record = pack.get_next())
+    bool gallery_item::unserialize(const tools::binary_stream& in)
+    {
+        return unserialize(tlv_form::pack_view(tlv_form::unread(in)));
+    }
+
+    bool gallery_item::unserialize(const tlv_form::pack_view& pack)
+    {
+        if (!pack.ok())
+            return false;
+        for (const auto& record : pack.items())
         {
-            switch (record->get_type())
+            switch (record.type)
             {
                 case item_msg_id:
-                    id.msg_id = number_of<int64_t>(*record);
+                    id.msg_id = record.i64();
                     break;
                 case item_seq:
-                    id.seq = number_of<int64_t>(*record);
+                    id.seq = record.i64();
                     break;
                 case item_next_msg_id:
-                    next_id.msg_id = number_of<int64_t>(*record);
+                    next_id.msg_id = record.i64();
                     break;
                 case item_next_seq:
-                    next_id.seq = number_of<int64_t>(*record);
+                    next_id.seq = record.i64();
                     break;
                 case item_url:
-                    url = record->get_value<std::string>();
+                    url = record.text();
                     break;
                 case item_type:
-                    type = record->get_value<std::string>();
+                    type = record.text();
                     break;
                 case item_sender:
-                    sender = record->get_value<std::string>();
+                    sender = record.text();
                     break;
                 case item_outgoing:
-                    outgoing = number_of<uint8_t>(*record) != 0;
+                    outgoing = record.flag();
                     break;
                 case item_time:
-                    time = number_of<int32_t>(*record);
+                    time = record.i32();
                     break;
                 case item_caption:
-                    caption = record->get_value<std::string>();
+                    caption = record.text();
                     break;
                 default:
                     break;
@@ -208,47 +191,68 @@ namespace core::archive
         coll.set_value_as_int("audio", audio);
     }
 
-    void gallery_state::serialize(tools::tlvpack& pack) const
+    void gallery_state::serialize(tools::binary_stream& out) const
     {
-        pack.push_child(text_tlv(state_patch_version, patch_version));
-        pack.push_child(number_tlv(state_last_msg_id, last_entry_id.msg_id));
-        pack.push_child(number_tlv(state_last_seq, last_entry_id.seq));
-        pack.push_child(number_tlv(state_first_msg_id, first_entry_id.msg_id));
-        pack.push_child(number_tlv(state_first_seq, first_entry_id.seq));
-        pack.push_child(number_tlv(state_images, images));
-        pack.push_child(number_tlv(state_videos, videos));
-        pack.push_child(number_tlv(state_files, files));
-        pack.push_child(number_tlv(state_links, links));
-        pack.push_child(number_tlv(state_ptt, ptt));
-        pack.push_child(number_tlv(state_audio, audio));
-        pack.push_child(tools::tlv(state_patch_version_changed, patch_version_changed));
+        tlv_form::writer w(out);
+        w.text(state_patch_version, patch_version);
+        w.i64(state_last_msg_id, last_entry_id.msg_id);
+        w.i64(state_last_seq, last_entry_id.seq);
+        w.i64(state_first_msg_id, first_entry_id.msg_id);
+        w.i64(state_first_seq, first_entry_id.seq);
+        w.i32(state_images, images);
+        w.i32(state_videos, videos);
+        w.i32(state_files, files);
+        w.i32(state_links, links);
+        w.i32(state_ptt, ptt);
+        w.i32(state_audio, audio);
+        w.flag(state_patch_version_changed, patch_version_changed);
     }
 
-    void gallery_state::unserialize(const tools::tlvpack& pack)
+    void gallery_state::unserialize(const tlv_form::pack_view& pack)
     {
-        const auto take = [&pack](uint32_t type, auto& field) {
-            if (const auto record = pack.get_item(type))
+        for (const auto& record : pack.items())
+        {
+            switch (record.type)
             {
-                using field_type = std::remove_reference_t<decltype(field)>;
-                if constexpr (std::is_same_v<field_type, std::string>)
-                    field = record->get_value<std::string>();
-                else if constexpr (std::is_same_v<field_type, bool>)
-                    field = number_of<uint8_t>(*record) != 0;
-                else
-                    field = number_of<field_type>(*record);
+                case state_patch_version:
+                    patch_version = record.text();
+                    break;
+                case state_last_msg_id:
+                    last_entry_id.msg_id = record.i64();
+                    break;
+                case state_last_seq:
+                    last_entry_id.seq = record.i64();
+                    break;
+                case state_first_msg_id:
+                    first_entry_id.msg_id = record.i64();
+                    break;
+                case state_first_seq:
+                    first_entry_id.seq = record.i64();
+                    break;
+                case state_images:
+                    images = record.i32();
+                    break;
+                case state_videos:
+                    videos = record.i32();
+                    break;
+                case state_files:
+                    files = record.i32();
+                    break;
+                case state_links:
+                    links = record.i32();
+                    break;
+                case state_ptt:
+                    ptt = record.i32();
+                    break;
+                case state_audio:
+                    audio = record.i32();
+                    break;
+                case state_patch_version_changed:
+                    patch_version_changed = record.flag();
+                    break;
+                default:
+                    break;
             }
-        };
-        take(state_patch_version, patch_version);
-        take(state_last_msg_id, last_entry_id.msg_id);
-        take(state_last_seq, last_entry_id.seq);
-        take(state_first_msg_id, first_entry_id.msg_id);
-        take(state_first_seq, first_entry_id.seq);
-        take(state_images, images);
-        take(state_videos, videos);
-        take(state_files, files);
-        take(state_links, links);
-        take(state_ptt, ptt);
-        take(state_audio, audio);
-        take(state_patch_version_changed, patch_version_changed);
+        }
     }
 }

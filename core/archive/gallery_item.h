@@ -15,9 +15,10 @@ namespace core
     class coll_helper;
 }
 
-namespace core::tools
+namespace core::archive::tlv_form
 {
-    class tlvpack;
+    class writer;
+    class pack_view;
 }
 
 namespace core::archive
@@ -63,8 +64,10 @@ namespace core::archive
         void unserialize(const rapidjson::Value& node, std::string_view own_aimid);
         void serialize(coll_helper& coll) const;
         void serialize(tools::binary_stream& out) const;
-        // False when the stream holds no well-formed tlv pack.
-        bool unserialize(tools::binary_stream& in);
+        void serialize(tlv_form::writer& w) const;
+        // False when the bytes are no well-formed tlv pack.
+        bool unserialize(const tools::binary_stream& in);
+        bool unserialize(const tlv_form::pack_view& pack);
     };
 
     struct gallery_state
@@ -87,9 +90,9 @@ namespace core::archive
         void unserialize(const rapidjson::Value& node);
         // The state with the chat's id, for the GUI.
         void serialize(coll_helper& coll, std::string_view aimid) const;
-        void serialize(tools::tlvpack& pack) const;
+        void serialize(tools::binary_stream& out) const;
         // Records of unknown types are skipped; a missing record leaves its field.
-        void unserialize(const tools::tlvpack& pack);
+        void unserialize(const tlv_form::pack_view& pack);
     };
 
     struct gallery_patch_action

@@ -6,7 +6,7 @@
 
 #include "core/archive/storage.h"
 #include "core/tools/json_helper.h"
-#include "core/tools/tlv.h"
+#include "core/archive/tlv_form.h"
 
 namespace core::archive
 {
@@ -153,8 +153,8 @@ namespace core::archive
                 tools::binary_stream block;
                 if (!file->read_data_block(-1, block))
                     return file->get_last_error() == 1;
-                tools::tlvpack pack;
-                if (!pack.unserialize(block) || !take(pack))
+                const tlv_form::pack_view pack(tlv_form::unread(block));
+                if (!pack.ok() || !take(pack))
                     return false;
             }
         }
@@ -162,7 +162,7 @@ namespace core::archive
 
     bool gallery_storage::load_state_from_local()
     {
-        return read_blocks(state_file_.get(), [this](const tools::tlvpack& pack) {
+        return read_blocks(state_file_.get(), [this](const tlv_form::pack_view& pack) {
             state_.unserialize(pack);
             return true;
         });
@@ -170,12 +170,11 @@ namespace core::archive
 
     bool gallery_storage::load_cache_from_local()
     {
-        return read_blocks(cache_file_.get(), [this](tools::tlvpack& pack) {
-            for (auto record = pack.get_first(); record; record = pack.get_next())
+        return read_blocks(cache_file_.get(), [this](const tlv_form::pack_view& pack) {
+            for (const auto& record : pack.items())
             {
-                auto value = record->get_value<tools::binary_stream>();
                 gallery_item item;
-                if (!item.unserialize(value))
+                if (!item.unserialize(tlv_form::pack_view(record)))
                     return false;
                 items_.push_back(std::move(item));
             }
@@ -189,10 +188,8 @@ namespace core::archive
             return false;
         file_closer closer{ *state_file_ };
 
-        tools::tlvpack pack;
-        state_.serialize(pack);
         tools::binary_stream block;
-        pack.serialize(block);
+        state_.serialize(block);
         int64_t offset = 0;
         return state_file_->write_data_block(block, offset).succeeded;
     }
@@ -203,24 +200,26 @@ namespace core::archive
             return false;
         file_closer closer{ *cache_file_ };
 
-        tools::tlvpack pack;
-        const auto flush = [this, &pack]() {
-            tools::binary_stream block;
-            pack.serialize(block);
-            pack = tools::tlvpack();
+        tools::binary_stream block;
+        size_t in_block = 0;
+        const auto flush = [this, &block, &in_block]() {
             int64_t offset = 0;
-            return cache_file_->write_data_block(block, offset).succeeded;
+            const bool written = cache_file_->write_data_block(block, offset).succeeded;
+            block.reset();
+            in_block = 0;
+            return written;
         };
 
+        tlv_form::writer w(block);
         for (const auto& item : items_)
         {
-            tools::binary_stream value;
-            item.serialize(value);
-            pack.push_child(tools::tlv(cache_entry_tlv, value));
-            if (pack.size() == entries_per_block && !flush())
+            const auto mark = w.begin(cache_entry_tlv);
+            item.serialize(w);
+            w.end(mark);
+            if (++in_block == entries_per_block && !flush())
                 return false;
         }
-        return pack.size() == 0 || flush();
+        return in_block == 0 || flush();
     }
 
     void gallery_storage::set_state(const gallery_state& state, bool reset)

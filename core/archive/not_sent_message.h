@@ -19,6 +19,11 @@ namespace core
     class coll_helper;
 }
 
+namespace core::wim
+{
+    struct wim_packet_params;
+}
+
 namespace core::archive
 {
     struct smartreply_marker
@@ -50,6 +55,9 @@ namespace core::archive
                                                                  const QString& description, const std::optional<format_data>& description_format,
                                                                  const std::map<std::string, std::string>& mentions);
         static not_sent_message_sptr make_not_sent_message_from_tlv(const tlv_form::pack_view& pack);
+        // From the GUI's "send_message" collection for one recipient; the request parameters'
+        // time offset turns local times into server times.
+        static not_sent_message_sptr make(const QString& contact, const coll_helper& coll, const wim::wim_packet_params& params);
 
         const QString& get_aimid() const;
         const history_message_sptr& get_message() const { return message_; }

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include "bench_pair.h"
+#include "core/archive/archive_index.h"
 #include "core/archive/contact_archive.h"
 
 namespace
@@ -216,4 +217,115 @@ namespace
     }
     BENCHMARK(BM_ArchivePage<true>)->Name("BM_ArchiveNewestPage")->UseManualTime()->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_ArchivePage<false>)->Name("BM_ArchiveMiddlePage")->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+namespace
+{
+    // The index of a chat with 1,000,000 messages: loaded from its file and asked for the newest
+    // page and a page before an id. SQLite does the same work: the chat's header rows are read
+    // into memory, and the two pages are answered by queries on the (chat, id) index.
+    constexpr int64_t index_count = 1000000;
+
+    struct header_row
+    {
+        int64_t id;
+        int64_t prev;
+        int64_t time;
+        int64_t offset;
+        int32_t flags;
+        int32_t size;
+    };
+
+    void BM_ArchiveIndexLoad1M(benchmark::State& state)
+    {
+        quiet();
+        const auto ours_dir = bench_dir("index_ours");
+        const auto sqlite_dir = bench_dir("index_sqlite");
+        const auto index_path = (ours_dir / "_idx6").wstring();
+        {
+            archive_index writer(index_path, "chat@chat.sendrik");
+            headers_list headers;
+            headers.reserve(index_count);
+            for (int64_t id = 1; id <= index_count; ++id)
+            {
+                message_header h;
+                h.msgid = id;
+                h.prev_msgid = id - 1;
+                h.time = 1700000000 + id;
+                h.data_offset = id * 120;
+                h.data_size = 100;
+                h.flags = id % 3 == 0 ? message_flags::outgoing : 0;
+                headers.push_back(h);
+            }
+            writer.insert_headers(headers);
+            writer.save_all();
+        }
+        sqlite3* db = nullptr;
+        const auto db_path = (sqlite_dir / "index.db").string();
+        sqlite3_open(db_path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE headers(chat TEXT, id INTEGER, prev INTEGER, time INTEGER, offset INTEGER, "
+                         "flags INTEGER, size INTEGER); CREATE UNIQUE INDEX headers_chat_id ON headers(chat, id); BEGIN",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO headers VALUES('chat@chat.sendrik', ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        for (int64_t id = 1; id <= index_count; ++id)
+        {
+            sqlite3_bind_int64(insert, 1, id);
+            sqlite3_bind_int64(insert, 2, id - 1);
+            sqlite3_bind_int64(insert, 3, 1700000000 + id);
+            sqlite3_bind_int64(insert, 4, id * 120);
+            sqlite3_bind_int(insert, 5, id % 3 == 0 ? 4 : 0);
+            sqlite3_bind_int(insert, 6, 100);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+
+        const int64_t before = index_count / 2;
+        size_t sink = 0;
+        core::bench::run_pair(
+            state,
+            [&] {
+                archive_index index(index_path, "chat@chat.sendrik");
+                index.load_from_local();
+                headers_list newest;
+                index.get_messages(-1, page, 0, newest, 1);
+                headers_list earlier;
+                index.get_messages(before, page, 0, earlier, 0);
+                sink += newest.size() + earlier.size();
+            },
+            [&] {
+                sqlite3* db = nullptr;
+                sqlite3_open(db_path.c_str(), &db);
+                std::vector<header_row> rows;
+                rows.reserve(index_count);
+                sqlite3_stmt* all = nullptr;
+                sqlite3_prepare_v2(db, "SELECT id, prev, time, offset, flags, size FROM headers WHERE chat = ? ORDER BY id", -1, &all, nullptr);
+                sqlite3_bind_text(all, 1, "chat@chat.sendrik", -1, SQLITE_STATIC);
+                while (sqlite3_step(all) == SQLITE_ROW)
+                    rows.push_back({ sqlite3_column_int64(all, 0), sqlite3_column_int64(all, 1), sqlite3_column_int64(all, 2),
+                                     sqlite3_column_int64(all, 3), sqlite3_column_int(all, 4), sqlite3_column_int(all, 5) });
+                sqlite3_finalize(all);
+                sqlite3_stmt* pages = nullptr;
+                sqlite3_prepare_v2(db, "SELECT id, prev, time, offset, flags, size FROM headers WHERE chat = ? AND id < ? ORDER BY id DESC LIMIT 50", -1,
+                                   &pages, nullptr);
+                for (const int64_t bound : { index_count + 1, before })
+                {
+                    sqlite3_bind_text(pages, 1, "chat@chat.sendrik", -1, SQLITE_STATIC);
+                    sqlite3_bind_int64(pages, 2, bound);
+                    while (sqlite3_step(pages) == SQLITE_ROW)
+                        ++sink;
+                    sqlite3_reset(pages);
+                }
+                sqlite3_finalize(pages);
+                sqlite3_close(db);
+                sink += rows.size();
+            });
+        benchmark::DoNotOptimize(sink);
+        remove_bench_dir("index_ours");
+        remove_bench_dir("index_sqlite");
+    }
+    BENCHMARK(BM_ArchiveIndexLoad1M)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }

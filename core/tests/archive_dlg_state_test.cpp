@@ -12,6 +12,7 @@
 #include "core/archive/archive_state.h"
 #include "core/archive/coll_util.h"
 #include "core/archive/draft.h"
+#include "core/archive/scheduled_state.h"
 #include "core/archive/storage.h"
 #include "core/archive/tlv_form.h"
 #include "test_support.h"
@@ -332,4 +333,46 @@ TEST(ArchiveDraft, FileMergeAndDeletion)
     EXPECT_FALSE(server.unserialize(doc, "c"));
     ASSERT_TRUE(server.message);
     EXPECT_TRUE(server.message->text.isEmpty());
+}
+
+TEST(ArchiveScheduled, FileRecordsAndDamagedMessageLists)
+{
+    QTemporaryDir dir;
+    const auto path = dir.filePath("_scheduled1").toStdWString();
+    scheduled_state state;
+    state.history_version = "7";
+    state.queued_count = 2;
+    EXPECT_EQ(hex([&] {
+                  core::tools::binary_stream out;
+                  state.serialize(out);
+                  return bytes_of(out);
+              }()),
+              hex(rec(1, "7") + rec(2, u32(2)) + rec(4, u32(0))))
+        << "no messages, no record 3";
+    scheduled_state::save(path, state);
+    const auto back = scheduled_state::load(path);
+    EXPECT_EQ(back.history_version, "7");
+    EXPECT_EQ(back.queued_count, 2u);
+    EXPECT_TRUE(back.messages.empty());
+
+    // Record 4 promises three messages, the list holds 0 and 2: the first is read, then the gap stops it.
+    core::tools::binary_stream m0, m2;
+    history_message first;
+    first.msgid = 10;
+    first.serialize(m0);
+    history_message third;
+    third.msgid = 12;
+    third.serialize(m2);
+    core::testing::log_capture log;
+    scheduled_state damaged;
+    damaged.unserialize(stream_of(rec(1, "v") + rec(2, u32(1)) + rec(4, u32(3)) + rec(3, rec(0, bytes_of(m0)) + rec(2, bytes_of(m2)))));
+    ASSERT_EQ(damaged.messages.size(), 1u);
+    EXPECT_EQ(damaged.messages[0]->msgid, 10);
+    EXPECT_TRUE(log.contains("failed to get message 1"));
+
+    scheduled_state no_count;
+    no_count.unserialize(stream_of(rec(1, "v") + rec(4, u32(0))));
+    EXPECT_TRUE(no_count.history_version.empty()) << "without record 2 the state stays default";
+    EXPECT_TRUE(log.contains("failed to get pack items"));
+    EXPECT_TRUE(scheduled_state::load(dir.filePath("missing").toStdWString()).history_version.empty());
 }

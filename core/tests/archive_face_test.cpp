@@ -271,3 +271,80 @@ TEST_F(ArchiveFace, HistoryBlocksAreReadWithinTheBudget)
     EXPECT_EQ(results->back(), (std::pair<std::string, int64_t>{ "", 4 * 1024 * 1024 }));
     EXPECT_EQ(*std::get<1>((*requests)[0]), -1) << "a file read to its end";
 }
+
+TEST_F(ArchiveFace, SetAndUpdateOperations)
+{
+    // A chat record with the version already stored is dropped; the account-wide one is only set.
+    allowed_reactions_data chat;
+    chat.chat_id = "room";
+    chat.version = 4;
+    chat.emojis = { "a" };
+    EXPECT_EQ(status_of([&] { return face_->set_allowed_reactions(chat); }), 0);
+    chat.emojis = { "b" };
+    EXPECT_EQ(status_of([&] { return face_->set_chats_allowed_reactions(std::make_shared<std::vector<allowed_reactions_data>>(1, chat)); }), 0);
+    EXPECT_EQ(status_of([&] { return face_->set_chats_allowed_reactions(nullptr); }), 0);
+    std::promise<std::pair<QStringList, QStringList>> stored;
+    auto sf = stored.get_future();
+    on_main([&] {
+        auto both = std::make_shared<std::pair<QStringList, QStringList>>();
+        face_->get_allowed_reactions("room")->on_result_ = [both](const allowed_reactions_data& d) { both->first = d.emojis; };
+        face_->get_allowed_reactions({})->on_result_ = [both, &stored](const allowed_reactions_data& d) {
+            both->second = d.emojis;
+            stored.set_value(*both);
+        };
+    });
+    EXPECT_EQ(await(sf), (std::pair<QStringList, QStringList>{ QStringList{ "a" }, QStringList{} }));
+
+    // The post time answers 0 whatever the store did; a sync comes after the state it follows.
+    EXPECT_EQ(status_of([&] { return face_->update_message_post_time("nobody", std::chrono::system_clock::now()); }), 0);
+    std::vector<std::string> order;
+    on_main([&] {
+        dlg_state s;
+        s.set_last_msgid(9);
+        face_->set_dlg_state("room", s)->on_result_ = [&](const dlg_state&, const dlg_state_changes&) { order.push_back("state"); };
+        face_->sync_with_history()->on_result_ = [&](int32_t) { order.push_back("sync"); };
+    });
+    EXPECT_EQ(status_of([&] { return face_->sync_with_history(); }), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{ "state", "sync" }));
+
+    // A draft is taken and answered true; the pending-draft queue gives the chat changed last.
+    std::promise<bool> taken;
+    auto tf = taken.get_future();
+    on_main([&] {
+        draft d;
+        d.time = 5;
+        d.message = message(0, -1);
+        face_->set_draft("room", d)->on_result_ = [&](bool ok) { taken.set_value(ok); };
+        face_->add_pending_draft_contact("a", 1);
+        face_->add_pending_draft_contact("b", 1);
+    });
+    EXPECT_TRUE(await(tf));
+    std::promise<std::string> next;
+    auto nf = next.get_future();
+    on_main([&] { face_->get_next_pending_draft_contact()->on_result_ = [&](const std::string& c) { next.set_value(c); }; });
+    EXPECT_EQ(await(nf), "b");
+}
+
+TEST_F(ArchiveFace, GalleryStateIsKeptInTheChatsFolder)
+{
+    gallery_state state;
+    state.patch_version = "p1";
+    state.images = 3;
+    EXPECT_EQ(status_of([&] { return face_->set_gallery_state("room", state, true); }), 0);
+    on_main([&] { face_.reset(); });
+    face_ = std::make_shared<face>(dir_.filePath("archive").toStdWString());
+    std::promise<std::pair<std::string, int32_t>> read;
+    auto rf = read.get_future();
+    on_main([&] {
+        face_->get_gallery_state("room")->on_result_ = [&](const gallery_state& s) { read.set_value({ s.patch_version, s.images }); };
+    });
+    EXPECT_EQ(await(rf), (std::pair<std::string, int32_t>{ "p1", 3 }));
+    std::promise<std::pair<size_t, bool>> page;
+    auto pf = page.get_future();
+    on_main([&] {
+        face_->get_gallery_entries("room", {}, { "image" }, 10)->on_result_ = [&](const std::vector<gallery_item>& items, bool exhausted) {
+            page.set_value({ items.size(), exhausted });
+        };
+    });
+    EXPECT_EQ(await(pf).first, 0u);
+}

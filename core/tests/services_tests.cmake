@@ -7,3 +7,4 @@ tessary_test(core_services_utils_test SOURCES services_utils_test.cpp DEPS core_
 tessary_test(core_services_startup_test SOURCES services_startup_test.cpp DEPS core_services_test_support NO_MAIN)
 tessary_test(core_services_settings_test SOURCES services_settings_test.cpp DEPS core_services_test_support tessary_testing NO_MAIN)
 tessary_test(core_services_switches_test SOURCES services_switches_test.cpp DEPS core_services_test_support NO_MAIN)
+tessary_test(core_services_kappel_test SOURCES services_kappel_test.cpp DEPS core_services_test_support core_configuration_support NO_MAIN)

@@ -76,6 +76,18 @@ namespace core::testing
             return {};
         }
 
+        // Every recorded message with this name, in order; the collections stay held by the
+        // recorder until `clear`.
+        std::vector<received_message> find_all(std::string_view name)
+        {
+            std::lock_guard lock(mutex_);
+            std::vector<received_message> out;
+            for (const auto& m : messages_)
+                if (m.name == name)
+                    out.push_back(m);
+            return out;
+        }
+
         bool wait_for(std::string_view name)
         {
             return wait_until([&] { return !find(name).name.empty(); });

@@ -1,5 +1,7 @@
 // Chat gallery: the reply reader, the three forms of the records, and the per-chat storage files.
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +10,7 @@
 
 #include "core/archive/gallery_storage.h"
 #include "core/archive/storage.h"
+#include "core/archive/tlv_form.h"
 #include "core/tools/tlv.h"
 #include "wim_test_support.h"
 
@@ -204,6 +207,25 @@ TEST(gallery_records, tlv_forms)
     EXPECT_EQ(back.time, -5);
     EXPECT_TRUE(back.action.empty()) << "the action is not stored";
 
+    // The stored bytes follow the table: numbers little-endian, empty texts left out.
+    gallery_item small;
+    small.id = { 1, 2 };
+    small.url = "u";
+    small.time = 5;
+    tools::binary_stream bytes;
+    small.serialize(bytes);
+    const auto rec = [](uint32_t type, std::string value) {
+        std::string out(8, '\0');
+        const uint32_t length = static_cast<uint32_t>(value.size());
+        std::memcpy(out.data(), &type, 4);
+        std::memcpy(out.data() + 4, &length, 4);
+        return out + value;
+    };
+    const auto i64 = [](int64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+    const auto i32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    EXPECT_EQ(std::string(bytes.read_available(), static_cast<size_t>(bytes.available())),
+              rec(2, i64(1)) + rec(3, i64(2)) + rec(4, i64(0)) + rec(5, i64(0)) + rec(6, "u") + rec(9, std::string(1, '\0')) + rec(10, i32(5)));
+
     // Records in another order, a short number, an empty flag and an unknown type.
     tools::binary_stream raw;
     const auto put = [&raw](uint32_t type, const void* bytes, uint32_t length) {
@@ -240,17 +262,17 @@ TEST(gallery_records, tlv_forms)
     state.first_entry_id = { 1, 1 };
     state.files = 4;
     state.patch_version_changed = true;
-    tools::tlvpack pack;
+    tools::binary_stream pack;
     state.serialize(pack);
     gallery_state read;
-    read.unserialize(pack);
+    read.unserialize(tlv_form::pack_view(tlv_form::unread(pack)));
     EXPECT_EQ(read, state);
     EXPECT_EQ(read.first_entry_id, state.first_entry_id);
     EXPECT_TRUE(read.patch_version_changed);
 
     gallery_state kept;
     kept.images = 3;
-    kept.unserialize(tools::tlvpack());
+    kept.unserialize(tlv_form::pack_view());
     EXPECT_EQ(kept.images, 3) << "a missing record leaves its field";
 }
 

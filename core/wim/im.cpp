@@ -12,6 +12,7 @@
 #include "core/wim/events/fetch_event_list.h"
 #include "core/wim/im_gui.h"
 #include "core/wim/im_secrets.h"
+#include "core/wim/my_info.h"
 #include "core/wim/packets/start_session.h"
 #include "core/wim/wim_packet.h"
 #include "core/wim/wim_send_thread.h"
@@ -39,6 +40,10 @@ namespace core::wim
         // An engine made after the core applied its limits starts with the configured ones.
         const int64_t parallel = get_wim_parallel_packets_count();
         send_thread_->set_queue_limits(parallel > 0 ? parallel : parallel_packets_default);
+        my_info_cache_ = std::make_shared<my_info_cache>();
+        // An acceptance whose last report failed is reported again by this engine.
+        if (g_core)
+            agreement_pending_ = g_core->get_user_has_agreed() && g_core->get_user_agreement_state() == 2;
     }
 
     im::~im()
@@ -355,8 +360,11 @@ namespace core::wim
             const auto self = weak.lock();
             if (!self)
                 return;
+            self->post_contacts_pending_messages();
             for (const auto& resume : self->resume_steps_)
                 resume();
+            if (self->is_messenger_enabled() && self->agreement_pending_)
+                self->send_user_agreement(0);
             self->repost_requests(self->failed_network_requests_);
         };
     }
@@ -423,15 +431,13 @@ namespace core::wim
     bool im::is_plexa_login() const { return false; }
     void im::resume_log_upload_tasks() {}
     void im::on_encryption_enabled_changed() {}
+    bool im::has_superapp_access_token() const { return false; }
     void im::reset_reactions_context() {}
     void im::start_reaction_indicators() {}
     void im::stop_reaction_indicators() {}
 
-    void im::on_send_message(int64_t, coll_helper&) {}
     void im::update_message_to_contact(int64_t, coll_helper&) {}
     void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) {}
-    void im::get_archive_messages(int64_t, const QString&, int64_t, int64_t, int64_t, bool, bool, bool) {}
-    void im::get_archive_messages_buddies(int64_t, const QString&, std::shared_ptr<std::vector<int64_t>>, is_updated_messages) {}
     void im::get_mentions(int64_t, const QString&) {}
     void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&) {}
     void im::delete_archive_all_messages(int64_t, const QString&) {}

@@ -15,6 +15,7 @@
 
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "core/archive/delete_message_info.h"
 #include "core/archive/storage.h"
@@ -82,6 +83,10 @@ namespace core::wim
     class fetch_event_async_response;
     class fetch_event_appsdata;
     struct chat_heads;
+    class my_info_cache;
+    class send_message;
+    class get_history;
+    struct get_history_params;
 
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
@@ -185,9 +190,19 @@ namespace core::wim
         virtual bool is_plexa_login() const;
         virtual void resume_log_upload_tasks();
         virtual void on_encryption_enabled_changed();
+        virtual bool has_superapp_access_token() const;
         virtual void reset_reactions_context();
         virtual void start_reaction_indicators();
         virtual void stop_reaction_indicators();
+
+        // Small account operations. "agreement/gdpr": the acceptance is recorded and reported.
+        void accept_gdpr_agreement(int64_t seq);
+        // "localpin/disable".
+        virtual void disable_local_pin();
+        // "download/raise_priority".
+        virtual void raise_download_priority(int64_t download_id);
+        // The own-info record the engine keeps; "my_info" posts it.
+        my_info_cache& get_my_info_cache() { return *my_info_cache_; }
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
@@ -278,7 +293,45 @@ namespace core::wim
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
 
-        // Call signalling from the server for the voice/video bridge: the account's own id and
+        // Chats open in the GUI.
+        void add_opened_dialog(const std::string& contact);
+        void remove_opened_dialog(const std::string& contact);
+        bool is_dialog_opened(const std::string& contact) const;
+
+        // Sending. Every message goes to the pending store first; one chain per contact then sends
+        // its pending messages one at a time, each after the previous one succeeded.
+        void send_message_to_contact(int64_t seq, const std::string& contact, std::shared_ptr<archive::not_sent_message> message);
+        void post_contacts_pending_messages();
+        void post_pending_messages(const std::string& contact, bool force);
+        std::shared_ptr<async_task_handlers> send_pending_message_async(int64_t seq, std::shared_ptr<archive::not_sent_message> message);
+        void post_pending_messages_to_gui(int64_t seq, const archive::not_sent_message& message);
+        void post_message_status_to_gui(std::string_view key, const std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>>& messages,
+                                        const std::string& contact, int64_t seq);
+        void post_outgoing_count_to_gui(const std::string& contact);
+
+        // Dialog states from the server, compared with the stored ones; what changed reaches the
+        // archive and the GUI.
+        void dlg_state_set_last_message_from_archive(const std::string& contact, const archive::dlg_state& state,
+                                                     std::shared_ptr<auto_callback> on_complete,
+                                                     std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>> tail,
+                                                     std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>> intro,
+                                                     bool patch_changed, bool del_up_to_changed, bool last_message_newer, bool stored_empty);
+        void clear_last_message_in_dlg_state(const std::string& contact);
+        // Queues a state for "dlg_states": at once while polls come in, in 100 ms batches after a gap.
+        void post_dlg_state_to_gui(const std::string& contact, coll_helper coll);
+        void post_queued_dlg_states_to_gui();
+        void post_queued_messages_to_gui();
+
+        // History: a window of a chat's stored history for the GUI, the newest page from the
+        // server on the chat's first read, and pages from the server merged into the archive.
+        std::shared_ptr<async_task_handlers> get_history_from_server(const get_history_params& params);
+        void drop_history(const std::string& contact);
+        void get_messages_for_update(const std::string& contact);
+        void on_history_patch_version_changed(const std::string& contact, const std::string& patch_version);
+        void serialize_messages_to_gui(std::string_view key, const std::vector<std::shared_ptr<archive::history_message>>& messages,
+                                       coll_helper& coll) const;
+
+
         // the raw long-poll reply that carries it.
         virtual void on_server_signalling(const std::string& account_uid, bool allocate, const char* data, size_t size,
                                           std::shared_ptr<auto_callback> on_complete);
@@ -303,6 +356,14 @@ namespace core::wim
         bool load_auth();
         void post_auth_data();
         void post_time_offset();
+
+        // Reports the accepted user agreement; waits a second at a time for the session id.
+        void send_user_agreement(int64_t seq);
+        bool is_agreement_pending() const { return agreement_pending_; }
+        bool is_agreement_reported() const { return agreement_reported_; }
+        // Sends the local time zone; the handlers get the request's result.
+        std::shared_ptr<async_task_handlers> send_timezone();
+        void post_my_info();
 
         void login_by_password(int64_t seq, const QString& login, const QString& password, bool save_auth, bool report_auth_errors,
                                int32_t token_type);
@@ -405,6 +466,39 @@ namespace core::wim
         std::map<QString, std::shared_ptr<chat_heads>> pending_chat_heads_;
         int32_t chat_heads_timer_ = -1;
         std::set<std::string> polls_to_refetch_;
+
+        using history_block_ptr = std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>>;
+        void on_event_dlg_state_local_state_loaded(std::shared_ptr<auto_callback> on_complete, const std::string& contact,
+                                                   const archive::dlg_state& stored, archive::dlg_state incoming, history_block_ptr tail,
+                                                   history_block_ptr intro);
+        void on_event_dlg_state_local_state_updated(std::shared_ptr<auto_callback> on_complete, history_block_ptr tail, history_block_ptr intro,
+                                                    const std::string& contact, const archive::dlg_state& merged, bool patch_changed,
+                                                    bool del_up_to_changed, bool last_message_newer, bool stored_empty, bool extra);
+        void on_event_dlg_state_history_updated(std::shared_ptr<auto_callback> on_complete, bool patch_changed, const archive::dlg_state& state,
+                                                const std::string& contact, int64_t last_id, int32_t count, bool del_up_to_changed,
+                                                bool last_message_newer);
+        void on_event_dlg_state_post_senders(const history_block_ptr& tail, const history_block_ptr& intro, const std::string& contact,
+                                             archive::dlg_state& incoming);
+        std::shared_ptr<async_task_handlers> get_archive_messages_get_messages(int64_t seq, const std::string& contact, int64_t from,
+                                                                               int64_t count_early, int64_t count_later, bool is_first_request,
+                                                                               bool after_search);
+        void on_history_page(const std::shared_ptr<get_history>& request, const std::shared_ptr<async_task_handlers>& handlers);
+        void set_queued_dlg_states_timer();
+
+        struct contact_send_state
+        {
+            int32_t timer_id = -1;
+            bool in_progress = false;
+        };
+        std::map<std::string, contact_send_state> contact_send_states_;
+        std::set<std::string> opened_dialogs_;
+        std::set<std::string> first_load_contacts_;
+        std::vector<std::pair<std::string, coll_helper>> queued_dlg_states_;
+        std::vector<std::tuple<std::string, int64_t, coll_helper>> queued_messages_;
         std::shared_ptr<archive::face> archive_;
+
+        std::shared_ptr<my_info_cache> my_info_cache_;
+        bool agreement_pending_ = false;
+        bool agreement_reported_ = false;
     };
 }

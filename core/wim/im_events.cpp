@@ -32,13 +32,6 @@ namespace core::wim
             g_core->post_message_to_gui(message, seq, collection.get());
     }
 
-    void im::on_event_dlg_state(fetch_event_dlg_state*, std::shared_ptr<auto_callback> on_complete)
-    {
-        // Comparing the state with the archive and fetching what is missing is the dialog-state
-        // pipeline's work, which this engine does not run yet.
-        on_complete->callback(0);
-    }
-
     void im::on_event_mention_me(fetch_event_mention_me* event, std::shared_ptr<auto_callback> on_complete)
     {
         // The persons' names would go to the engine's name cache first; it keeps none yet.

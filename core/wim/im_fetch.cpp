@@ -225,6 +225,7 @@ namespace core::wim
                           static_cast<long long>(request->get_timezone_offset()), static_cast<long long>(auth.time_offset),
                           static_cast<long long>(auth.time_offset_local));
                     store_auth_parameters();
+                    send_timezone();
                 }
             }
         }

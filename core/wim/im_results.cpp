@@ -16,12 +16,6 @@
 
 namespace core::wim
 {
-    std::shared_ptr<async_task_handlers> im::post_dlg_state_to_gui(const std::string&, bool, bool, bool)
-    {
-        // The dialog state comes from the archive, which this engine does not hold yet.
-        return std::make_shared<async_task_handlers>();
-    }
-
     void im::download_holes(const std::string& contact)
     {
         qInfo("start download_holes for %s", contact.c_str());
@@ -78,40 +72,11 @@ namespace core::wim
         // This engine keeps no cache of chat members yet.
     }
 
-    std::shared_ptr<archive::face> im::get_archive()
-    {
-        if (!archive_)
-            archive_ = std::make_shared<archive::face>((get_account_folder() + QStringLiteral("/archive")).toStdWString());
-        return archive_;
-    }
-
-    void im::process_rejected_by_server_message(int64_t, const std::shared_ptr<archive::not_sent_message>&, int32_t, const std::string&,
-                                                const std::string&)
-    {
-        // Keeping or dropping a refused message, and telling the GUI, is the pending-message
-        // processing's work, which this engine does not run yet.
-    }
-
     void im::store_task_and_notify(const tasks::task_data& task)
     {
         // The session's task cache is not kept yet; a task new to it is a change to tell.
         auto coll = make_gui_collection();
         task.serialize(coll);
         post_to_gui("task/update", 0, coll);
-    }
-
-    void im::on_sent_message_in_history(const std::shared_ptr<archive::not_sent_message>&, const std::shared_ptr<archive::history_block>&,
-                                        std::shared_ptr<std::vector<archive::message_header>>, const archive::dlg_state&,
-                                        const archive::dlg_state_changes&, const archive::storage::result_type&,
-                                        std::shared_ptr<tools::auto_scope_impl>)
-    {
-        // The rest of the send (status to the GUI, the pending store, the dialog state) is the
-        // session engine's; releasing the scope tells the caller.
-    }
-
-    void im::on_sent_message_scheduled(const std::shared_ptr<archive::not_sent_message>&, const std::shared_ptr<archive::history_message>&,
-                                       const sent_message_reply&, const archive::scheduled_state&)
-    {
-        // Following up a queued scheduled message is the scheduled-messages processing's work.
     }
 }

@@ -88,6 +88,11 @@ QStringList service::sessions(const QString& aimid) const
     return call([&] { return core_->data().sessions_of(aimid); });
 }
 
+QJsonObject service::account_values(const QString& aimid) const
+{
+    return call([&] { return core_->account_values(aimid); });
+}
+
 int service::waiting_polls() const
 {
     return call([this] { return core_->waiting_polls(); });

@@ -50,6 +50,9 @@ public:
     std::vector<stored_message> messages(const QString& viewer, const QString& sn) const;
     QStringList sessions(const QString& aimid) const;
     int waiting_polls() const;
+    // What the account's sessions told the service about it: "TimeZoneOffset" (seconds),
+    // "gdpr_pp" (bool).
+    QJsonObject account_values(const QString& aimid) const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
 

@@ -117,11 +117,15 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return end_session(id, request);
         if (method == QLatin1String("fetchEvents"))
             return fetch_events(id, request, prefix);
+        if (method == QLatin1String("timezone/set"))
+            return set_timezone(id, request);
     } else if (match.captured(2) == QLatin1String("zendi")) {
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
         if (method == QLatin1String("getRecentWriters"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
+        if (method == QLatin1String("setUserAgreement"))
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }
@@ -291,6 +295,27 @@ void service_core::fetch_events(quint64 id, const incoming_request& request, con
     poll.timer->start(static_cast<int>(hold));
     polls_[aimsid] = poll;
     poll_sessions_.insert(id, aimsid);
+}
+
+void service_core::set_timezone(quint64 id, const incoming_request& request)
+{
+    session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    const auto offset = int_param(request, QStringLiteral("TimeZoneOffset"));
+    if (!offset)
+        return classic_reply(id, 400, QStringLiteral("\"TimeZoneOffset\" is required"));
+    account_values_[s->aimid].insert(QStringLiteral("TimeZoneOffset"), *offset);
+    classic_reply(id, 200, QStringLiteral("OK"));
+}
+
+void service_core::set_user_agreement(quint64 id, session& s, const QJsonObject& params)
+{
+    const QString name = params.value(QLatin1String("name")).toString();
+    if (name.isEmpty() || !params.value(QLatin1String("enable")).isBool())
+        return api_reply(id, 40000, QStringLiteral("\"name\" and \"enable\" are required"));
+    account_values_[s.aimid].insert(name, params.value(QLatin1String("enable")).toBool());
+    api_reply(id, 20000, QStringLiteral("Ok"));
 }
 
 void service_core::json_api(quint64 id, const incoming_request& request, const api_method& method)

@@ -37,6 +37,8 @@ public:
     QUrl base_url() const;
     QJsonObject host_config() const;
     store& data() { return store_; }
+    // What an account's sessions told the service about it ("TimeZoneOffset", "gdpr_pp").
+    QJsonObject account_values(const QString& aimid) const { return account_values_.value(aimid); }
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
     // downloads) are cut short.
@@ -64,6 +66,8 @@ private:
     void json_api(quint64 id, const incoming_request& request, const api_method& method);
     void get_history(quint64 id, session& s, const QJsonObject& params);
     void recent_writers(quint64 id, session& s, const QJsonObject& params);
+    void set_timezone(quint64 id, const incoming_request& request);
+    void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);
@@ -99,6 +103,7 @@ private:
     QString error_;
     bool paused_ = false;
     std::map<QString, waiting_poll> polls_;  // by session id
+    QHash<QString, QJsonObject> account_values_;
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
     file_store files_;
