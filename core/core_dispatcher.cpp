@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "common/app_config/app_config.h"
+#include "common/certificates/root_certificates.h"
 #include "common/config/configuration.h"
 #include "common/files/product_folders.h"
 #include "common/utils/federated_id.h"
@@ -293,7 +294,10 @@ namespace core
         }
         // A second link only swaps the GUI connector; the core is started once per main thread.
         if (started_thread)
+        {
+            add_root_certificates(common::builtin_root_certificates());
             execute_core_context([this, settings]() { start(settings); });
+        }
     }
 
     void core_dispatcher::unlink_gui()

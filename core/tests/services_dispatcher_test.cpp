@@ -16,61 +16,38 @@
 #include "services_test_support.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
-using core::testing::write_file;
+using namespace core::testing;
 
 namespace
 {
     // A session engine that is signed in and writes down what the dispatcher hands it.
-    class handover_im : public core::wim::im
+    class handover_im : public signed_in_engine
     {
     public:
-        handover_im(const core::im_login_id& login, std::shared_ptr<std::vector<std::string>> calls)
-            : im(login)
-            , calls_(std::move(calls))
-        {
-        }
+        using signed_in_engine::signed_in_engine;
 
-        QString get_login() const override { return QStringLiteral("user@example.org"); }
-        bool has_valid_login() const override { return true; }
         void post_voip_msg_to_server(const voip_manager::VoipProtoMsg& m) override
         {
-            calls_->push_back("voip " + std::to_string(m.msg_type) + ' ' + m.payload + ' ' + m.request_id);
+            record("voip " + std::to_string(m.msg_type) + ' ' + m.payload + ' ' + m.request_id);
         }
-        void post_voip_alloc_to_server(const QString& data) override { calls_->push_back("alloc " + data.toStdString()); }
-        void send_callmon_message(const std::string& text) override { calls_->push_back("callmon " + text); }
+        void post_voip_alloc_to_server(const QString& data) override { record("alloc " + data.toStdString()); }
+        void send_callmon_message(const std::string& text) override { record("callmon " + text); }
         void update_outgoing_msg_count(const QString& contact, int32_t count) override
         {
-            calls_->push_back("count " + contact.toStdString() + ' ' + std::to_string(count));
+            record("count " + contact.toStdString() + ' ' + std::to_string(count));
         }
         QString get_contact_text(const QString& contact) const override { return QStringLiteral("text of ") + contact; }
         void end_session(end_session_completion completion) override
         {
-            calls_->push_back("end_session");
+            record("end_session");
             completion();
         }
-        void erase_auth_data() override { calls_->push_back("erase_auth_data"); }
-        // A recording engine: it opens no stored account.
-        void connect() override {}
-
-    private:
-        std::shared_ptr<std::vector<std::string>> calls_;
+        void erase_auth_data() override { record("erase_auth_data"); }
     };
 
-    core::im_container::im_factory handover_factory(std::shared_ptr<std::vector<std::string>> calls)
+    core::im_container::im_factory handover_factory(core::testing::recording_engine::calls calls)
     {
-        return [calls](const core::im_login_id& login) { return std::make_shared<handover_im>(login, calls); };
-    }
-
-    void clean_product_folders()
-    {
-        QDir(data_path()).removeRecursively();
-        QDir(settings_path()).removeRecursively();
-        QDir().mkpath(data_path());
+        return core::testing::engine_factory<handover_im>(std::move(calls));
     }
 
     void set_stats_when_logged_out(bool on) { GetAppConfig().setValue(QStringLiteral("stats/send_when_logged_out"), on); }
@@ -95,12 +72,12 @@ namespace
         return {};
     }
 
-    class ServicesDispatcher : public ::testing::Test
+    class ServicesDispatcher : public core::testing::product_folders_test
     {
     protected:
         void SetUp() override
         {
-            clean_product_folders();
+            product_folders_test::SetUp();
             set_stats_when_logged_out(false);
         }
         void TearDown() override { set_stats_when_logged_out(false); }
@@ -162,7 +139,7 @@ TEST_F(ServicesDispatcher, ForcedLogoutClearsLocalDataOnlyWhenAsked)
     for (const auto& row : { case_row{ false, true }, case_row{ true, false } })
     {
         SCOPED_TRACE(row.clear_data);
-        clean_product_folders();
+        product_folders_test::SetUp();
         write_file(data_path() + QStringLiteral("/12345/dialogs/cache2"));
         write_file(data_path() + QStringLiteral("/a12345/file"));
         write_file(data_path() + QStringLiteral("/12345a/file"));

@@ -14,40 +14,20 @@
 #include "services_test_support.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
+using namespace core::testing;
 
 namespace
 {
-    // A signed-in session engine that opens no stored account.
-    class signed_in_im : public core::wim::im
-    {
-    public:
-        using im::im;
-        void connect() override {}
-        QString get_login() const override { return QStringLiteral("user@example.org"); }
-        bool has_valid_login() const override { return true; }
-    };
-
     core::im_container::im_factory signed_in()
     {
-        return [](const core::im_login_id& login) { return std::make_shared<signed_in_im>(login); };
+        return core::testing::engine_factory<signed_in_engine>(std::make_shared<std::vector<std::string>>());
     }
 
     void set_download_interval(int seconds) { GetAppConfig().setValue(QStringLiteral("dev/configs_download_interval_secs"), seconds); }
 
-    class ServicesKappel : public ::testing::Test
+    class ServicesKappel : public core::testing::product_folders_test
     {
     protected:
-        void SetUp() override
-        {
-            QDir(data_path()).removeRecursively();
-            QDir(settings_path()).removeRecursively();
-            QDir().mkpath(data_path());
-        }
         void TearDown() override
         {
             if (core::g_core)

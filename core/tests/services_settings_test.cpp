@@ -15,13 +15,7 @@
 #include "testing/http/test_http_server.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::new_collection;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
-using core::testing::write_file;
+using namespace core::testing;
 
 namespace
 {
@@ -72,14 +66,12 @@ namespace
         file.sync();
     }
 
-    class ServicesSettings : public ::testing::Test
+    class ServicesSettings : public core::testing::product_folders_test
     {
     protected:
         void SetUp() override
         {
-            QDir(data_path()).removeRecursively();
-            QDir(settings_path()).removeRecursively();
-            QDir().mkpath(data_path());
+            product_folders_test::SetUp();
             reset_app_ini();
         }
     };

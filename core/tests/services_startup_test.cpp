@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSslConfiguration>
+
 #include "common/app_config/app_config.h"
+#include "common/certificates/root_certificates.h"
 #include "core/collection_helper.h"
 #include "core/core_settings.h"
 #include "core/gui_settings.h"
@@ -15,12 +18,7 @@
 #include "services_test_support.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
-using core::testing::write_file;
+using namespace core::testing;
 
 namespace
 {
@@ -63,14 +61,12 @@ namespace
         return false;
     }
 
-    class ServicesStartup : public ::testing::Test
+    class ServicesStartup : public core::testing::product_folders_test
     {
     protected:
         void SetUp() override
         {
-            QDir(data_path()).removeRecursively();
-            QDir(settings_path()).removeRecursively();
-            QDir().mkpath(data_path());
+            product_folders_test::SetUp();
             GetAppConfig().setValue(QStringLiteral("stats/send_when_logged_out"), false);
         }
         void TearDown() override { GetAppConfig().setValue(QStringLiteral("stats/send_when_logged_out"), false); }
@@ -104,6 +100,21 @@ TEST_F(ServicesStartup, FirstAndSecondStartFromTheSettingsFiles)
     const auto second = read_core_settings();
     EXPECT_EQ(core_text(second, core::core_settings_values::locale), "de-de");
     EXPECT_EQ(core_text(second, core::core_settings_values::device_id), core_text(stored, core::core_settings_values::device_id));
+}
+
+TEST_F(ServicesStartup, LinkingTrustsTheBuiltInRootsInQtsConnections)
+{
+    service_core core;
+    const auto trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+    int builtin = 0;
+    for (const auto& certificate : common::builtin_root_certificates())
+    {
+        if (certificate.isNull())
+            continue;
+        ++builtin;
+        EXPECT_EQ(trusted.count(certificate), 1) << certificate.subjectDisplayName().toStdString();
+    }
+    EXPECT_GT(builtin, 0);
 }
 
 TEST_F(ServicesStartup, AShortDeviceIdIsReplaced)

@@ -10,51 +10,27 @@
 #include "services_test_support.h"
 
 using core::coll_helper;
-using core::testing::data_path;
-using core::testing::log_capture;
-using core::testing::on_core;
-using core::testing::service_core;
-using core::testing::settings_path;
-using core::testing::write_file;
+using namespace core::testing;
 
 namespace
 {
-    class switch_im : public core::wim::im
+    class switch_im : public core::testing::recording_engine
     {
     public:
-        switch_im(const core::im_login_id& login, std::shared_ptr<std::vector<std::string>> calls)
-            : im(login)
-            , calls_(std::move(calls))
-        {
-        }
+        using recording_engine::recording_engine;
 
-        void connect() override {}
-        void on_encryption_enabled_changed() override { calls_->push_back("encryption"); }
-        void reset_reactions_context() override { calls_->push_back("reactions"); }
-        void start_reaction_indicators() override { calls_->push_back("indicators on"); }
-        void stop_reaction_indicators() override { calls_->push_back("indicators off"); }
-
-    private:
-        std::shared_ptr<std::vector<std::string>> calls_;
+        void on_encryption_enabled_changed() override { record("encryption"); }
+        void reset_reactions_context() override { record("reactions"); }
+        void start_reaction_indicators() override { record("indicators on"); }
+        void stop_reaction_indicators() override { record("indicators off"); }
     };
 
-    class ServicesSwitches : public ::testing::Test
+    class ServicesSwitches : public core::testing::product_folders_test
     {
     protected:
-        void SetUp() override
-        {
-            QDir(data_path()).removeRecursively();
-            QDir(settings_path()).removeRecursively();
-            QDir().mkpath(data_path());
-            calls = std::make_shared<std::vector<std::string>>();
-        }
+        core::im_container::im_factory factory() { return core::testing::engine_factory<switch_im>(calls); }
 
-        core::im_container::im_factory factory()
-        {
-            return [c = calls](const core::im_login_id& login) { return std::make_shared<switch_im>(login, c); };
-        }
-
-        std::shared_ptr<std::vector<std::string>> calls;
+        core::testing::recording_engine::calls calls = std::make_shared<std::vector<std::string>>();
     };
 
     bool stored_flag(core::core_settings_values id)

@@ -51,6 +51,13 @@ namespace core::testing
         connector->unlink();
     }
 
+    void product_folders_test::SetUp()
+    {
+        QDir(data_path()).removeRecursively();
+        QDir(settings_path()).removeRecursively();
+        QDir().mkpath(data_path());
+    }
+
     coll_helper new_collection() { return coll_helper(new collection(), true); }
 
     std::string stream_bytes(const coll_helper& coll, std::string_view name)

@@ -11,10 +11,13 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include "core/core_dispatcher.h"
 #include "core/core_gui_settings.h"
 #include "core/im_container.h"
 #include "core/iface.h"
+#include "core/wim/im.h"
 #include "test_support.h"
 
 namespace core::testing
@@ -55,6 +58,50 @@ namespace core::testing
 
     private:
         bool linked_ = false;
+    };
+
+    // A session engine that opens no stored account; the tests' engines write down their calls.
+    class recording_engine : public wim::im
+    {
+    public:
+        using calls = std::shared_ptr<std::vector<std::string>>;
+
+        recording_engine(const im_login_id& login, calls log)
+            : im(login)
+            , calls_(std::move(log))
+        {
+        }
+
+        void connect() override {}
+
+    protected:
+        void record(std::string call) const { calls_->push_back(std::move(call)); }
+
+    private:
+        calls calls_;
+    };
+
+    // A recording engine signed in as "user@example.org".
+    class signed_in_engine : public recording_engine
+    {
+    public:
+        using recording_engine::recording_engine;
+
+        QString get_login() const override { return QStringLiteral("user@example.org"); }
+        bool has_valid_login() const override { return true; }
+    };
+
+    template <typename Engine>
+    im_container::im_factory engine_factory(recording_engine::calls log)
+    {
+        return [log](const im_login_id& login) { return std::make_shared<Engine>(login, log); };
+    }
+
+    // Empties the product data and settings folders before each test.
+    class product_folders_test : public ::testing::Test
+    {
+    protected:
+        void SetUp() override;
     };
 
     // A collection owned by the caller's helper.
