@@ -67,6 +67,9 @@ public:
     std::optional<stored_file> file(const QString& file_id) const;
     QString add_file(const QString& owner, const QString& name, const QByteArray& data);
     void cut_file_transfers(int count, int after = 0);
+    // The next `count` API requests (sign-in, session, poll, send, JSON API) get only the HTTP
+    // status, as from a failing server.
+    void fail_requests(int count, int http_status = 500);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;

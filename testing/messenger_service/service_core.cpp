@@ -106,6 +106,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
     const QString prefix = match.captured(1);
     const QString method = match.captured(3);
     qCInfo(lc_service) << request.method.constData() << (match.hasMatch() ? method : QStringLiteral("(unknown path)"));
+    if (match.hasMatch() && failures_left_ > 0) {
+        --failures_left_;
+        return http_error(id, failure_status_, QStringLiteral("failure asked for by the test"));
+    }
     if (match.captured(2) == QLatin1String("wim")) {
         if (method == QLatin1String("auth/clientLogin"))
             return client_login(id, request);
