@@ -74,6 +74,7 @@ private:
     void get_history(quint64 id, session& s, const QJsonObject& params);
     void recent_writers(quint64 id, session& s, const QJsonObject& params);
     void set_timezone(quint64 id, const incoming_request& request);
+    void set_presence(quint64 id, const incoming_request& request);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
 
