@@ -204,6 +204,33 @@ namespace core::wim
         // The own-info record the engine keeps; "my_info" posts it.
         my_info_cache& get_my_info_cache() { return *my_info_cache_; }
 
+        // Phone, QR and identity-service sign-in, the server's session list and other account
+        // requests of the sign-in page. Each answers the GUI under `seq` where it has one.
+        virtual void login_normalize_phone(int64_t seq, const QString& country, const QString& phone, const QString& locale, bool is_login);
+        virtual void login_by_phone(int64_t seq, const phone_info& info);
+        virtual void confirm_attach_phone(int64_t seq, const phone_info& info);
+        virtual void phoneinfo(int64_t seq, const QString& phone, const QString& locale);
+        virtual void get_code_by_phone_call(const QString& ivr_url);
+        virtual void auth_qr_master_init(int64_t seq);
+        virtual void auth_qr_master_poll(int64_t seq, const QString& token);
+        virtual void auth_qr_master_allow(int64_t seq, const QString& token, const QString& device_code);
+        virtual void auth_qr_master_deny(int64_t seq, const QString& token, const QString& device_code);
+        virtual void get_providers_list(int64_t seq);
+        virtual void provider_auth_callback(int64_t seq, const QString& code, const QString& state, const QString& login);
+        virtual void provider_edit_auth_callback(int64_t seq, const QString& code, const QString& state, const QString& action,
+                                                 const QString& type);
+        virtual void get_silent_token(int64_t seq, const QString& client_id);
+        virtual void get_sessions();
+        virtual void reset_session(const QString& session_id);
+        // The local passcode: stored (and switched on) through the core dispatcher, or checked
+        // and answered as "localpin/checked".
+        virtual void store_local_pin(const QString& passcode);
+        virtual void verify_local_pin(int64_t seq, const QString& passcode);
+        // Removes the remote configuration's cache file "kappel.stg".
+        virtual void remove_kappel_storage();
+        virtual void get_tovu_key(int64_t seq, const QString& email);
+        virtual void send_notify_sms(const QString& context);
+
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
         virtual void update_message_to_contact(int64_t seq, coll_helper& params);
