@@ -58,6 +58,9 @@ namespace core
             { "agreement/gdpr", &im_container::on_accept_gdpr_agreement },
             { "localpin/disable", &im_container::on_disable_local_pin },
             { "download/raise_priority", &im_container::on_raise_download_priority },
+            { "dlg_state/set_last_read", &im_container::on_set_last_read },
+            { "dlg_state/set_last_read_mention", &im_container::on_set_last_read_mention },
+            { "dlg_state/set_last_read_partial", &im_container::on_set_last_read_partial },
             { "archive/log/model", &im_container::on_archive_log_model },
             { "messages/context/get", &im_container::on_get_message_context },
             { "unreads/get", &im_container::on_get_unreads },
@@ -278,6 +281,25 @@ namespace core
     {
         if (const auto engine = get_im())
             engine->disable_local_pin();
+    }
+
+    void im_container::on_set_last_read(int64_t, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->set_last_read(params.get_value_as_string("contact"), params.get_value_as_int64("message"),
+                                  params.get_value_as_bool("read_all") ? message_read_mode::read_all : message_read_mode::read_text);
+    }
+
+    void im_container::on_set_last_read_mention(int64_t, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->set_last_read_mention(params.get_value_as_string("contact"), params.get_value_as_int64("message"));
+    }
+
+    void im_container::on_set_last_read_partial(int64_t, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->set_last_read_partial(params.get_value_as_string("contact"), params.get_value_as_int64("message"));
     }
 
     void im_container::on_raise_download_priority(int64_t, coll_helper& params)

@@ -69,6 +69,13 @@ public:
         return m_queue->push(std::move(event));
     }
 
+    // For completions of the gRPC queue: each tag stands for a call that is answered and re-armed
+    // only when its handler sees it, so it waits for room instead of being dropped.
+    bool pushWaitingForRoom(Event&& event)
+    {
+        return m_queue->pushWaitingForRoom(std::move(event));
+    }
+
     IEventHandler<Ts...>& handler() { return *m_handler; }
 
 private:

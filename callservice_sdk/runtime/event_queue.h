@@ -21,6 +21,8 @@ public:
     using Event = std::variant<Ts...>;
     virtual ~IEventQueue() = default;
     virtual bool push(Event&& event) = 0;
+    // Like push, but waits while the queue is full; false only once the queue is shut down.
+    virtual bool pushWaitingForRoom(Event&& event) = 0;
     virtual std::optional<Event> tryToPop() = 0;
     virtual std::optional<Event> waitForEventToPop() = 0;
     virtual void shutdown() = 0;
@@ -51,6 +53,21 @@ public:
         {
             std::unique_lock lock(m_mutex);
             if (m_isShutdown || m_events.size() >= m_capacity)
+                return false;
+            m_events.push_back(std::move(event));
+            SDK_LOG(Trace, "push") << "events queue size (push) = " << uint64_t(m_events.size());
+        }
+        m_condition.notify_one();
+        return true;
+    }
+
+    bool pushWaitingForRoom(Event&& event) override
+    {
+        SDK_TRACE("push");
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [this] { return m_isShutdown || m_events.size() < m_capacity; });
+            if (m_isShutdown)
                 return false;
             m_events.push_back(std::move(event));
             SDK_LOG(Trace, "push") << "events queue size (push) = " << uint64_t(m_events.size());
@@ -106,6 +123,7 @@ private:
         std::optional<Event> front(std::move(m_events.front()));
         m_events.pop_front();
         SDK_LOG(Trace, "pop") << "events queue size (pop) = " << uint64_t(m_events.size());
+        m_room.notify_one();
         return front;
     }
 
@@ -119,12 +137,14 @@ private:
             m_isShutdown = true;
         }
         m_condition.notify_all();
+        m_room.notify_all();
     }
 
     const uint64_t m_capacity;
     std::deque<Event> m_events;
     std::mutex m_mutex;
     std::condition_variable m_condition;
+    std::condition_variable m_room; // signalled when an event leaves or the queue shuts down
     bool m_isShutdown = false;
 };
 

@@ -17,7 +17,9 @@ struct PipelineTypes<IEventProcessor<Ts...>> {
 };
 
 // One pipeline: a listener on the completion queue, the handler that owns it, and the processor
-// that owns the handler and its event queue; completions are published onto that queue.
+// that owns the handler and its event queue; completions are published onto that queue. A full
+// queue holds the listener back rather than losing a completion: a lost tag would leave its
+// call unanswered and that kind of call never accepted again.
 template <typename Handler, typename Processor, typename... Args>
 std::unique_ptr<Processor> makePipeline(const std::shared_ptr<ServerCqWrapper>& cq, CallAgentService* service,
                                         Args... args)
@@ -28,7 +30,7 @@ std::unique_ptr<Processor> makePipeline(const std::shared_ptr<ServerCqWrapper>& 
     Handler* raw = handler.get();
     auto processor = std::make_unique<typename Types::Impl>(std::make_unique<typename Types::Queue>(), std::move(handler));
     auto* target = processor.get();
-    raw->setGrpcEventPublisher([target](GrpcEvent event) { target->push(event); });
+    raw->setGrpcEventPublisher([target](GrpcEvent event) { target->pushWaitingForRoom(event); });
     return processor;
 }
 

@@ -70,6 +70,32 @@ TEST(EventQueue, BoundShutdownAndOrder)
     EXPECT_TRUE(queue.isEmpty());
 }
 
+TEST(EventQueue, WaitingPushTakesTheNextFreePlaceAndEndsOnShutdown)
+{
+    EventQueueImpl<int> queue(2);
+    ASSERT_TRUE(queue.push(0));
+    ASSERT_TRUE(queue.push(1));
+    std::thread producer([&] {
+        for (int i = 2; i < 6; ++i)
+            EXPECT_TRUE(queue.pushWaitingForRoom(int(i)));
+    });
+    for (int expected = 0; expected < 6; ++expected) {
+        EXPECT_LE(queue.size(), 2u);
+        auto event = queue.waitForEventToPop();
+        ASSERT_TRUE(event.has_value());
+        EXPECT_EQ(std::get<int>(*event), expected);
+    }
+    producer.join();
+
+    // A producer waiting on a full queue is released with false when the queue shuts down.
+    ASSERT_TRUE(queue.push(6));
+    ASSERT_TRUE(queue.push(7));
+    std::thread waiting([&] { EXPECT_FALSE(queue.pushWaitingForRoom(8)); });
+    queue.shutdown();
+    waiting.join();
+    EXPECT_EQ(queue.size(), 2u);
+}
+
 class RecordingHandler final : public IEventHandler<int, std::string> {
 public:
     explicit RecordingHandler(std::vector<std::string>& log) : m_log(log) {}

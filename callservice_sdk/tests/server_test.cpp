@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <grpcpp/security/credentials.h>
@@ -251,6 +252,8 @@ TEST_F(ServerTest, NewCallIsKnownToCallSubscribersBeforeTheClientCanAsk)
     EXPECT_TRUE(messages.back().has_ended());
     EXPECT_FALSE(messages.back().ended().byagent());
     EXPECT_EQ(events.status()->error_code(), grpc::StatusCode::ABORTED);
+    // Host callbacks run on the callback thread, in no fixed order with the stream.
+    ASSERT_TRUE(waitFor([&] { return newCalls.load() >= 1; }));
     EXPECT_EQ(newCalls.load(), 1);
 
     // An incoming call that is rejected is never set up.
@@ -300,21 +303,65 @@ TEST_F(ServerTest, StatusStreamSurvivesADisconnectingClient)
 
 TEST_F(ServerTest, FullEventQueueDropsReportsAndTheServerKeepsServing)
 {
+    // The status worker is held at its first host report, so its queue stays full while calls
+    // come in: their completions have to wait for room, since a lost one is never answered.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool open = false;
+        std::atomic<bool> completionTaken = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    setLogLevel(LogLevel::Trace);
+    setLogWriter([gate](LogLevel, const std::string& text) {
+        if (text.rfind("worker(): evTag = ", 0) == 0)
+            gate->completionTaken = true;
+        if (text.find("internal params event received") != std::string::npos) {
+            std::unique_lock lock(gate->mutex);
+            gate->held = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+        }
+    });
+    const auto openGate = [gate] {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    };
+    struct OpenAtExit {
+        std::function<void()> open;
+        ~OpenAtExit() { open(); }
+    } openAtExit{openGate};
+
     startServer();
     // Nothing drains the queues before start: the status queue takes exactly its bound.
     for (uint64_t i = 0; i < kEventQueueCapacity; ++i)
         server->setInternalParams("kept");
     server->setInternalParams("dropped");
     server->start();
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, 60s, [&] { return gate->held; }));
+    }
+    server->setInternalParams("kept"); // takes the place of the one being handled
 
     StreamCollector<wire::StatusReport> stream(
         [&](grpc::ClientContext& context) { return stub->SubscribeToStatusNotifications(&context, wire::Empty()); });
-    ASSERT_TRUE(stream.waitForCount(1, 20000ms));
+    auto status = std::async(std::launch::async, [&] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 60s);
+        wire::StatusReport report;
+        const grpc::Status result = stub->GetStatus(&context, wire::StatusRequest(), &report);
+        return std::make_pair(result.error_code(), report.internalparams());
+    });
+    const bool taken = waitFor([&] { return gate->completionTaken.load(); }, 60000ms);
+    openGate();
+    ASSERT_TRUE(taken);
+
+    ASSERT_TRUE(stream.waitForCount(1, 60000ms));
     EXPECT_EQ(stream.messages()[0].internalparams(), "kept");
-    grpc::ClientContext context;
-    wire::StatusReport report;
-    ASSERT_TRUE(stub->GetStatus(&context, wire::StatusRequest(), &report).ok());
-    EXPECT_EQ(report.internalparams(), "kept");
+    EXPECT_EQ(status.get(), std::make_pair(grpc::StatusCode::OK, std::string("kept")));
 }
 
 TEST_F(ServerTest, StopEndsOpenStreamsAndWritesTheLifecycleLines)

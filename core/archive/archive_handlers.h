@@ -153,4 +153,16 @@ namespace core::archive
     struct memory_usage : noop_result_handler<int64_t, int64_t>
     {
     };
+    struct request_gallery_state_handler : noop_result_handler<const gallery_state&>
+    {
+    };
+    struct request_gallery_entries_page : noop_result_handler<const std::vector<gallery_item>&, bool>
+    {
+    };
+    struct request_gallery_entries : noop_result_handler<const std::vector<gallery_item>&, int32_t, int32_t>
+    {
+    };
+    struct request_gallery_is_hole_requested : noop_result_handler<bool>
+    {
+    };
 }

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 
+#include "core/archive/archive_file.h"
 #include "core/archive/file_replace.h"
 #include "core/archive/tlv_form.h"
 #include "core/core_dispatcher.h"
@@ -24,14 +25,6 @@ namespace core::archive
         constexpr double optimize_merged_share = 0.1;
         constexpr uint32_t header_tlv = 1;
         constexpr uint32_t bad_record = 5;
-
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
-        bool open(storage& file, open_mode mode) { return file.open(mode, encryption::master_key_when_enabled, {}, true); }
 
         int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -137,12 +130,12 @@ namespace core::archive
     bool archive_index::load_from_local()
     {
         last_error_ = 0;
-        if (!open(*storage_, open_mode::read))
+        if (!open_archive_file(*storage_, open_mode::read))
         {
             last_error_ = static_cast<uint32_t>(storage_->get_last_error());
             return false;
         }
-        closer close{ *storage_ };
+        file_closer close{ *storage_ };
 
         map_type old;
         old.swap(headers_);
@@ -257,9 +250,9 @@ namespace core::archive
 
     storage::result_type archive_index::save_block(const headers_list& list)
     {
-        if (!open(*storage_, open_mode::read_write))
+        if (!open_archive_file(*storage_, open_mode::read_write))
             return { false, 0 };
-        closer close{ *storage_ };
+        file_closer close{ *storage_ };
         tools::binary_stream payload;
         for (const auto& h : list)
             write_payload(payload, h);

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include "core/archive/archive_file.h"
 #include "core/archive/file_replace.h"
 #include "core/archive/tlv_form.h"
 
@@ -11,12 +12,6 @@ namespace core::archive
 {
     namespace
     {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
         QLatin1String yes_no(bool v) { return v ? QLatin1String("yes") : QLatin1String("no"); }
 
         // Patch versions: a shorter text is older; equally long ones compare as UTF-16 text.
@@ -46,9 +41,9 @@ namespace core::archive
     bool archive_state::load()
     {
         storage file(path_);
-        if (!file.open(open_mode::read, encryption::master_key_when_enabled, {}, true))
+        if (!open_archive_file(file, open_mode::read))
             return false;
-        closer close{ file };
+        file_closer close{ file };
         tools::binary_stream block;
         if (!file.read_data_block(0, block))
             return false;

@@ -124,6 +124,7 @@ namespace core::archive
         data_ = std::make_unique<messages_data>(file(archive_files::data()));
         state_ = std::make_unique<archive_state>(file(archive_files::state()), utf8);
         mentions_ = std::make_unique<mentions_me>(file(archive_files::mentions()));
+        gallery_ = std::make_unique<gallery_storage>(file(archive_files::gallery_cache()), file(archive_files::gallery_state()));
         reactions_ = std::make_unique<reactions_storage>(file(archive_files::reactions_index()), file(archive_files::reactions_data()));
         threads_ = std::make_unique<thread_update_storage>(file(archive_files::threads_index()), file(archive_files::threads_data()));
         draft_ = std::make_unique<draft_storage>(file(archive_files::draft()));
@@ -140,6 +141,7 @@ namespace core::archive
         draft_.reset();
         threads_.reset();
         reactions_.reset();
+        gallery_.reset();
         mentions_.reset();
         state_.reset();
         data_.reset();
@@ -166,8 +168,8 @@ namespace core::archive
             mentions_->save_all();
         mentions_load_ms_ = elapsed_ms(start);
 
-        // The gallery of a chat is kept by its own store; it has nothing to load here.
         start = clock::now();
+        gallery_->load_from_local();
         gallery_load_ms_ = elapsed_ms(start);
 
         const int64_t first = index_->get_first_id();
@@ -261,6 +263,7 @@ namespace core::archive
     void contact_archive::free_dialog()
     {
         index_->clear();
+        gallery_->clear();
         local_loaded_ = false;
     }
 
@@ -325,7 +328,7 @@ namespace core::archive
     void contact_archive::get_memory_usage(int64_t& index_bytes, int64_t& gallery_bytes) const
     {
         index_bytes = index_->get_memory_usage();
-        gallery_bytes = 0;
+        gallery_bytes = gallery_->memory_usage();
     }
 
     // history updates

@@ -17,6 +17,7 @@
 #include "core/archive/archive_index.h"
 #include "core/archive/archive_state.h"
 #include "core/archive/draft.h"
+#include "core/archive/gallery_storage.h"
 #include "core/archive/mentions_me.h"
 #include "core/archive/messages_data.h"
 #include "core/archive/reactions_storage.h"
@@ -111,6 +112,22 @@ namespace core::archive
         scheduled_state get_scheduled_state() const { return scheduled_state::load(scheduled_path_); }
         void set_scheduled_state(const scheduled_state& s) const { scheduled_state::save(scheduled_path_, s); }
 
+        // Gallery.
+        bool load_gallery_state() { return gallery_->load_state_from_local(); }
+        gallery_state get_gallery_state() const { return gallery_->get_state(); }
+        void set_gallery_state(const gallery_state& state, bool reset) { gallery_->set_state(state, reset); }
+        std::vector<gallery_item> get_gallery_entries(const gallery_entry_id& from, const std::vector<std::string>& types, int32_t page_size,
+                                                      bool& exhausted) const
+        {
+            return gallery_->get_entries(from, types, page_size, exhausted);
+        }
+        std::vector<gallery_item> get_gallery_entries_by_msg(int64_t id, const std::vector<std::string>& types, int32_t& index, int32_t& total) const
+        {
+            return gallery_->get_entries_by_msg(id, types, index, total);
+        }
+        bool is_gallery_hole_requested() const { return gallery_->is_hole_requested(); }
+        void clear_hole_request() { gallery_->clear_hole_request(); }
+
         // Mentions, reactions, thread updates, allowed reactions.
         void add_mention(const history_message_sptr& message) { mentions_->add(message); }
         history_block get_mentions() const { return mentions_->get_mentions(); }
@@ -147,6 +164,7 @@ namespace core::archive
         std::unique_ptr<messages_data> data_;
         std::unique_ptr<archive_state> state_;
         std::unique_ptr<mentions_me> mentions_;
+        std::unique_ptr<gallery_storage> gallery_;
         std::unique_ptr<reactions_storage> reactions_;
         std::unique_ptr<thread_update_storage> threads_;
         std::unique_ptr<draft_storage> draft_;

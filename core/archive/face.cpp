@@ -498,6 +498,93 @@ namespace core::archive
         });
     }
 
+    // gallery
+
+    std::shared_ptr<request_gallery_state_handler> face::get_gallery_state(const QString& contact)
+    {
+        auto handler = std::make_shared<request_gallery_state_handler>();
+        auto holder = std::make_shared<gallery_state>();
+        queue(
+            "get_gallery_state",
+            [history = history_, contact, holder] {
+                auto archive = history->get_contact_archive(contact);
+                archive->load_gallery_state();
+                *holder = archive->get_gallery_state();
+                return 0;
+            },
+            [handler, holder](int32_t) { deliver(handler, *holder); });
+        return handler;
+    }
+
+    face::status face::set_gallery_state(const QString& contact, const gallery_state& state, bool reset)
+    {
+        return queue_status("set_gallery_state", [history = history_, contact, state, reset] {
+            auto archive = history->get_contact_archive(contact);
+            archive->load_gallery_state();
+            archive->set_gallery_state(state, reset);
+            return 0;
+        });
+    }
+
+    std::shared_ptr<request_gallery_entries_page> face::get_gallery_entries(const QString& contact, const gallery_entry_id& from,
+                                                                            const std::vector<std::string>& types, int32_t page_size)
+    {
+        auto handler = std::make_shared<request_gallery_entries_page>();
+        auto items = std::make_shared<std::vector<gallery_item>>();
+        auto exhausted = std::make_shared<bool>(false);
+        queue(
+            "get_gallery_entries",
+            [history = history_, contact, from, types, page_size, items, exhausted] {
+                auto archive = history->get_contact_archive(contact);
+                first_load loaded;
+                archive->load_from_local(loaded);
+                *items = archive->get_gallery_entries(from, types, page_size, *exhausted);
+                return 0;
+            },
+            [handler, items, exhausted](int32_t) { deliver(handler, *items, *exhausted); });
+        return handler;
+    }
+
+    std::shared_ptr<request_gallery_entries> face::get_gallery_entries_by_msg(const QString& contact, const std::vector<std::string>& types, int64_t id)
+    {
+        auto handler = std::make_shared<request_gallery_entries>();
+        auto items = std::make_shared<std::vector<gallery_item>>();
+        auto place = std::make_shared<std::pair<int32_t, int32_t>>(0, 0);
+        queue(
+            "get_gallery_entries_by_msg",
+            [history = history_, contact, types, id, items, place] {
+                auto archive = history->get_contact_archive(contact);
+                first_load loaded;
+                archive->load_from_local(loaded);
+                *items = archive->get_gallery_entries_by_msg(id, types, place->first, place->second);
+                return 0;
+            },
+            [handler, items, place](int32_t) { deliver(handler, *items, place->first, place->second); });
+        return handler;
+    }
+
+    std::shared_ptr<request_gallery_is_hole_requested> face::is_gallery_hole_requested(const QString& contact)
+    {
+        auto handler = std::make_shared<request_gallery_is_hole_requested>();
+        auto answer = std::make_shared<bool>(false);
+        queue(
+            "is_gallery_hole_requested",
+            [history = history_, contact, answer] {
+                *answer = history->get_contact_archive(contact)->is_gallery_hole_requested();
+                return 0;
+            },
+            [handler, answer](int32_t) { deliver(handler, *answer); });
+        return handler;
+    }
+
+    face::status face::clear_hole_request(const QString& contact)
+    {
+        return queue_status("clear_hole_request", [history = history_, contact] {
+            history->get_contact_archive(contact)->clear_hole_request();
+            return 0;
+        });
+    }
+
     // reactions, thread updates, drafts and scheduled state
 
     std::shared_ptr<get_reactions_handler> face::get_reactions(const QString& contact, ids_list_sptr ids)

@@ -71,6 +71,15 @@ namespace core::archive
         std::shared_ptr<validate_hole_request_handler> validate_hole_request(const QString& contact, const archive_hole& hole, int32_t depth);
         status make_holes(const QString& contact);
 
+        // Gallery.
+        std::shared_ptr<request_gallery_state_handler> get_gallery_state(const QString& contact);
+        status set_gallery_state(const QString& contact, const gallery_state& state, bool reset);
+        std::shared_ptr<request_gallery_entries_page> get_gallery_entries(const QString& contact, const gallery_entry_id& from,
+                                                                          const std::vector<std::string>& types, int32_t page_size);
+        std::shared_ptr<request_gallery_entries> get_gallery_entries_by_msg(const QString& contact, const std::vector<std::string>& types, int64_t id);
+        std::shared_ptr<request_gallery_is_hole_requested> is_gallery_hole_requested(const QString& contact);
+        status clear_hole_request(const QString& contact);
+
         // Reactions, thread updates, drafts and scheduled state.
         std::shared_ptr<get_reactions_handler> get_reactions(const QString& contact, ids_list_sptr ids);
         std::shared_ptr<update_reactions_handler> update_reactions(const QString& contact, reactions_vector_sptr reactions);

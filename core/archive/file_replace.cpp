@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QString>
 
+#include "core/archive/archive_file.h"
+
 namespace core::archive
 {
     namespace
@@ -31,7 +33,7 @@ namespace core::archive
         bool written = false;
         {
             storage file(temp);
-            if (!file.open(open_mode::rewrite, encryption::master_key_when_enabled, {}, true))
+            if (!open_archive_file(file, open_mode::rewrite))
                 return false;
             written = write(file);
             file.close();

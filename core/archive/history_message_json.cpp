@@ -75,6 +75,53 @@ namespace core::archive
                 return false;
             return task.unserialize(node);
         }
+
+        // "captionedContent": a link with its caption, of a message or of a quote.
+        template <typename Text>
+        void read_captioned(const json::value& v, Text& url, Text& description, std::optional<format_data>& format)
+        {
+            if (!v.IsObject())
+                return;
+            json::get(v, "url", url);
+            json::get(v, "caption", description);
+            if (const auto* f = json::member(v, "format"); f && f->IsObject())
+                format = read_format(*f);
+        }
+
+        // The content parts that messages and quotes carry alike; false for any other member.
+        bool read_content(std::string_view name, const json::value& v, std::optional<shared_contact_data>& contact, std::optional<geo_data>& geo,
+                          std::optional<poll_data>& poll, std::optional<task_data>& task)
+        {
+            if (name == "contact")
+            {
+                shared_contact_data c;
+                if (v.IsObject() && c.unserialize(v))
+                    contact = std::move(c);
+            }
+            else if (name == "geo")
+            {
+                geo_data g;
+                g.unserialize(v);
+                geo = std::move(g);
+            }
+            else if (name == "poll")
+            {
+                poll_data p;
+                if (p.unserialize(v))
+                    poll = std::move(p);
+            }
+            else if (name == "task")
+            {
+                task_data t;
+                if (read_task(v, t))
+                    task = std::move(t);
+            }
+            else
+            {
+                return false;
+            }
+            return true;
+        }
     }
 
     // content records
@@ -234,13 +281,7 @@ namespace core::archive
                 }
                 else if (name == "captionedContent")
                 {
-                    if (v.IsObject())
-                    {
-                        json::get(v, "url", url);
-                        json::get(v, "caption", description);
-                        if (const auto* f = json::member(v, "format"); f && f->IsObject())
-                            description_format = read_format(*f);
-                    }
+                    read_captioned(v, url, description, description_format);
                 }
                 else if (name == "stickerId")
                 {
@@ -260,32 +301,8 @@ namespace core::archive
                         json::get(v, "name", chat_name);
                     }
                 }
-                else if (name == "contact")
+                else if (read_content(name, v, shared_contact, geo, poll, task))
                 {
-                    if (v.IsObject())
-                    {
-                        shared_contact_data contact;
-                        if (contact.unserialize(v))
-                            shared_contact = std::move(contact);
-                    }
-                }
-                else if (name == "geo")
-                {
-                    geo_data location;
-                    location.unserialize(v);
-                    geo = std::move(location);
-                }
-                else if (name == "poll")
-                {
-                    poll_data p;
-                    if (p.unserialize(v))
-                        poll = std::move(p);
-                }
-                else if (name == "task")
-                {
-                    task_data t;
-                    if (read_task(v, t))
-                        task = std::move(t);
                 }
                 else if (name == "hasAnimatedSticker")
                 {
@@ -487,40 +504,10 @@ namespace core::archive
                         }
                         else if (name == "captionedContent")
                         {
-                            if (v.IsObject())
-                            {
-                                json::get(v, "url", url);
-                                json::get(v, "caption", description);
-                                if (const auto* f = json::member(v, "format"); f && f->IsObject())
-                                    description_format = read_format(*f);
-                            }
+                            read_captioned(v, url, description, description_format);
                         }
-                        else if (name == "contact")
+                        else if (read_content(name, v, shared_contact, geo, poll, task))
                         {
-                            if (v.IsObject())
-                            {
-                                shared_contact_data c;
-                                if (c.unserialize(v))
-                                    shared_contact = std::move(c);
-                            }
-                        }
-                        else if (name == "geo")
-                        {
-                            geo_data g;
-                            g.unserialize(v);
-                            geo = std::move(g);
-                        }
-                        else if (name == "poll")
-                        {
-                            poll_data p;
-                            if (p.unserialize(v))
-                                poll = std::move(p);
-                        }
-                        else if (name == "task")
-                        {
-                            task_data t;
-                            if (read_task(v, t))
-                                task = std::move(t);
                         }
                         else if (name == "deeplink")
                         {

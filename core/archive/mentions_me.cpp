@@ -1,20 +1,10 @@
 #include "core/archive/mentions_me.h"
 
+#include "core/archive/archive_file.h"
 #include "core/archive/file_replace.h"
 
 namespace core::archive
 {
-    namespace
-    {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
-        bool open(storage& file, open_mode mode) { return file.open(mode, encryption::master_key_when_enabled, {}, true); }
-    }
-
     mentions_me::mentions_me(std::wstring path)
         : path_(std::move(path))
         , storage_(std::make_unique<storage>(path_))
@@ -25,9 +15,9 @@ namespace core::archive
     {
         if (loaded_)
             return true;
-        if (!open(*storage_, open_mode::read))
+        if (!open_archive_file(*storage_, open_mode::read))
             return false;
-        closer close{ *storage_ };
+        file_closer close{ *storage_ };
         std::map<int64_t, history_message_sptr> old;
         old.swap(mentions_);
         bool reader_failed = false;
@@ -60,9 +50,9 @@ namespace core::archive
 
     storage::result_type mentions_me::save(const history_message_sptr& message)
     {
-        if (!open(*storage_, open_mode::read_write))
+        if (!open_archive_file(*storage_, open_mode::read_write))
             return { false, 0 };
-        closer close{ *storage_ };
+        file_closer close{ *storage_ };
         tools::binary_stream block;
         message->serialize(block);
         int64_t offset = 0;

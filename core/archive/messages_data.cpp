@@ -4,20 +4,13 @@
 
 #include <QDebug>
 
+#include "core/archive/archive_file.h"
 #include "core/configuration/features.h"
 
 namespace core::archive
 {
     namespace
     {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
-        bool open(storage& file, open_mode mode) { return file.open(mode, encryption::master_key_when_enabled, {}, true); }
-
         history_message_sptr placeholder(const message_header& header)
         {
             auto m = std::make_shared<history_message>();
@@ -80,12 +73,12 @@ namespace core::archive
     void messages_data::get_messages(const std::vector<message_header>& headers, history_block& out, read_errors& errors)
     {
         storage file(path_);
-        if (!open(file, open_mode::read))
+        if (!open_archive_file(file, open_mode::read))
         {
             errors.emplace_back(-1, -1);
             return;
         }
-        closer close{ file };
+        file_closer close{ file };
         const size_t first = out.size();
         out.reserve(first + headers.size());
         tools::binary_stream block;
@@ -126,9 +119,9 @@ namespace core::archive
     storage::result_type messages_data::update(const history_block& messages)
     {
         storage file(path_);
-        if (!open(file, open_mode::read_write))
+        if (!open_archive_file(file, open_mode::read_write))
             return { false, 0 };
-        closer close{ file };
+        file_closer close{ file };
         tools::binary_stream buffer;
         for (const auto& m : messages)
         {
@@ -148,7 +141,7 @@ namespace core::archive
     void messages_data::clear()
     {
         storage file(path_);
-        if (open(file, open_mode::rewrite))
+        if (open_archive_file(file, open_mode::rewrite))
             file.close();
     }
 

@@ -60,6 +60,30 @@ namespace core::archive
         return record;
     }
 
+    namespace
+    {
+        // Builds an outgoing file message; attach fills in the file part and
+        // reports whether it could.
+        template <typename Attach>
+        not_sent_message_sptr make_file_message(const std::optional<scheduled_meta>& meta, const QString& aimid, int32_t message_type,
+                                                int64_t time, const std::vector<quote>& quotes, const QString& description,
+                                                const std::optional<format_data>& description_format,
+                                                const std::map<std::string, std::string>& mentions, Attach&& attach)
+        {
+            if (time == 0)
+                qWarning("message time is 0, aimid: %s", aimid.toLocal8Bit().constData());
+            auto record = not_sent_message::make_not_sent_message(meta, aimid, {}, std::nullopt, message_type, time, {});
+            auto& m = *record->get_message();
+            if (!attach(m))
+                return nullptr;
+            m.description = description;
+            m.description_format = description_format;
+            m.quotes = quotes;
+            m.mentions = mentions;
+            return record;
+        }
+    }
+
     not_sent_message_sptr not_sent_message::make_file_not_sent_message(const std::optional<scheduled_meta>& meta, const QString& aimid,
                                                                        int64_t time, const std::string& local_path,
                                                                        const std::vector<quote>& quotes, const QString& description,
@@ -77,18 +101,12 @@ namespace core::archive
             qCritical("localPath has not been provided");
             return nullptr;
         }
-        if (time == 0)
-            qWarning("message time is 0, aimid: %s", aimid.toLocal8Bit().constData());
-        auto record = make_not_sent_message(meta, aimid, {}, std::nullopt, file_message_type, time, {});
-        auto& m = *record->message_;
-        const bool exists = duration ? m.init_file_sharing_from_local_path(local_path, duration, 5) : m.init_file_sharing_from_local_path(local_path);
-        if (!exists)
-            return nullptr;
-        m.description = description;
-        m.description_format = description_format;
-        m.quotes = quotes;
-        m.mentions = mentions;
-        return record;
+        return make_file_message(meta, aimid, file_message_type, time, quotes, description, description_format, mentions,
+                                 [&](history_message& m)
+                                 {
+                                     return duration ? m.init_file_sharing_from_local_path(local_path, duration, 5)
+                                                     : m.init_file_sharing_from_local_path(local_path);
+                                 });
     }
 
     not_sent_message_sptr not_sent_message::make_files_not_sent_message(const std::optional<scheduled_meta>& meta, const QString& aimid,
@@ -102,20 +120,14 @@ namespace core::archive
             qCritical("aimid has not been provided");
             return nullptr;
         }
-        if (time == 0)
-            qWarning("message time is 0, aimid: %s", aimid.toLocal8Bit().constData());
-        auto record = make_not_sent_message(meta, aimid, {}, std::nullopt, files_message_type, time, {});
-        auto& m = *record->message_;
-        if (!m.init_file_sharing_group_from_local_paths(local_paths))
-        {
-            qWarning("All local paths to shared files are invalid");
-            return nullptr;
-        }
-        m.description = description;
-        m.description_format = description_format;
-        m.quotes = quotes;
-        m.mentions = mentions;
-        return record;
+        return make_file_message(meta, aimid, files_message_type, time, quotes, description, description_format, mentions,
+                                 [&](history_message& m)
+                                 {
+                                     if (m.init_file_sharing_group_from_local_paths(local_paths))
+                                         return true;
+                                     qWarning("All local paths to shared files are invalid");
+                                     return false;
+                                 });
     }
 
     not_sent_message_sptr not_sent_message::make_not_sent_message_from_tlv(const tlv_form::pack_view& pack)

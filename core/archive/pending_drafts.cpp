@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/archive/archive_file.h"
 #include "common/log/log_categories.h"
 #include "core/archive/file_replace.h"
 #include "core/archive/storage.h"
@@ -67,7 +68,7 @@ namespace core::archive
     {
         qCDebug(lcDraft, "about to read pending draft, storage %s", QString::fromStdWString(path_).toUtf8().constData());
         storage file(path_);
-        if (!file.open(open_mode::read, encryption::master_key_when_enabled, {}, true))
+        if (!open_archive_file(file, open_mode::read))
         {
             qCDebug(lcDraft, "read pending draft from storage fail");
             return;

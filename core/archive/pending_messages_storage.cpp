@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include "core/archive/archive_file.h"
 #include "core/archive/file_replace.h"
 #include "core/archive/tlv_form.h"
 #include "core/tools/internal_id.h"
@@ -11,14 +12,6 @@ namespace core::archive
 {
     namespace
     {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
-        bool open(storage& file, open_mode mode) { return file.open(mode, encryption::master_key_when_enabled, {}, true); }
-
         bool of_type(const not_sent_message& m, PendingMessageType type)
         {
             const bool scheduled = m.get_message()->scheduled_meta_.has_value();
@@ -32,9 +25,9 @@ namespace core::archive
         bool read_records(const std::wstring& path, OnRecord on_record)
         {
             storage file(path);
-            if (!open(file, open_mode::read))
+            if (!open_archive_file(file, open_mode::read))
                 return false;
-            closer close{ file };
+            file_closer close{ file };
             bool parsed = true;
             tools::binary_stream block;
             while (file.read_data_block(-1, block))

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include "core/archive/archive_file.h"
 #include "core/archive/tlv_form.h"
 #include "core/configuration/features.h"
 
@@ -11,12 +12,6 @@ namespace core::archive
 {
     namespace
     {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-
         std::string join(const std::vector<int64_t>& ids)
         {
             std::string out;
@@ -51,7 +46,7 @@ namespace core::archive
             missing = ids;
             return;
         }
-        closer close{ files_.data() };
+        file_closer close{ files_.data() };
         std::vector<int64_t> not_found;
         for (const auto id : ids)
         {
@@ -141,7 +136,7 @@ namespace core::archive
             return result;
         std::vector<index_record> appended;
         {
-            closer close{ files_.data() };
+            file_closer close{ files_.data() };
             const on_stored keep = [&result](const reactions_data& r) { result.push_back(r); };
             for (const auto& record : records)
             {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include "core/archive/archive_file.h"
 #include "core/archive/tlv_form.h"
 
 namespace core::archive
@@ -14,8 +15,6 @@ namespace core::archive
             offset_tlv = 1,
             key_tlv = 2,
         };
-
-        bool open(storage& file, open_mode mode) { return file.open(mode, encryption::master_key_when_enabled, {}, true); }
     }
 
     record_cache_files::record_cache_files(std::wstring index_path, std::wstring data_path)
@@ -26,7 +25,7 @@ namespace core::archive
     {
     }
 
-    bool record_cache_files::open_data(open_mode mode) { return open(data_, mode); }
+    bool record_cache_files::open_data(open_mode mode) { return open_archive_file(data_, mode); }
 
     const int64_t* record_cache_files::offset_of(int64_t key) const
     {
@@ -36,7 +35,7 @@ namespace core::archive
 
     bool record_cache_files::load_index(bool strict)
     {
-        if (!open(index_, open_mode::read))
+        if (!open_archive_file(index_, open_mode::read))
             return true;
         int64_t position = 0;
         bool clean = true;
@@ -85,7 +84,7 @@ namespace core::archive
 
     void record_cache_files::save_index_impl(const std::vector<index_record>& records, const std::function<void(int64_t, int32_t)>& on_error)
     {
-        if (!open(index_, open_mode::read_write))
+        if (!open_archive_file(index_, open_mode::read_write))
             return;
         for (const auto& record : records)
         {

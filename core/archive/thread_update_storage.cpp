@@ -1,16 +1,9 @@
 #include "core/archive/thread_update_storage.h"
 
+#include "core/archive/archive_file.h"
+
 namespace core::archive
 {
-    namespace
-    {
-        struct closer
-        {
-            storage& file;
-            ~closer() { file.close(); }
-        };
-    }
-
     thread_update_storage::thread_update_storage(std::wstring index_path, std::wstring data_path)
         : files_(std::move(index_path), std::move(data_path))
     {
@@ -26,7 +19,7 @@ namespace core::archive
             missing.insert(missing.end(), keys.begin(), keys.end());
             return;
         }
-        closer close{ files_.data() };
+        file_closer close{ files_.data() };
         updates.reserve(updates.size() + keys.size());
         for (const auto key : keys)
         {
@@ -53,7 +46,7 @@ namespace core::archive
         std::vector<record_cache_files::index_record> changed;
         changed.reserve(updates.size());
         {
-            closer close{ files_.data() };
+            file_closer close{ files_.data() };
             for (const auto& update : updates)
             {
                 const int64_t key = update.parent_topic.message_id;

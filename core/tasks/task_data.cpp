@@ -1,5 +1,6 @@
 #include "core/tasks/task_data.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -100,7 +101,12 @@ namespace core::tasks
     label label_from_name(std::string_view name) { return indexed_value(label_names, name, label::none); }
 
     int64_t to_seconds(time_point t) { return tools::seconds_of(t); }
-    time_point from_seconds(int64_t seconds) { return tools::time_from_seconds(seconds); }
+    time_point from_seconds(int64_t seconds)
+    {
+        // Seconds from files and the server may lie beyond what the clock holds.
+        constexpr int64_t limit = std::chrono::duration_cast<std::chrono::seconds>(time_point::duration::max()).count();
+        return tools::time_from_seconds(std::clamp(seconds, -limit, limit));
+    }
 
     // task_params
 

@@ -22,14 +22,7 @@ using namespace core::testing::archive;
 
 namespace
 {
-    history_message_sptr message(int64_t id, int64_t prev)
-    {
-        auto m = std::make_shared<history_message>();
-        m->msgid = id;
-        m->prev_msgid = prev;
-        m->text = QStringLiteral("m%1").arg(id);
-        return m;
-    }
+    history_message_sptr message(int64_t id, int64_t prev) { return chained_message(id, prev); }
 
     template <typename T>
     T await(std::future<T>& f)
@@ -323,4 +316,28 @@ TEST_F(ArchiveFace, SetAndUpdateOperations)
     auto nf = next.get_future();
     on_main([&] { face_->get_next_pending_draft_contact()->on_result_ = [&](const std::string& c) { next.set_value(c); }; });
     EXPECT_EQ(await(nf), "b");
+}
+
+TEST_F(ArchiveFace, GalleryStateIsKeptInTheChatsFolder)
+{
+    gallery_state state;
+    state.patch_version = "p1";
+    state.images = 3;
+    EXPECT_EQ(status_of([&] { return face_->set_gallery_state("room", state, true); }), 0);
+    on_main([&] { face_.reset(); });
+    face_ = std::make_shared<face>(dir_.filePath("archive").toStdWString());
+    std::promise<std::pair<std::string, int32_t>> read;
+    auto rf = read.get_future();
+    on_main([&] {
+        face_->get_gallery_state("room")->on_result_ = [&](const gallery_state& s) { read.set_value({ s.patch_version, s.images }); };
+    });
+    EXPECT_EQ(await(rf), (std::pair<std::string, int32_t>{ "p1", 3 }));
+    std::promise<std::pair<size_t, bool>> page;
+    auto pf = page.get_future();
+    on_main([&] {
+        face_->get_gallery_entries("room", {}, { "image" }, 10)->on_result_ = [&](const std::vector<gallery_item>& items, bool exhausted) {
+            page.set_value({ items.size(), exhausted });
+        };
+    });
+    EXPECT_EQ(await(pf).first, 0u);
 }

@@ -18,14 +18,7 @@ using namespace std::chrono_literals;
 
 namespace
 {
-    history_message_sptr message(int64_t id, int64_t prev)
-    {
-        auto m = std::make_shared<history_message>();
-        m->msgid = id;
-        m->prev_msgid = prev;
-        m->text = QStringLiteral("m%1").arg(id);
-        return m;
-    }
+    history_message_sptr message(int64_t id, int64_t prev) { return chained_message(id, prev); }
 
     class ArchiveLocalHistory : public ::testing::Test
     {

@@ -189,6 +189,10 @@ TEST(ArchiveStoredMessage, PartsThatAreNotStoredOrNotKept)
     EXPECT_FALSE(parts.shared_contact);
     EXPECT_TRUE(parts.file_sharing_group_.isEmpty());
 
+    // An end time beyond what the clock holds reads as the clock's limit.
+    const auto far = read(always(1, -1, 0, 0) + rec(116, rec(118, "t") + rec(120, i64(INT64_MAX))));
+    EXPECT_GT(far.task->get_end_time(), int64_t(9000000000));
+
     // A task with an id is stored as its id alone.
     history_message with_task;
     with_task.task.emplace();

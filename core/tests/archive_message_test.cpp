@@ -16,13 +16,6 @@ using namespace core::testing::archive;
 
 namespace
 {
-    rapidjson::Document parse(const char* text)
-    {
-        rapidjson::Document doc;
-        doc.Parse(text);
-        return doc;
-    }
-
     message_header header(uint32_t flags, QString version = {}, int64_t prev = 1)
     {
         message_header h;
@@ -219,10 +212,10 @@ TEST(ArchiveMessage, FileGroupsAndStickerIds)
 
 TEST(ArchiveMessage, ChatEventKinds)
 {
-    EXPECT_EQ(get_chat_event_kind(parse(R"({"buddyReg":1,"bday":1})")), chat_event_kind::buddy_reg);
-    EXPECT_EQ(get_chat_event_kind(parse(R"({"chat":{"modifiedInfo":{"public":true}}})")), chat_event_kind::chat_modified);
-    EXPECT_EQ(get_chat_event_kind(parse(R"({"text":"t","class":"event","voip":{}})")), chat_event_kind::none);
-    EXPECT_EQ(get_chat_event_kind(parse(R"({"text":"t","class":"event"})")), chat_event_kind::generic);
+    EXPECT_EQ(get_chat_event_kind(parse_json(R"({"buddyReg":1,"bday":1})")), chat_event_kind::buddy_reg);
+    EXPECT_EQ(get_chat_event_kind(parse_json(R"({"chat":{"modifiedInfo":{"public":true}}})")), chat_event_kind::chat_modified);
+    EXPECT_EQ(get_chat_event_kind(parse_json(R"({"text":"t","class":"event","voip":{}})")), chat_event_kind::none);
+    EXPECT_EQ(get_chat_event_kind(parse_json(R"({"text":"t","class":"event"})")), chat_event_kind::generic);
 }
 
 TEST(ArchiveMessageGui, DefaultMessageKeys)

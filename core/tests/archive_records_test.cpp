@@ -18,14 +18,6 @@ using namespace core::testing::archive;
 
 namespace
 {
-    rapidjson::Document parse(const char* text)
-    {
-        rapidjson::Document doc;
-        doc.Parse(text);
-        EXPECT_FALSE(doc.HasParseError()) << text;
-        return doc;
-    }
-
     thread_update task_thread()
     {
         thread_update t;
@@ -86,7 +78,7 @@ TEST(ArchiveThreadUpdate, ServerJsonAlternativesAndInvalidTopic)
     for (const auto& c : cases)
     {
         thread_update t;
-        const auto doc = parse(c.json);
+        const auto doc = parse_json(c.json);
         EXPECT_EQ(t.unserialize(doc), c.result) << c.json;
         EXPECT_EQ(t.unread_messages_count, c.unread) << c.json;
         EXPECT_EQ(t.unread_mentions_me_count, c.mentions) << c.json;
@@ -132,7 +124,7 @@ TEST(ArchiveParentTopic, FormsAndValidity)
 
     // Another case of the type text, a string id and a type outside the table.
     thread_parent_topic other;
-    EXPECT_FALSE(other.unserialize(parse(R"({"type":"Message","chatId":"c","messageId":"5"})")));
+    EXPECT_FALSE(other.unserialize(parse_json(R"({"type":"Message","chatId":"c","messageId":"5"})")));
     EXPECT_EQ(other.type, 0);
     EXPECT_EQ(other.message_id, -1);
 
@@ -164,13 +156,13 @@ TEST(ArchiveParentTopic, FormsAndValidity)
 TEST(ArchivePoll, ServerJsonGuiCollectionAndStoredForm)
 {
     poll_data poll;
-    ASSERT_TRUE(poll.unserialize(parse(R"({"id":"p","type":"anon","closed":1,"canStop":true,
+    ASSERT_TRUE(poll.unserialize(parse_json(R"({"id":"p","type":"anon","closed":1,"canStop":true,
         "answers":[{"text":"A"},{"answerId":"2","votes":3}]})")));
     ASSERT_EQ(poll.answers.size(), 2u);
     EXPECT_EQ(poll.answers[0], (poll_answer{ 0, "A", "" }));
     EXPECT_EQ(poll.answers[1], (poll_answer{ 3, "", "2" }));
     EXPECT_TRUE(poll.closed);
-    EXPECT_FALSE(poll_data().unserialize(parse("[1]")));
+    EXPECT_FALSE(poll_data().unserialize(parse_json("[1]")));
 
     // Without answers the GUI still gets an empty array and both flags.
     auto coll = new_collection();
@@ -255,18 +247,18 @@ TEST(ArchiveReactions, OwnReactionChangesAndSorting)
 TEST(ArchiveReactions, ThreeServerForms)
 {
     reactions_data v1;
-    EXPECT_TRUE(v1.unserialize_v1(parse(R"({"msgId":1,"chatId":"c","reactions":[{"reaction":"A"},{"reaction":"B","counter":2}]})")));
+    EXPECT_TRUE(v1.unserialize_v1(parse_json(R"({"msgId":1,"chatId":"c","reactions":[{"reaction":"A"},{"reaction":"B","counter":2}]})")));
     EXPECT_EQ(v1.reactions, (std::vector<reaction_counter>{ { "B", 2 } }));
-    EXPECT_FALSE(reactions_data().unserialize_v1(parse(R"({"msgId":"1","chatId":"c"})")));
+    EXPECT_FALSE(reactions_data().unserialize_v1(parse_json(R"({"msgId":"1","chatId":"c"})")));
 
     reactions_data own;
-    EXPECT_FALSE(own.unserialize_own(parse(R"({"chatSn":"c","version":1,"msgId":2,"myReactions":[]})")));
-    EXPECT_TRUE(own.unserialize_own(parse(R"({"chatSn":"c","version":1,"msgId":2,"myReactions":["A","B"]})")));
+    EXPECT_FALSE(own.unserialize_own(parse_json(R"({"chatSn":"c","version":1,"msgId":2,"myReactions":[]})")));
+    EXPECT_TRUE(own.unserialize_own(parse_json(R"({"chatSn":"c","version":1,"msgId":2,"myReactions":["A","B"]})")));
     EXPECT_EQ(own.my_reaction, "A");
 
     core::testing::log_capture log;
     reactions_data v2;
-    EXPECT_TRUE(v2.unserialize_v2(parse(R"({"msgId":3,"chatSn":"c","version":4,"subCode":7,"myReactions":"Z",
+    EXPECT_TRUE(v2.unserialize_v2(parse_json(R"({"msgId":3,"chatSn":"c","version":4,"subCode":7,"myReactions":"Z",
         "counters":[{"A":3,"B":1},{"C":2}]})")));
     EXPECT_EQ(v2.reactions, (std::vector<reaction_counter>{ { "A", 3 }, { "B", 1 }, { "C", 2 } }));
     EXPECT_EQ(v2.my_reaction, "Z");
@@ -278,7 +270,7 @@ TEST(ArchiveChatEvent, StoredFormOfMembersTasksAndFlags)
     core::testing::log_capture log;
 
     // A member list with an empty entry leaves a gap that ends the list on reading.
-    auto members = chat_event_data::make_member_event(parse(R"({"chat":{"sender":"s","memberEvent":{"type":"addMembers",
+    auto members = chat_event_data::make_member_event(parse_json(R"({"chat":{"sender":"s","memberEvent":{"type":"addMembers",
         "members":["a","","c",5]}}})"));
     ASSERT_TRUE(members);
     EXPECT_EQ(members->members(), (QList<QString>{ "a", "c" }));
@@ -295,7 +287,7 @@ TEST(ArchiveChatEvent, StoredFormOfMembersTasksAndFlags)
     for (const auto& [type, key] : { std::pair{ 19, "public" }, std::pair{ 21, "threadsEnabled" } })
     {
         const std::string chat = std::string(R"({"sender":"s","modifiedInfo":{")") + key + R"(":1}})";
-        auto event = chat_event_data::make_modified_info(parse(chat.c_str()));
+        auto event = chat_event_data::make_modified_info(parse_json(chat.c_str()));
         ASSERT_TRUE(event);
         EXPECT_EQ(event->get_type(), type);
         core::tools::binary_stream out;
@@ -307,7 +299,7 @@ TEST(ArchiveChatEvent, StoredFormOfMembersTasksAndFlags)
     }
 
     // A task change: tags in order, empty tags skipped; the end time in whole seconds.
-    auto task = chat_event_data::make_task_event(parse(R"({"data":{"user":"u","time":1700000000,"addedTags":["x","","y"],"status":"ready"}})"));
+    auto task = chat_event_data::make_task_event(parse_json(R"({"data":{"user":"u","time":1700000000,"addedTags":["x","","y"],"status":"ready"}})"));
     core::tools::binary_stream out;
     tlv_form::writer w(out);
     task->serialize(w);
@@ -327,21 +319,21 @@ TEST(ArchiveChatEvent, StoredFormOfMembersTasksAndFlags)
 TEST(ArchiveChatEvent, ServerFactoriesAndGuiForm)
 {
     // The last present key of the fixed order wins.
-    auto event = chat_event_data::make_modified_info(parse(R"({"sender":"s","modifiedInfo":{"name":"A","about":"B"}})"));
+    auto event = chat_event_data::make_modified_info(parse_json(R"({"sender":"s","modifiedInfo":{"name":"A","about":"B"}})"));
     ASSERT_TRUE(event);
     EXPECT_EQ(event->get_type(), chat_description_modified);
     EXPECT_TRUE(event->new_name().empty());
-    EXPECT_FALSE(chat_event_data::make_modified_info(parse(R"({"sender":"s","modifiedInfo":{"name":5}})")));
-    EXPECT_FALSE(chat_event_data::make_modified_info(parse(R"({"sender":"s","modifiedInfo":{"public":"1"}})")));
+    EXPECT_FALSE(chat_event_data::make_modified_info(parse_json(R"({"sender":"s","modifiedInfo":{"name":5}})")));
+    EXPECT_FALSE(chat_event_data::make_modified_info(parse_json(R"({"sender":"s","modifiedInfo":{"public":"1"}})")));
 
     core::testing::log_capture log;
-    EXPECT_FALSE(chat_event_data::make_member_event(parse(R"({"chat":{"memberEvent":{"type":"addMembers"}}})")));
-    EXPECT_FALSE(chat_event_data::make_member_event(parse(R"({"chat":{"sender":"s","memberEvent":{"type":"unknown"}}})")));
-    EXPECT_FALSE(chat_event_data::make_member_event(parse(R"({"chat":{"sender":"s","memberEvent":{"type":""}}})")));
+    EXPECT_FALSE(chat_event_data::make_member_event(parse_json(R"({"chat":{"memberEvent":{"type":"addMembers"}}})")));
+    EXPECT_FALSE(chat_event_data::make_member_event(parse_json(R"({"chat":{"sender":"s","memberEvent":{"type":"unknown"}}})")));
+    EXPECT_FALSE(chat_event_data::make_member_event(parse_json(R"({"chat":{"sender":"s","memberEvent":{"type":""}}})")));
     EXPECT_TRUE(log.contains("type is empty"));
 
     // Friendly names: an empty map gives the ids; member ids lose the consumer suffix.
-    auto members = chat_event_data::make_member_event(parse(R"({"chat":{"sender":"s@uin.zibbo","memberEvent":{"type":"invite",
+    auto members = chat_event_data::make_member_event(parse_json(R"({"chat":{"sender":"s@uin.zibbo","memberEvent":{"type":"invite",
         "members":["m@uin.zibbo"]}}})"));
     members->apply_persons({});
     EXPECT_EQ(members->members(), (QList<QString>{ "m" }));
@@ -349,7 +341,7 @@ TEST(ArchiveChatEvent, ServerFactoriesAndGuiForm)
     EXPECT_EQ(persons.at("m").friendly, "m");
     EXPECT_EQ(persons.at("s@uin.zibbo").friendly, "s@uin.zibbo");
 
-    auto avatar = chat_event_data::make_modified_info(parse(R"({"sender":"s","modifiedInfo":{"avatarLastModified":1}})"));
+    auto avatar = chat_event_data::make_modified_info(parse_json(R"({"sender":"s","modifiedInfo":{"avatarLastModified":1}})"));
     auto coll = new_collection();
     avatar->serialize(coll);
     EXPECT_EQ(coll.count(), 3) << "type 12 shows only type, channel flag and sender";

@@ -1,5 +1,7 @@
 #include "archive_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "libkappel/src/kappel.h"
 
 namespace core::testing::archive
@@ -12,6 +14,23 @@ namespace core::testing::archive
         config.set_load_helper([cached](const std::wstring&) { return cached; });
         config.set_save_helper([](const std::wstring&, const std::string&) { return true; });
         kappellib::init(config, L"kappel.stg");
+    }
+
+    rapidjson::Document parse_json(const char* text)
+    {
+        rapidjson::Document doc;
+        doc.Parse(text);
+        EXPECT_FALSE(doc.HasParseError()) << text;
+        return doc;
+    }
+
+    core::archive::history_message_sptr chained_message(int64_t id, int64_t prev)
+    {
+        auto m = std::make_shared<core::archive::history_message>();
+        m->msgid = id;
+        m->prev_msgid = prev;
+        m->text = QStringLiteral("m%1").arg(id);
+        return m;
     }
 
     std::string hex(std::string_view bytes)

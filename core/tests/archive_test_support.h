@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <rapidjson/document.h>
+
+#include "core/archive/history_message.h"
 #include "core/collection.h"
 #include "core/collection_helper.h"
 #include "core/tools/binary_stream.h"
@@ -52,6 +55,12 @@ namespace core::testing::archive
 
     // Replaces the process's remote configuration by the given "config" object (JSON text).
     void set_remote_config(const std::string& config_json);
+
+    // A parsed JSON document; text that does not parse fails the test.
+    rapidjson::Document parse_json(const char* text);
+
+    // A message of a chain: its id, the id before it, and text naming it.
+    core::archive::history_message_sptr chained_message(int64_t id, int64_t prev);
 
     // Lower-case hexadecimal text of bytes, for readable failures.
     std::string hex(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include "core/tests/wim_request_support.h"
 #include "core/tools/storage_key.h"
 #include "core/wim/my_info.h"
+#include "core/wim/packets/end_session.h"
 
 using namespace core::wim;
 using core::coll_helper;
@@ -156,4 +157,13 @@ TEST_F(im_account_test, switching_the_passcode_off_writes_only_a_record_to_keep)
     on_core([&] { e->get_async_tasks().run_async_function([] { return 0; })->on_result_ = [&flushed](int32_t) { flushed.set_value(); }; });
     ASSERT_EQ(flushed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(QFile::exists(record));
+}
+
+TEST(im_end_session_status, only_a_server_error_is_worth_repeating)
+{
+    // 500 is retried by the engine; everything else lets the sign-out go on.
+    const std::pair<int32_t, int32_t> cases[] = { { 200, 0 }, { 500, wpie_server_error }, { 503, wpie_http_error }, { 404, wpie_client_http_error },
+                                                  { 401, wpie_client_http_error }, { 302, wpie_http_error } };
+    for (const auto& [http, code] : cases)
+        EXPECT_EQ(end_session::map_status(http), code) << http;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 
 #include "common/files/product_folders.h"
 
@@ -136,6 +137,26 @@ namespace
             if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
                 return { QStringLiteral("<no answer>") };
             return future.get();
+        }
+
+        // The id of the newest message of the account's archive of the dialog.
+        int64_t newest_id(const std::shared_ptr<messaging_engine>& e, const QString& contact)
+        {
+            auto done = std::make_shared<std::promise<int64_t>>();
+            on_core([&] {
+                e->get_archive()->get_messages(contact, -1, 1, 0)->on_result_ =
+                    [done](core::archive::history_block_sptr messages, core::archive::first_load, core::archive::errors_list_sptr) {
+                        done->set_value(messages && !messages->empty() ? messages->back()->msgid : -1);
+                    };
+            });
+            auto future = done->get_future();
+            return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready ? future.get() : -1;
+        }
+
+        // The read-mark params the service last heard from the account for the dialog.
+        QJsonObject read_mark(const QString& account, const QString& dialog)
+        {
+            return service_->account_values(account).value(QStringLiteral("setDlgState")).toObject().value(dialog).toObject();
         }
 
         int pending_count(const std::shared_ptr<messaging_engine>& e, const QString& contact)
@@ -308,4 +329,46 @@ TEST_F(im_messaging_test, logs_never_show_secrets)
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
         EXPECT_FALSE(line.contains(aimsid)) << line.toStdString();
     }
+}
+
+TEST_F(im_messaging_test, read_marks_reach_the_service_and_a_failed_one_is_sent_again)
+{
+    auto alice = signed_in(51, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    auto bob = signed_in(52, QStringLiteral("bob"), QStringLiteral("bob-demo"), bob_id);
+    send(bob, alice_id, QStringLiteral("read me"));
+    ASSERT_TRUE(wait_until([&] { return archived(alice, bob_id).endsWith(QStringLiteral("read me")); }, std::chrono::seconds(20)));
+    const int64_t id = newest_id(alice, bob_id);
+    ASSERT_GT(id, 0);
+
+    // Messages read, mentions left unread: the mark leaves mentions out.
+    on_core([&] { alice->set_last_read(bob_id.toStdString(), id, core::message_read_mode::read_text); });
+    ASSERT_TRUE(wait_until([&] { return read_mark(alice_id, bob_id).value(QStringLiteral("lastRead")).toInteger() == id; }));
+    EXPECT_EQ(read_mark(alice_id, bob_id).value(QStringLiteral("exclude")).toArray(), QJsonArray{ QStringLiteral("mention") });
+
+    send(bob, alice_id, QStringLiteral("and me"));
+    ASSERT_TRUE(wait_until([&] { return archived(alice, bob_id).endsWith(QStringLiteral("and me")); }, std::chrono::seconds(20)));
+    const int64_t next = newest_id(alice, bob_id);
+
+    // A mark made while the service is down is sent again, from the stored state, when it is back.
+    const quint16 port = service_->port();
+    service_->stop();
+    on_core([&] { alice->set_last_read_partial(bob_id.toStdString(), next); });
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("send to server dlgState. Chat bob@tessary.test, last read %1").arg(next)));
+    ASSERT_EQ(service_->start(port), port);
+    ASSERT_TRUE(wait_until([&] { return read_mark(alice_id, bob_id).value(QStringLiteral("lastRead")).toInteger() == next; },
+                           std::chrono::seconds(30)));
+    // Both marks stand at the same message: one mark without exclusions.
+    EXPECT_FALSE(read_mark(alice_id, bob_id).contains(QStringLiteral("exclude")));
+}
+
+TEST_F(im_messaging_test, signing_out_ends_the_server_session)
+{
+    auto alice = signed_in(61, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    const QString aimsid = on_core([&] { return alice->get_aimsid(); });
+    ASSERT_TRUE(service_->sessions(alice_id).contains(aimsid));
+    auto done = std::make_shared<std::promise<void>>();
+    on_core([&] { alice->end_session([done]() { done->set_value(); }); });
+    ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(service_->sessions(alice_id).contains(aimsid));
+    EXPECT_TRUE(logs_.wait_for(QStringLiteral("stop end_session")));
 }

@@ -1,9 +1,13 @@
 #include "test_support.h"
 
+#include <future>
+#include <memory>
+
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include "core/core_dispatcher.h"
 #include "core/core_gui_settings.h"
 
 namespace core::testing
@@ -27,6 +31,12 @@ namespace core::testing
         connector = instance->get_core_connector();
         connector->link(&gui, common::core_gui_settings{});
         EXPECT_TRUE(gui.wait_for("core/logins"));
+        // The start leaves work queued on core main (without a stored account, the sign-out
+        // that tells the GUI "need_login" and "session_finished"); a test starts once it has
+        // run, so none of it reaches the test late.
+        auto settled = std::make_shared<std::promise<void>>();
+        g_core->execute_core_context([settled] { settled->set_value(); });
+        EXPECT_EQ(settled->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     }
 
     linked_core::~linked_core()

@@ -361,6 +361,7 @@ namespace core::wim
             if (!self)
                 return;
             self->post_contacts_pending_messages();
+            self->resume_failed_dlg_states();
             for (const auto& resume : self->resume_steps_)
                 resume();
             if (self->is_messenger_enabled() && self->agreement_pending_)

@@ -57,6 +57,13 @@ namespace core
     {
     };
 
+    // How far a read mark goes: everything, or the messages with the mentions left unread.
+    enum class message_read_mode : int32_t
+    {
+        read_all = 0,
+        read_text = 1,
+    };
+
     enum class is_updated_messages : int32_t
     {
         no = 0,
@@ -87,6 +94,8 @@ namespace core::wim
     class send_message;
     class get_history;
     struct get_history_params;
+    struct set_dlg_state_params;
+    class end_session;
 
     // The per-account session engine. The message registry calls these operations on the core
     // main thread; their work with the server, the archive and the GUI is the session's own.
@@ -344,6 +353,13 @@ namespace core::wim
                                                      std::shared_ptr<std::vector<std::shared_ptr<archive::history_message>>> intro,
                                                      bool patch_changed, bool del_up_to_changed, bool last_message_newer, bool stored_empty);
         void clear_last_message_in_dlg_state(const std::string& contact);
+        // Read marks: stored at once, then sent; a mark that met a network failure is sent again,
+        // from the stored state, when the engine resumes.
+        void set_last_read(const std::string& contact, int64_t id, message_read_mode mode);
+        void set_last_read_mention(const std::string& contact, int64_t id);
+        void set_last_read_partial(const std::string& contact, int64_t id);
+        std::shared_ptr<async_task_handlers> set_dlg_state(set_dlg_state_params params);
+        void resume_failed_dlg_states();
         // Queues a state for "dlg_states": at once while polls come in, in 100 ms batches after a gap.
         void post_dlg_state_to_gui(const std::string& contact, coll_helper coll);
         void post_queued_dlg_states_to_gui();
@@ -511,6 +527,11 @@ namespace core::wim
                                                                                bool after_search);
         void on_history_page(const std::shared_ptr<get_history>& request, const std::shared_ptr<async_task_handlers>& handlers);
         void set_queued_dlg_states_timer();
+        void store_read_mark(const std::string& contact, const archive::dlg_state& state,
+                             std::function<set_dlg_state_params(const archive::dlg_state&)> make_params);
+        void end_session_with(end_session_completion completion, std::shared_ptr<wim::end_session> request);
+        void auth_revoke(end_session_completion completion);
+        std::set<std::string> failed_dlg_states_;
 
         struct contact_send_state
         {

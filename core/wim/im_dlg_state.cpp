@@ -11,6 +11,7 @@
 #include "core/core_dispatcher.h"
 #include "core/wim/auth_parameters.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
+#include "core/wim/fortel/set_dlg_state.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 
@@ -26,6 +27,12 @@ namespace core::wim
         constexpr std::chrono::milliseconds batch_interval{ 100 };
 
         using history_block_ptr = std::shared_ptr<archive::history_block>;
+
+        // Failures of a read mark that the resume sends again.
+        bool is_network_class_error(int32_t error)
+        {
+            return error == 2 || error == 17 || error == 19 || error == 39 || error == 44 || error == 500;
+        }
 
         history_block_ptr or_empty(const history_block_ptr& block)
         {
@@ -358,5 +365,129 @@ namespace core::wim
                     self->post_dlg_state_to_gui(contact, false, true, true);
             };
         };
+    }
+
+    void im::set_last_read(const std::string& contact, int64_t id, message_read_mode mode)
+    {
+        const QString qcontact = QString::fromStdString(contact);
+        get_archive()->get_dlg_state(qcontact)->on_result_ = [weak = weak_from_this(), contact, id, mode](const archive::dlg_state& stored) {
+            const auto self = weak.lock();
+            if (!self || stored.last_message_unsent_)
+                return;
+            const bool all = mode == message_read_mode::read_all;
+            const bool unread = stored.unread_count_ && *stored.unread_count_ != 0;
+            if (!(stored.yours_last_read_ < id || unread || (all && stored.last_read_mention_ < id)))
+                return;
+            archive::dlg_state state = stored;
+            state.yours_last_read_ = id;
+            state.unread_count_ = 0;
+            if (all)
+                state.last_read_mention_ = id;
+            self->store_read_mark(contact, state, [all](const archive::dlg_state& result) {
+                return set_dlg_state_params{ QString(), -1, result.yours_last_read_, all ? int64_t(0) : int64_t(set_dlg_state_params::exclude_mention), {} };
+            });
+        };
+    }
+
+    void im::set_last_read_mention(const std::string& contact, int64_t id)
+    {
+        const QString qcontact = QString::fromStdString(contact);
+        get_archive()->get_dlg_state(qcontact)->on_result_ = [weak = weak_from_this(), contact, id](const archive::dlg_state& stored) {
+            const auto self = weak.lock();
+            if (!self || stored.last_message_unsent_ || stored.last_read_mention_ >= id)
+                return;
+            archive::dlg_state state = stored;
+            state.last_read_mention_ = id;
+            state.unread_mentions_count_.reset();
+            state.unread_count_.reset();
+            self->store_read_mark(contact, state, [](const archive::dlg_state& result) {
+                return set_dlg_state_params{ QString(), -1, result.last_read_mention_, set_dlg_state_params::exclude_text, {} };
+            });
+        };
+    }
+
+    void im::set_last_read_partial(const std::string& contact, int64_t id)
+    {
+        const QString qcontact = QString::fromStdString(contact);
+        get_archive()->get_dlg_state(qcontact)->on_result_ = [weak = weak_from_this(), contact, id](const archive::dlg_state& stored) {
+            const auto self = weak.lock();
+            if (!self || stored.last_message_unsent_)
+                return;
+            const bool unread = stored.unread_count_ && *stored.unread_count_ != 0;
+            if (!(stored.last_read_mention_ < id || stored.yours_last_read_ < id || (unread && stored.yours_last_read_ == id)))
+                return;
+            archive::dlg_state state = stored;
+            state.last_read_mention_ = id;
+            state.yours_last_read_ = id;
+            state.unread_count_.reset();
+            state.unread_mentions_count_.reset();
+            const bool post_now = !unread;
+            self->store_read_mark(contact, state, [weak, contact, post_now](const archive::dlg_state& result) {
+                if (const auto self = weak.lock(); self && post_now)
+                    self->post_dlg_state_to_gui(contact, false, true, false);
+                qInfo("send to server dlgState. Chat %s, last read %lld", contact.c_str(), static_cast<long long>(result.yours_last_read_));
+                return set_dlg_state_params{ QString(), -1, result.yours_last_read_, 0, {} };
+            });
+        };
+    }
+
+    void im::store_read_mark(const std::string& contact, const archive::dlg_state& state,
+                             std::function<set_dlg_state_params(const archive::dlg_state&)> make_params)
+    {
+        const QString qcontact = QString::fromStdString(contact);
+        get_archive()->set_dlg_state(qcontact, state)->on_result_ = [weak = weak_from_this(), contact, qcontact,
+                                                                     make_params = std::move(make_params)](const archive::dlg_state& result,
+                                                                                                           const archive::dlg_state_changes&) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            auto params = make_params(result);
+            params.aimid = qcontact;
+            self->set_dlg_state(std::move(params))->on_result_ = [weak, contact](int32_t) {
+                if (const auto self = weak.lock())
+                    self->post_dlg_state_to_gui(contact, false, true, false);
+            };
+        };
+    }
+
+    std::shared_ptr<async_task_handlers> im::set_dlg_state(set_dlg_state_params params)
+    {
+        auto handlers = std::make_shared<async_task_handlers>();
+        const std::string contact = params.aimid.toStdString();
+        post_packet(std::make_shared<wim::set_dlg_state>(make_wim_params(), std::move(params)))->on_result_ = [weak = weak_from_this(), contact,
+                                                                                                              handlers](int32_t error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (is_network_class_error(error))
+                self->failed_dlg_states_.insert(contact);
+            if (handlers->on_result_)
+                handlers->on_result_(error);
+        };
+        return handlers;
+    }
+
+    void im::resume_failed_dlg_states()
+    {
+        for (const auto& contact : std::exchange(failed_dlg_states_, {}))
+        {
+            const QString qcontact = QString::fromStdString(contact);
+            get_archive()->get_dlg_state(qcontact)->on_result_ = [weak = weak_from_this(), qcontact](const archive::dlg_state& state) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                const int64_t read = state.yours_last_read_;
+                const int64_t mention = state.last_read_mention_;
+                if (read > 0 && read == mention)
+                {
+                    self->set_dlg_state({ qcontact, -1, read, 0, {} });
+                    return;
+                }
+                if (mention > 0)
+                    self->set_dlg_state({ qcontact, -1, mention, set_dlg_state_params::exclude_text, {} });
+                if (read > 0)
+                    self->set_dlg_state({ qcontact, -1, read, set_dlg_state_params::exclude_mention, {} });
+            };
+        }
     }
 }

@@ -18,6 +18,7 @@
 #include "core/wim/im_gui.h"
 #include "core/wim/im_secrets.h"
 #include "core/wim/packets/client_login.h"
+#include "core/wim/packets/end_session.h"
 #include "core/wim/packets/start_session.h"
 #include "core/wim/wim_send_thread.h"
 
@@ -544,10 +545,50 @@ namespace core::wim
 
     void im::end_session(end_session_completion completion)
     {
+        end_session_with(std::move(completion), nullptr);
+    }
+
+    void im::end_session_with(end_session_completion completion, std::shared_ptr<wim::end_session> request)
+    {
         end_session_running_ = true;
-        cancel_requests(true);
-        end_session_running_ = false;
-        qInfo("stop end_session");
+        if (!is_messenger_enabled())
+        {
+            auth_revoke(std::move(completion));
+            end_session_running_ = false;
+            qInfo("stop end_session");
+            return;
+        }
+        if (!request)
+            request = std::make_shared<wim::end_session>(make_wim_params());
+        post_packet(request)->on_result_ = [weak = weak_from_this(), completion, request](int32_t error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            // Only a server error is worth repeating; every other answer lets the sign-out go on.
+            if (error == wpie_server_error && request->can_retry() && g_core)
+            {
+                const int32_t delay = request->get_retry_timeout();
+                qInfo("retry end_session request in %d msecs (%d of %d)", delay, request->get_attempt_count(),
+                      request->get_retry_policy().max_resend_count);
+                request->next_retry_timeout();
+                g_core->add_single_shot_timer(
+                    [weak, completion, request]() {
+                        if (const auto self = weak.lock())
+                            self->end_session_with(completion, request);
+                    },
+                    std::chrono::milliseconds(delay));
+                return;
+            }
+            self->auth_revoke(completion);
+            self->end_session_running_ = false;
+            qInfo("stop end_session");
+        };
+    }
+
+    void im::auth_revoke(end_session_completion completion)
+    {
+        // Revoking the superapp refresh token belongs to the authentication service, which this
+        // build does not speak: the sign-out goes on at once.
         if (completion)
             completion();
     }

@@ -51,7 +51,7 @@ public:
     QStringList sessions(const QString& aimid) const;
     int waiting_polls() const;
     // What the account's sessions told the service about it: "TimeZoneOffset" (seconds),
-    // "gdpr_pp" (bool).
+    // "gdpr_pp" (bool), "setDlgState" (per dialog, the last read-mark "params").
     QJsonObject account_values(const QString& aimid) const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);

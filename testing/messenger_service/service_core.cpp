@@ -124,6 +124,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
         if (method == QLatin1String("getRecentWriters"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
+        if (method == QLatin1String("setDlgState") || method == QLatin1String("message/setDlgState"))
+            return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_dlg_state(i, s, p); });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
@@ -315,6 +317,18 @@ void service_core::set_user_agreement(quint64 id, session& s, const QJsonObject&
     if (name.isEmpty() || !params.value(QLatin1String("enable")).isBool())
         return api_reply(id, 40000, QStringLiteral("\"name\" and \"enable\" are required"));
     account_values_[s.aimid].insert(name, params.value(QLatin1String("enable")).toBool());
+    api_reply(id, 20000, QStringLiteral("Ok"));
+}
+
+void service_core::set_dlg_state(quint64 id, session& s, const QJsonObject& params)
+{
+    const QString sn = params.value(QLatin1String("sn")).toString();
+    if (sn.isEmpty())
+        return api_reply(id, 40000, QStringLiteral("\"sn\" is required"));
+    QJsonObject& values = account_values_[s.aimid];
+    QJsonObject marks = values.value(QLatin1String("setDlgState")).toObject();
+    marks.insert(sn, params);
+    values.insert(QStringLiteral("setDlgState"), marks);
     api_reply(id, 20000, QStringLiteral("Ok"));
 }
 

@@ -37,7 +37,8 @@ public:
     QUrl base_url() const;
     QJsonObject host_config() const;
     store& data() { return store_; }
-    // What an account's sessions told the service about it ("TimeZoneOffset", "gdpr_pp").
+    // What an account's sessions told the service about it ("TimeZoneOffset", "gdpr_pp",
+    // "setDlgState": the last "params" sent per dialog).
     QJsonObject account_values(const QString& aimid) const { return account_values_.value(aimid); }
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
@@ -68,6 +69,7 @@ private:
     void recent_writers(quint64 id, session& s, const QJsonObject& params);
     void set_timezone(quint64 id, const incoming_request& request);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
+    void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);
