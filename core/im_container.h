@@ -98,6 +98,26 @@ namespace core
         void on_get_tovu_key(int64_t seq, coll_helper& params);
         void on_send_notify_sms(int64_t seq, coll_helper& params);
 
+        // Dialog states, search and suggestions.
+        void on_add_opened_dialog(int64_t seq, coll_helper& params);
+        void on_remove_opened_dialog(int64_t seq, coll_helper& params);
+        void on_hide_chat(int64_t seq, coll_helper& params);
+        void on_hide_dlg_states(int64_t seq, coll_helper& params);
+        void on_mute_chat(int64_t seq, coll_helper& params);
+        void on_set_attention_attribute(int64_t seq, coll_helper& params);
+        void on_close_stranger(int64_t seq, coll_helper& params);
+        void on_add_search_pattern(int64_t seq, coll_helper& params);
+        void on_remove_search_pattern(int64_t seq, coll_helper& params);
+        void on_search_dialogs_local(int64_t seq, coll_helper& params);
+        void on_search_dialogs_local_end(int64_t seq, coll_helper& params);
+        void on_search_dialogs_server(int64_t seq, coll_helper& params);
+        void on_search_user_tags(int64_t seq, coll_helper& params);
+        void on_get_mentions_suggests(int64_t seq, coll_helper& params);
+        void on_get_mentions_suggests_local(int64_t seq, coll_helper& params);
+        void on_get_smartreplies(int64_t seq, coll_helper& params);
+        void on_load_smartreply_suggests(int64_t seq, coll_helper& params);
+        void on_clear_smartreply_suggests(int64_t seq, coll_helper& params);
+
         // Messages and history.
         void on_send_message(int64_t seq, coll_helper& params);
         void on_update_message(int64_t seq, coll_helper& params);

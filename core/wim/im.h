@@ -23,6 +23,7 @@
 #include "core/collection_helper.h"
 #include "core/im_login.h"
 #include "core/login_info.h"
+#include "core/smartreply/smartreply_types.h"
 #include "core/voip/voip_proto.h"
 
 namespace core
@@ -74,6 +75,7 @@ namespace core
 namespace core::wim
 {
     class fetch_event_list;
+    struct local_contacts_search_params;
     struct sent_message_reply;
     class wim_packet;
     class wim_send_thread;
@@ -328,6 +330,33 @@ namespace core::wim
         // Posts "chat/heads" for one chat.
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
+
+        // A chat as a whole and finding things (hiding, muting, attention, strangers, history
+        // search in the archive and on the server, search patterns, tags, suggestions).
+        virtual void hide_chat(const QString& contact);
+        virtual void hide_dlg_state(const QString& contact);
+        virtual void mute_buddy(const QString& contact, bool mute);
+        // With `skip_local_update` false the stored dialog state changes before the request.
+        virtual void set_attention_attribute(int64_t seq, const QString& contact, bool value, bool skip_local_update);
+        virtual void close_stranger(const QString& contact);
+        virtual void add_search_pattern(const QString& pattern, const QString& contact);
+        virtual void remove_search_pattern(const QString& pattern, const QString& contact);
+        // `seq` -1 ends the search of that kind (0 chat history, 1 thread history).
+        virtual void setup_local_search(int64_t seq, int32_t kind);
+        virtual void clear_local_search(int32_t kind);
+        // An empty chat list searches every chat of the contact list.
+        virtual void search_dialogs_local(const QString& keyword, const std::vector<QString>& chats);
+        virtual void search_dialogs_all(int64_t seq, const QString& keyword);
+        virtual void search_dialogs_one(int64_t seq, const QString& keyword, const QString& contact);
+        virtual void search_dialogs_continue(int64_t seq, const QString& cursor, const QString& contact);
+        virtual void search_user_tags(int64_t seq, const QString& keyword);
+        virtual void get_mentions_suggests(int64_t seq, const QString& chat_id, const QString& pattern);
+        virtual void search_chat_members_local(int64_t seq, const QString& chat_id, const QString& role,
+                                               const local_contacts_search_params& params);
+        virtual void get_smartreplies(const QString& contact, int64_t msgid, const std::vector<smartreply::type>& types);
+        virtual void load_cached_smartreply_suggests(const QString& contact);
+        virtual void clear_smartreply_suggests(const QString& contact);
+        virtual void clear_smartreply_suggests_for_message(const QString& contact, int64_t msgid);
 
         // Chats open in the GUI.
         void add_opened_dialog(const std::string& contact);
