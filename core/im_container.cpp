@@ -77,6 +77,8 @@ namespace core
             { "report/message", &im_container::on_report_message },
             { "files/speech_to_text", &im_container::on_speech_to_text },
         };
+        register_signin_handlers();
+        register_dialog_handlers();
     }
 
     void im_container::dispatch(std::string_view message, int64_t seq, coll_helper& params)

@@ -12,6 +12,7 @@
 
 #include "core/collection_helper.h"
 #include "core/im_login.h"
+#include "core/login_info.h"
 
 namespace core
 {
@@ -50,7 +51,72 @@ namespace core
         using handler = void (im_container::*)(int64_t, coll_helper&);
 
         void register_handlers();
+        void register_signin_handlers();
+        void register_dialog_handlers();
         void logout_locally(bool is_auth_error);
+
+        // Sign-in and session.
+        struct signin_continuation
+        {
+            int64_t seq = 0;
+            bool user_agreement_accepted = false;
+            bool gdpr_accepted = false;
+            login_info info;
+        };
+        // Replaces the engine list by a fresh engine for a new sign-in and returns it.
+        std::shared_ptr<wim::im> make_signin_engine();
+        void login_with_lookup(int64_t seq, coll_helper& params, login_info info, bool from_browser);
+        void on_external_config_lookup(const signin_continuation& signin, bool from_browser, int32_t error, const QString& url);
+        void login_after_config(const signin_continuation& signin, bool from_browser);
+        void sign_in_now(int64_t seq, const login_info& info);
+        void on_login_by_password(int64_t seq, coll_helper& params);
+        void on_login_via_browser(int64_t seq, coll_helper& params);
+        void on_login_by_token(int64_t seq, coll_helper& params);
+        void on_login_get_sms_code(int64_t seq, coll_helper& params);
+        void on_login_by_phone(int64_t seq, coll_helper& params);
+        void on_phoneinfo(int64_t seq, coll_helper& params);
+        void on_get_code_by_phone_call(int64_t seq, coll_helper& params);
+        void on_auth_qr_master_init(int64_t seq, coll_helper& params);
+        void on_auth_qr_master_poll(int64_t seq, coll_helper& params);
+        void on_auth_qr_master_allow(int64_t seq, coll_helper& params);
+        void on_auth_qr_master_deny(int64_t seq, coll_helper& params);
+        void on_has_superapp_access_token(int64_t seq, coll_helper& params);
+        void on_logout(int64_t seq, coll_helper& params);
+        void on_plexa_providers(int64_t seq, coll_helper& params);
+        void on_plexa_auth_callback(int64_t seq, coll_helper& params);
+        void on_plexa_provider_edit_callback(int64_t seq, coll_helper& params);
+        void on_get_silent_token(int64_t seq, coll_helper& params);
+        void on_get_sessions(int64_t seq, coll_helper& params);
+        void on_reset_session(int64_t seq, coll_helper& params);
+        void on_restart_session(int64_t seq, coll_helper& params);
+        void on_connection_reset(int64_t seq, coll_helper& params);
+        void on_set_local_pin(int64_t seq, coll_helper& params);
+        void on_local_pin_entered(int64_t seq, coll_helper& params);
+        void on_kappel_update(int64_t seq, coll_helper& params);
+        void on_external_config_update(int64_t seq, coll_helper& params);
+        void on_remove_kappel_storage(int64_t seq, coll_helper& params);
+        void on_get_tovu_key(int64_t seq, coll_helper& params);
+        void on_send_notify_sms(int64_t seq, coll_helper& params);
+
+        // Dialog states, search and suggestions.
+        void on_add_opened_dialog(int64_t seq, coll_helper& params);
+        void on_remove_opened_dialog(int64_t seq, coll_helper& params);
+        void on_hide_chat(int64_t seq, coll_helper& params);
+        void on_hide_dlg_states(int64_t seq, coll_helper& params);
+        void on_mute_chat(int64_t seq, coll_helper& params);
+        void on_set_attention_attribute(int64_t seq, coll_helper& params);
+        void on_close_stranger(int64_t seq, coll_helper& params);
+        void on_add_search_pattern(int64_t seq, coll_helper& params);
+        void on_remove_search_pattern(int64_t seq, coll_helper& params);
+        void on_search_dialogs_local(int64_t seq, coll_helper& params);
+        void on_search_dialogs_local_end(int64_t seq, coll_helper& params);
+        void on_search_dialogs_server(int64_t seq, coll_helper& params);
+        void on_search_user_tags(int64_t seq, coll_helper& params);
+        void on_get_mentions_suggests(int64_t seq, coll_helper& params);
+        void on_get_mentions_suggests_local(int64_t seq, coll_helper& params);
+        void on_get_smartreplies(int64_t seq, coll_helper& params);
+        void on_load_smartreply_suggests(int64_t seq, coll_helper& params);
+        void on_clear_smartreply_suggests(int64_t seq, coll_helper& params);
 
         // Messages and history.
         void on_send_message(int64_t seq, coll_helper& params);

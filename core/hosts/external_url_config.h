@@ -7,10 +7,12 @@
 #include "core/tools/spin_lock.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,8 +20,27 @@
 #include <variant>
 #include <vector>
 
+namespace core
+{
+    // The result of a host configuration download.
+    enum class ext_url_config_error : int32_t
+    {
+        ok = 0,
+        // no URL, a cancelled transfer, or a failure that cannot be retried
+        failed = 1,
+        http_status = 2,
+        not_json_content = 3,
+        gost_handshake_failed = 4,
+        rejected = 5,
+        invalid_json = 6,
+        empty_response = 7,
+    };
+}
+
 namespace config::hosts
 {
+    using config_callback = std::function<void(core::ext_url_config_error, const QString&)>;
+
     enum class host_id : int32_t
     {
         main_api = 0,
@@ -83,6 +104,15 @@ namespace config::hosts
         void install(std::shared_ptr<const config_p> config);
         void clear();
 
+        // Parses a downloaded host configuration and installs its hosts; false (and nothing
+        // installed) when a required section is missing.
+        bool install(const QJsonDocument& document);
+        static bool parse(const QJsonDocument& document, config_p& out);
+        // Downloads, installs and saves the document at `url`; the callback runs once, on
+        // "core main". A failed transfer is tried `retries` more times after a switch to the
+        // alternative proxy.
+        void load_async(const QString& url, config_callback callback, int retries);
+
         bool downloaded = false;
 
     private:
@@ -94,6 +124,14 @@ namespace config::hosts
 
     QStringList get_host_urls(int32_t id);
     bool is_host_config_loaded();
+    // Host part of a configured address: without a trailing "/", the scheme and white space.
+    QString extract_host(const QString& url);
+
+    // `load_async` with one retry; after a success the core takes the new configuration.
+    void load_external_config_from_url(const QString& url, config_callback callback);
+    // Tries the URLs from the last to the first until one loads; the callback gets the first
+    // success or the last failure (failed for an empty list, at once).
+    void load_external_url_config(QStringList urls, config_callback callback);
 }
 
 namespace core::tools

@@ -13,6 +13,7 @@ namespace core
         ulogostproxy_start_failed = 4,
         ulogostproxy_stopped = 5,
         logout = 20,
+        auth_login_try = 78,
         app_launch = 113,
     };
 

@@ -37,6 +37,7 @@ namespace core::testing
         std::string name;
         int64_t seq = 0;
         icollection* collection = nullptr; // one reference held while recorded
+        QVariantMap values; // of a message posted as a map
     };
 
     class recording_connector : public iconnector
@@ -55,6 +56,12 @@ namespace core::testing
                 collection->add_ref();
             std::lock_guard lock(mutex_);
             messages_.push_back({ std::string(message), seq, collection });
+        }
+
+        void receive_qt_message(std::string_view message, int64_t seq, const QVariantMap& values) override
+        {
+            std::lock_guard lock(mutex_);
+            messages_.push_back({ std::string(message), seq, nullptr, values });
         }
 
         std::vector<std::string> names()

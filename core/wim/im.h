@@ -23,6 +23,7 @@
 #include "core/collection_helper.h"
 #include "core/im_login.h"
 #include "core/login_info.h"
+#include "core/smartreply/smartreply_types.h"
 #include "core/voip/voip_proto.h"
 
 namespace core
@@ -74,6 +75,7 @@ namespace core
 namespace core::wim
 {
     class fetch_event_list;
+    struct local_contacts_search_params;
     struct sent_message_reply;
     class wim_packet;
     class wim_send_thread;
@@ -218,6 +220,33 @@ namespace core::wim
         // The own-info record the engine keeps; "my_info" posts it.
         my_info_cache& get_my_info_cache() { return *my_info_cache_; }
 
+        // Phone, QR and identity-service sign-in, the server's session list and other account
+        // requests of the sign-in page. Each answers the GUI under `seq` where it has one.
+        virtual void login_normalize_phone(int64_t seq, const QString& country, const QString& phone, const QString& locale, bool is_login);
+        virtual void login_by_phone(int64_t seq, const phone_info& info);
+        virtual void confirm_attach_phone(int64_t seq, const phone_info& info);
+        virtual void phoneinfo(int64_t seq, const QString& phone, const QString& locale);
+        virtual void get_code_by_phone_call(const QString& ivr_url);
+        virtual void auth_qr_master_init(int64_t seq);
+        virtual void auth_qr_master_poll(int64_t seq, const QString& token);
+        virtual void auth_qr_master_allow(int64_t seq, const QString& token, const QString& device_code);
+        virtual void auth_qr_master_deny(int64_t seq, const QString& token, const QString& device_code);
+        virtual void get_providers_list(int64_t seq);
+        virtual void provider_auth_callback(int64_t seq, const QString& code, const QString& state, const QString& login);
+        virtual void provider_edit_auth_callback(int64_t seq, const QString& code, const QString& state, const QString& action,
+                                                 const QString& type);
+        virtual void get_silent_token(int64_t seq, const QString& client_id);
+        virtual void get_sessions();
+        virtual void reset_session(const QString& session_id);
+        // The local passcode: stored (and switched on) through the core dispatcher, or checked
+        // and answered as "localpin/checked".
+        virtual void store_local_pin(const QString& passcode);
+        virtual void verify_local_pin(int64_t seq, const QString& passcode);
+        // Removes the remote configuration's cache file "kappel.stg".
+        virtual void remove_kappel_storage();
+        virtual void get_tovu_key(int64_t seq, const QString& email);
+        virtual void send_notify_sms(const QString& context);
+
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
         virtual void update_message_to_contact(int64_t seq, coll_helper& params);
@@ -306,6 +335,33 @@ namespace core::wim
         // Posts "chat/heads" for one chat.
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
+
+        // A chat as a whole and finding things (hiding, muting, attention, strangers, history
+        // search in the archive and on the server, search patterns, tags, suggestions).
+        virtual void hide_chat(const QString& contact);
+        virtual void hide_dlg_state(const QString& contact);
+        virtual void mute_buddy(const QString& contact, bool mute);
+        // With `skip_local_update` false the stored dialog state changes before the request.
+        virtual void set_attention_attribute(int64_t seq, const QString& contact, bool value, bool skip_local_update);
+        virtual void close_stranger(const QString& contact);
+        virtual void add_search_pattern(const QString& pattern, const QString& contact);
+        virtual void remove_search_pattern(const QString& pattern, const QString& contact);
+        // `seq` -1 ends the search of that kind (0 chat history, 1 thread history).
+        virtual void setup_local_search(int64_t seq, int32_t kind);
+        virtual void clear_local_search(int32_t kind);
+        // An empty chat list searches every chat of the contact list.
+        virtual void search_dialogs_local(const QString& keyword, const std::vector<QString>& chats);
+        virtual void search_dialogs_all(int64_t seq, const QString& keyword);
+        virtual void search_dialogs_one(int64_t seq, const QString& keyword, const QString& contact);
+        virtual void search_dialogs_continue(int64_t seq, const QString& cursor, const QString& contact);
+        virtual void search_user_tags(int64_t seq, const QString& keyword);
+        virtual void get_mentions_suggests(int64_t seq, const QString& chat_id, const QString& pattern);
+        virtual void search_chat_members_local(int64_t seq, const QString& chat_id, const QString& role,
+                                               const local_contacts_search_params& params);
+        virtual void get_smartreplies(const QString& contact, int64_t msgid, const std::vector<smartreply::type>& types);
+        virtual void load_cached_smartreply_suggests(const QString& contact);
+        virtual void clear_smartreply_suggests(const QString& contact);
+        virtual void clear_smartreply_suggests_for_message(const QString& contact, int64_t msgid);
 
         // Chats open in the GUI.
         void add_opened_dialog(const std::string& contact);

@@ -243,6 +243,9 @@ namespace core::wim
             }
         }
         set_connection_state(state);
+        // The first answered poll completes the core's login.
+        if (g_core && (poll.is_first || !g_core->is_login_completed()))
+            g_core->on_login_complete();
         this->poll(false, int32_t(next_reason), 0);
         resume_failed_network_requests();
     }
