@@ -140,6 +140,25 @@ namespace
             return future.get();
         }
 
+        // Waits for `done` while making the account's waiting poll answer every half second: the
+        // engine resumes what failed after each poll reply, and a held poll would answer only
+        // after its hold time.
+        bool wait_kicking(const QString& account, const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(30))
+        {
+            QElapsedTimer kick;
+            kick.start();
+            return wait_until(
+                [&] {
+                    if (kick.elapsed() > 500)
+                    {
+                        service_->push_event(account, QStringLiteral("typing"), QJsonObject{ { QStringLiteral("aimId"), bob_id } });
+                        kick.restart();
+                    }
+                    return done();
+                },
+                timeout);
+        }
+
         // The id of the newest message of the account's archive of the dialog.
         int64_t newest_id(const std::shared_ptr<messaging_engine>& e, const QString& contact)
         {
@@ -261,7 +280,12 @@ TEST_F(im_messaging_test, a_restarted_client_shows_its_history_first_and_resumes
     const QString aimsid = on_core([&] { return alice->get_aimsid(); });
     // The account got its number at sign-in; the restarted client opens it by that number.
     const int32_t account = on_core([&] { return alice->get_login_id().id; });
+    // A new process opens the files only after the old one closed them: the old archive goes
+    // first (completions still queued on core main may hold it a little longer than the engine).
+    const std::weak_ptr<core::archive::face> old_archive = on_core([&] { return alice->get_archive(); });
+    alice.reset();
     im_testing::release_engine(engines_.back());
+    ASSERT_TRUE(wait_until([&] { return old_archive.expired(); }));
     engines_.clear();
     gui_.clear();
 
@@ -303,7 +327,7 @@ TEST_F(im_messaging_test, messages_sent_while_the_service_is_down_arrive_exactly
     ASSERT_EQ(service_->start(port), port);
     const QStringList all = { QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3") };
     const auto before = service_->messages(bob_id, alice_id).size() - 1;
-    ASSERT_TRUE(wait_until([&] { return stored_on_service(bob_id, alice_id).mid(before) == all; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(wait_kicking(alice_id, [&] { return stored_on_service(bob_id, alice_id).mid(before) == all; }))
         << stored_on_service(bob_id, alice_id).join(u',').toStdString();
     ASSERT_TRUE(wait_until([&] { return newest(archived(bob, alice_id), 3) == all; }, std::chrono::seconds(20)))
         << archived(bob, alice_id).join(u',').toStdString();
@@ -356,8 +380,7 @@ TEST_F(im_messaging_test, read_marks_reach_the_service_and_a_failed_one_is_sent_
     on_core([&] { alice->set_last_read_partial(bob_id.toStdString(), next); });
     ASSERT_TRUE(logs_.wait_for(QStringLiteral("send to server dlgState. Chat bob@tessary.test, last read %1").arg(next)));
     ASSERT_EQ(service_->start(port), port);
-    ASSERT_TRUE(wait_until([&] { return read_mark(alice_id, bob_id).value(QStringLiteral("lastRead")).toInteger() == next; },
-                           std::chrono::seconds(30)));
+    ASSERT_TRUE(wait_kicking(alice_id, [&] { return read_mark(alice_id, bob_id).value(QStringLiteral("lastRead")).toInteger() == next; }));
     // Both marks stand at the same message: one mark without exclusions.
     EXPECT_FALSE(read_mark(alice_id, bob_id).contains(QStringLiteral("exclude")));
 }
@@ -385,21 +408,37 @@ TEST_F(im_messaging_test, messages_sent_while_the_service_fails_arrive_exactly_o
     send(alice, bob_id, QStringLiteral("through errors"));
     ASSERT_TRUE(logs_.wait_for(QStringLiteral("send message error: ")));
 
-    // Each poll reply resumes what failed; an event for Alice makes the waiting poll answer.
-    QElapsedTimer kick;
-    kick.start();
-    ASSERT_TRUE(wait_until(
-        [&] {
-            if (kick.elapsed() > 500)
-            {
-                service_->push_event(alice_id, QStringLiteral("typing"), QJsonObject{ { QStringLiteral("aimId"), bob_id } });
-                kick.restart();
-            }
-            return service_->messages(bob_id, alice_id).size() > before;
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(wait_kicking(alice_id, [&] { return service_->messages(bob_id, alice_id).size() > before; }));
     ASSERT_TRUE(wait_until([&] { return archived(bob, alice_id).endsWith(QStringLiteral("through errors")); }, std::chrono::seconds(20)));
     ASSERT_TRUE(wait_until([&] { return pending_count(alice, bob_id) == 0; }));
     EXPECT_EQ(stored_on_service(bob_id, alice_id).count(QStringLiteral("through errors")), 1);
     EXPECT_EQ(archived(bob, alice_id).count(QStringLiteral("through errors")), 1);
+}
+
+TEST_F(im_messaging_test, attention_marks_unreads_and_hidden_chats)
+{
+    auto alice = signed_in(81, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    const auto mark = [&](const char* kind) {
+        return service_->account_values(alice_id).value(QLatin1String(kind)).toObject().value(bob_id).toString();
+    };
+
+    // The dialog as the service first told it is stored.
+    ASSERT_TRUE(wait_until([&] { return newest_id(alice, bob_id) > 0; }, std::chrono::seconds(20)));
+    const int64_t last = newest_id(alice, bob_id);
+
+    // An attention mark made while the service is down is stored at once and sent when it is back.
+    const quint16 port = service_->port();
+    service_->stop();
+    on_core([&] { alice->set_attention_attribute(0, bob_id, true, false); });
+    on_core([&] { alice->get_unreads(bob_id); });
+    ASSERT_TRUE(gui_.wait_for("unreads"));
+    EXPECT_EQ(coll_helper(gui_.find("unreads").collection, false).get_value_as_int("attention"), 1);
+    ASSERT_EQ(service_->start(port), port);
+    ASSERT_TRUE(wait_kicking(alice_id, [&] { return mark("attention") == QStringLiteral("true"); }));
+
+    // Hiding the chat tells the service up to which message, then the GUI.
+    on_core([&] { alice->hide_chat(bob_id); });
+    ASSERT_TRUE(gui_.wait_for("active_dialogs_hide"));
+    EXPECT_EQ(coll_helper(gui_.find("active_dialogs_hide").collection, false).get_value_as_qstring("contact"), bob_id);
+    EXPECT_EQ(mark("hideChat"), QString::number(last));
 }

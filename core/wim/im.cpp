@@ -362,6 +362,7 @@ namespace core::wim
                 return;
             self->post_contacts_pending_messages();
             self->resume_failed_dlg_states();
+            self->resume_failed_set_attention();
             for (const auto& resume : self->resume_steps_)
                 resume();
             if (self->is_messenger_enabled() && self->agreement_pending_)
@@ -454,7 +455,6 @@ namespace core::wim
     void im::delete_archive_messages_from(int64_t, const QString&, int64_t) {}
     void im::make_archive_holes(const QString&) {}
     void im::get_message_context(int64_t, const QString&, int64_t) {}
-    void im::get_unreads(const QString&) {}
     void im::get_draft(const QString&) {}
     void im::set_draft(coll_helper&) {}
     void im::scheduled_messages_get(int64_t, const QString&, bool) {}

@@ -394,6 +394,10 @@ namespace core::wim
         void set_last_read_partial(const std::string& contact, int64_t id);
         std::shared_ptr<async_task_handlers> set_dlg_state(set_dlg_state_params params);
         void resume_failed_dlg_states();
+        // Hides the chat on the server up to `last_msg_id`; on success the GUI hears
+        // "active_dialogs_hide". `done` gets the result either way.
+        void hide_chat_async(const QString& contact, int64_t last_msg_id, std::function<void(int32_t)> done);
+        void resume_failed_set_attention();
         // Queues a state for "dlg_states": at once while polls come in, in 100 ms batches after a gap.
         void post_dlg_state_to_gui(const std::string& contact, coll_helper coll);
         void post_queued_dlg_states_to_gui();
@@ -566,6 +570,7 @@ namespace core::wim
         void end_session_with(end_session_completion completion, std::shared_ptr<wim::end_session> request);
         void auth_revoke(end_session_completion completion);
         std::set<std::string> failed_dlg_states_;
+        std::set<QString> failed_attention_;
 
         struct contact_send_state
         {

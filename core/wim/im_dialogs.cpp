@@ -20,10 +20,7 @@ namespace core::wim
         }
     }
 
-    void im::hide_chat(const QString&) { log_not_available("hide_chat"); }
-    void im::hide_dlg_state(const QString&) { log_not_available("hide_dlg_state"); }
     void im::mute_buddy(const QString&, bool) { log_not_available("mute_buddy"); }
-    void im::set_attention_attribute(int64_t, const QString&, bool, bool) { log_not_available("set_attention_attribute"); }
     void im::close_stranger(const QString&) { log_not_available("close_stranger"); }
     void im::add_search_pattern(const QString&, const QString&) { log_not_available("add_search_pattern"); }
     void im::remove_search_pattern(const QString&, const QString&) { log_not_available("remove_search_pattern"); }

@@ -12,6 +12,7 @@
 #include "core/wim/auth_parameters.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/fortel/set_dlg_state.h"
+#include "core/wim/packets/hide_chat.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 
@@ -489,5 +490,83 @@ namespace core::wim
                     self->set_dlg_state({ qcontact, -1, read, set_dlg_state_params::exclude_mention, {} });
             };
         }
+    }
+
+    void im::hide_dlg_state(const QString& contact)
+    {
+        get_archive()->get_dlg_state(contact)->on_result_ = [weak = weak_from_this(), contact](const archive::dlg_state& stored) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            archive::dlg_state state = stored;
+            state.visible_ = false;
+            state.unread_count_.reset();
+            self->get_archive()->set_dlg_state(contact, state);
+        };
+    }
+
+    void im::hide_chat(const QString& contact)
+    {
+        get_archive()->get_dlg_state(contact)->on_result_ = [weak = weak_from_this(), contact](const archive::dlg_state& state) {
+            if (const auto self = weak.lock())
+                self->hide_chat_async(contact, state.get_last_msgid(), nullptr);
+        };
+    }
+
+    void im::hide_chat_async(const QString& contact, int64_t last_msg_id, std::function<void(int32_t)> done)
+    {
+        // The active dialogs are kept with the contact list, which this engine does not hold
+        // yet; the GUI still hears that the chat left them.
+        post_packet(std::make_shared<wim::hide_chat>(make_wim_params(), contact, last_msg_id))->on_result_ = [weak = weak_from_this(), contact,
+                                                                                                        done](int32_t error) {
+            if (!weak.lock())
+                return;
+            if (error == 0)
+            {
+                auto coll = make_gui_collection();
+                coll.set_value_as_qstring("contact", contact);
+                post_to_gui("active_dialogs_hide", 0, coll);
+            }
+            if (done)
+                done(error);
+        };
+    }
+
+    void im::set_attention_attribute(int64_t, const QString& contact, bool value, bool resume)
+    {
+        if (!resume)
+            get_archive()->update_attention_attribute(contact, value);
+        post_packet(std::make_shared<wim::set_attention_attribute>(make_wim_params(), contact, value))->on_result_ =
+            [weak = weak_from_this(), contact](int32_t error) {
+                const auto self = weak.lock();
+                if (self && is_network_class_error(error))
+                    self->failed_attention_.insert(contact);
+            };
+    }
+
+    void im::resume_failed_set_attention()
+    {
+        for (const auto& contact : std::exchange(failed_attention_, {}))
+        {
+            get_archive()->get_dlg_state(contact)->on_result_ = [weak = weak_from_this(), contact](const archive::dlg_state& state) {
+                if (const auto self = weak.lock())
+                    self->set_attention_attribute(0, contact, state.attention_, true);
+            };
+        }
+    }
+
+    void im::get_unreads(const QString& contact)
+    {
+        get_archive()->get_unreads(contact)->on_result_ = [weak = weak_from_this(), contact](archive::unreads counts) {
+            if (!weak.lock())
+                return;
+            auto coll = make_gui_collection();
+            if (!contact.isEmpty())
+                coll.set_value_as_qstring("contact", contact);
+            coll.set_value_as_int("unreads", counts.unreads);
+            coll.set_value_as_int("unreads_mentions", counts.unreads_mentions);
+            coll.set_value_as_int("attention", counts.attention ? 1 : 0);
+            post_to_gui("unreads", 0, coll);
+        };
     }
 }

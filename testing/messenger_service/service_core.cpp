@@ -125,6 +125,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return set_timezone(id, request);
         if (method == QLatin1String("presence/setState"))
             return set_presence(id, request);
+        if (method == QLatin1String("buddylist/hideChat"))
+            return chat_mark(id, request, QStringLiteral("hideChat"), QStringLiteral("buddy"), QStringLiteral("lastMsgId"));
+        if (method == QLatin1String("recently/setAttentionAttribute"))
+            return chat_mark(id, request, QStringLiteral("attention"), QStringLiteral("sn"), QStringLiteral("value"));
     } else if (match.captured(2) == QLatin1String("zendi")) {
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
@@ -326,6 +330,22 @@ void service_core::set_presence(quint64 id, const incoming_request& request)
     if (view.isEmpty())
         return classic_reply(id, 400, QStringLiteral("\"view\" is required"));
     account_values_[s->aimid].insert(QStringLiteral("presence"), view);
+    classic_reply(id, 200, QStringLiteral("OK"));
+}
+
+void service_core::chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key,
+                             const QString& value_key)
+{
+    session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    const QString contact = request.param(contact_key);
+    if (contact.isEmpty() || !request.has_param(value_key))
+        return classic_reply(id, 400, QStringLiteral("\"%1\" and \"%2\" are required").arg(contact_key, value_key));
+    QJsonObject& values = account_values_[s->aimid];
+    QJsonObject marks = values.value(kind).toObject();
+    marks.insert(contact, request.param(value_key));
+    values.insert(kind, marks);
     classic_reply(id, 200, QStringLiteral("OK"));
 }
 

@@ -75,6 +75,8 @@ private:
     void recent_writers(quint64 id, session& s, const QJsonObject& params);
     void set_timezone(quint64 id, const incoming_request& request);
     void set_presence(quint64 id, const incoming_request& request);
+    // "buddylist/hideChat" and "recently/setAttentionAttribute": kept per dialog.
+    void chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key, const QString& value_key);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
 
