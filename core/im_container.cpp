@@ -59,6 +59,7 @@ namespace core
             { "localpin/disable", &im_container::on_disable_local_pin },
             { "download/raise_priority", &im_container::on_raise_download_priority },
             { "dlg_state/set_last_read", &im_container::on_set_last_read },
+            { "ui_activity_state", &im_container::on_ui_activity },
             { "dlg_state/set_last_read_mention", &im_container::on_set_last_read_mention },
             { "dlg_state/set_last_read_partial", &im_container::on_set_last_read_partial },
             { "archive/log/model", &im_container::on_archive_log_model },
@@ -282,6 +283,14 @@ namespace core
     {
         if (const auto engine = get_im())
             engine->disable_local_pin();
+    }
+
+    void im_container::on_ui_activity(int64_t, coll_helper& params)
+    {
+        if (!params.get_value_as_bool("active"))
+            return;
+        if (const auto engine = get_im())
+            engine->on_ui_activity(params.get_value_as_int64("time"));
     }
 
     void im_container::on_set_last_read(int64_t, coll_helper& params)

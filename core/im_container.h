@@ -133,6 +133,7 @@ namespace core
         void on_disable_local_pin(int64_t seq, coll_helper& params);
         void on_raise_download_priority(int64_t seq, coll_helper& params);
         void on_set_last_read(int64_t seq, coll_helper& params);
+        void on_ui_activity(int64_t seq, coll_helper& params);
         void on_set_last_read_mention(int64_t seq, coll_helper& params);
         void on_set_last_read_partial(int64_t seq, coll_helper& params);
         void on_archive_log_model(int64_t seq, coll_helper& params);

@@ -159,6 +159,25 @@ TEST_F(im_account_test, switching_the_passcode_off_writes_only_a_record_to_keep)
     EXPECT_FALSE(QFile::exists(record));
 }
 
+TEST_F(im_account_test, the_service_hears_when_the_user_becomes_active_and_idle)
+{
+    auto e = engine();
+    sign_in(e, QStringLiteral("alice"), QStringLiteral("alice-demo"));
+    const auto presence = [&] { return service_->account_values(QStringLiteral("alice@tessary.test")).value(QStringLiteral("presence")).toString(); };
+    on_core([&] {
+        e->on_ui_activity(QDateTime::currentSecsSinceEpoch());
+        e->check_user_activity();
+    });
+    ASSERT_TRUE(wait_until([&] { return presence() == QStringLiteral("online"); }));
+
+    // Activity older than five seconds: idle.
+    on_core([&] {
+        e->on_ui_activity(QDateTime::currentSecsSinceEpoch() - 6);
+        e->check_user_activity();
+    });
+    ASSERT_TRUE(wait_until([&] { return presence() == QStringLiteral("offline"); }));
+}
+
 TEST(im_end_session_status, only_a_server_error_is_worth_repeating)
 {
     // 500 is retried by the engine; everything else lets the sign-out go on.

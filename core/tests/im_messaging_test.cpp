@@ -4,6 +4,7 @@
 // its session; messages sent while the service is down are kept and arrive exactly once.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 
@@ -371,4 +372,34 @@ TEST_F(im_messaging_test, signing_out_ends_the_server_session)
     ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(service_->sessions(alice_id).contains(aimsid));
     EXPECT_TRUE(logs_.wait_for(QStringLiteral("stop end_session")));
+}
+
+TEST_F(im_messaging_test, messages_sent_while_the_service_fails_arrive_exactly_once)
+{
+    auto alice = signed_in(71, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    auto bob = signed_in(72, QStringLiteral("bob"), QStringLiteral("bob-demo"), bob_id);
+    const auto before = service_->messages(bob_id, alice_id).size();
+
+    // The next requests fail with server errors: the send among them, maybe a poll too.
+    service_->fail_requests(3, 500);
+    send(alice, bob_id, QStringLiteral("through errors"));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("send message error: ")));
+
+    // Each poll reply resumes what failed; an event for Alice makes the waiting poll answer.
+    QElapsedTimer kick;
+    kick.start();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (kick.elapsed() > 500)
+            {
+                service_->push_event(alice_id, QStringLiteral("typing"), QJsonObject{ { QStringLiteral("aimId"), bob_id } });
+                kick.restart();
+            }
+            return service_->messages(bob_id, alice_id).size() > before;
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(wait_until([&] { return archived(bob, alice_id).endsWith(QStringLiteral("through errors")); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(wait_until([&] { return pending_count(alice, bob_id) == 0; }));
+    EXPECT_EQ(stored_on_service(bob_id, alice_id).count(QStringLiteral("through errors")), 1);
+    EXPECT_EQ(archived(bob, alice_id).count(QStringLiteral("through errors")), 1);
 }

@@ -393,6 +393,15 @@ namespace core::wim
         post_to_gui("im/created", 0, coll_helper(nullptr, false));
         if (!g_core)
             return;
+        if (user_activity_timer_id_ == -1)
+        {
+            user_activity_timer_id_ = g_core->add_timer(
+                [weak = weak_from_this()]() {
+                    if (const auto self = weak.lock())
+                        self->check_user_activity();
+                },
+                std::chrono::milliseconds(5000));
+        }
         if (store_timer_id_ == -1)
         {
             store_timer_id_ = g_core->add_timer(

@@ -212,6 +212,11 @@ namespace core::wim
         virtual void disable_local_pin();
         // "download/raise_priority".
         virtual void raise_download_priority(int64_t download_id);
+        // "ui_activity_state": the time of the user's last activity, in seconds.
+        void on_ui_activity(int64_t time);
+        // Tells the service whether the user is active: online after activity within the last
+        // 5 s, offline once it is older.
+        void check_user_activity();
         // The own-info record the engine keeps; "my_info" posts it.
         my_info_cache& get_my_info_cache() { return *my_info_cache_; }
 
@@ -575,6 +580,7 @@ namespace core::wim
         std::shared_ptr<archive::face> archive_;
 
         std::shared_ptr<my_info_cache> my_info_cache_;
+        int64_t last_user_activity_ = 0;
         bool agreement_pending_ = false;
         bool agreement_reported_ = false;
     };

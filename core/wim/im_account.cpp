@@ -11,6 +11,7 @@
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 #include "core/wim/my_info.h"
+#include "core/wim/packets/set_state.h"
 #include "core/wim/packets/set_timezone.h"
 
 namespace core::wim
@@ -99,5 +100,20 @@ namespace core::wim
     void im::raise_download_priority(int64_t download_id)
     {
         curl_handler::instance().raise_task(download_id);
+    }
+
+    void im::on_ui_activity(int64_t time)
+    {
+        last_user_activity_ = time * 10'000'000;
+    }
+
+    void im::check_user_activity()
+    {
+        constexpr int64_t active_window = 50'000'000;
+        const bool recent = current_time_ticks() - last_user_activity_ <= active_window;
+        if (recent == user_active_)
+            return;
+        user_active_ = recent;
+        post_packet(std::make_shared<set_state>(make_wim_params(), recent ? profile_state::online : profile_state::offline));
     }
 }

@@ -99,6 +99,7 @@ namespace core::wim
         if (error == 0)
         {
             qInfo("fetch #%lld finished, start dispatch events", fetch_id);
+            check_user_activity();
             dispatch_events(request->get_events(), [weak = weak_from_this(), request, poll, old_next_fetch_time, window_ms,
                                                      fetch_id](int32_t) {
                 qInfo("dispatch events for fetch #%lld finished", fetch_id);

@@ -93,6 +93,11 @@ QJsonObject service::account_values(const QString& aimid) const
     return call([&] { return core_->account_values(aimid); });
 }
 
+void service::fail_requests(int count, int http_status)
+{
+    call([&] { core_->fail_requests(count, http_status); });
+}
+
 int service::waiting_polls() const
 {
     return call([this] { return core_->waiting_polls(); });

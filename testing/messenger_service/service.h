@@ -51,7 +51,8 @@ public:
     QStringList sessions(const QString& aimid) const;
     int waiting_polls() const;
     // What the account's sessions told the service about it: "TimeZoneOffset" (seconds),
-    // "gdpr_pp" (bool), "setDlgState" (per dialog, the last read-mark "params").
+    // "gdpr_pp" (bool), "setDlgState" (per dialog, the last read-mark "params"), "presence"
+    // (the last "view").
     QJsonObject account_values(const QString& aimid) const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
@@ -67,6 +68,9 @@ public:
     std::optional<stored_file> file(const QString& file_id) const;
     QString add_file(const QString& owner, const QString& name, const QByteArray& data);
     void cut_file_transfers(int count, int after = 0);
+    // The next `count` API requests (sign-in, session, poll, send, JSON API) get only the HTTP
+    // status, as from a failing server.
+    void fail_requests(int count, int http_status = 500);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;

@@ -106,6 +106,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
     const QString prefix = match.captured(1);
     const QString method = match.captured(3);
     qCInfo(lc_service) << request.method.constData() << (match.hasMatch() ? method : QStringLiteral("(unknown path)"));
+    if (match.hasMatch() && failures_left_ > 0) {
+        --failures_left_;
+        return http_error(id, failure_status_, QStringLiteral("failure asked for by the test"));
+    }
     if (match.captured(2) == QLatin1String("wim")) {
         if (method == QLatin1String("auth/clientLogin"))
             return client_login(id, request);
@@ -119,6 +123,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return fetch_events(id, request, prefix);
         if (method == QLatin1String("timezone/set"))
             return set_timezone(id, request);
+        if (method == QLatin1String("presence/setState"))
+            return set_presence(id, request);
     } else if (match.captured(2) == QLatin1String("zendi")) {
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
@@ -308,6 +314,18 @@ void service_core::set_timezone(quint64 id, const incoming_request& request)
     if (!offset)
         return classic_reply(id, 400, QStringLiteral("\"TimeZoneOffset\" is required"));
     account_values_[s->aimid].insert(QStringLiteral("TimeZoneOffset"), *offset);
+    classic_reply(id, 200, QStringLiteral("OK"));
+}
+
+void service_core::set_presence(quint64 id, const incoming_request& request)
+{
+    session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+    if (!s || s->ended)
+        return classic_reply(id, 401, QStringLiteral("Authentication required"));
+    const QString view = request.param(QStringLiteral("view"));
+    if (view.isEmpty())
+        return classic_reply(id, 400, QStringLiteral("\"view\" is required"));
+    account_values_[s->aimid].insert(QStringLiteral("presence"), view);
     classic_reply(id, 200, QStringLiteral("OK"));
 }
 

@@ -40,6 +40,12 @@ public:
     // What an account's sessions told the service about it ("TimeZoneOffset", "gdpr_pp",
     // "setDlgState": the last "params" sent per dialog).
     QJsonObject account_values(const QString& aimid) const { return account_values_.value(aimid); }
+    // The next `count` API requests are answered with the HTTP status alone.
+    void fail_requests(int count, int http_status)
+    {
+        failures_left_ = count;
+        failure_status_ = http_status;
+    }
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
     // downloads) are cut short.
@@ -68,6 +74,7 @@ private:
     void get_history(quint64 id, session& s, const QJsonObject& params);
     void recent_writers(quint64 id, session& s, const QJsonObject& params);
     void set_timezone(quint64 id, const incoming_request& request);
+    void set_presence(quint64 id, const incoming_request& request);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
 
@@ -106,6 +113,8 @@ private:
     bool paused_ = false;
     std::map<QString, waiting_poll> polls_;  // by session id
     QHash<QString, QJsonObject> account_values_;
+    int failures_left_ = 0;
+    int failure_status_ = 500;
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
     file_store files_;
