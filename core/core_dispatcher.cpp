@@ -1,5 +1,8 @@
 #include "core/core_dispatcher.h"
 
+#include "common/ulogostproxy/ulo_gost_proxy_controller.h"
+#include "core/proxy/gost_proxy_holder.h"
+
 #include <cstring>
 #include <sstream>
 #include <unordered_set>
@@ -354,12 +357,19 @@ namespace core
             proxy_settings_manager_ = std::move(manager);
         }
 
-        // The GOST proxy program's controller is not part of this build: the encryption mode
-        // switch has nothing to drive.
-        if (!GetAppConfig().isGostProxyEnabled())
-            qInfo("ulogostproxy disabled in app settings");
+        if (GetAppConfig().isGostProxyEnabled())
+        {
+            const QString program = gost_proxy_program_.isEmpty() ? gost_proxy_holder::default_program_path() : gost_proxy_program_;
+            gost_proxy_ = std::make_unique<gost_proxy_holder>(program, [this]() {
+                // Arrives on the controller's thread: only queue the restart.
+                qCritical("ulogostproxy connection lost");
+                execute_core_context([this]() { set_encryption_mode(encryption_mode_, true); });
+            });
+        }
         else
-            qWarning("ulogostproxy is not available in this build");
+        {
+            qInfo("ulogostproxy disabled in app settings");
+        }
         set_encryption_mode(encryption_mode_, false);
 
         async_executer_ = std::make_unique<async_executer>("core_async_executer", 1);
@@ -433,6 +443,7 @@ namespace core
 
         const QString login = get_login();
         im_container_.reset();
+        gost_proxy_.reset();
         stop_kappel_service();
         network_change_observer_.reset();
 
@@ -667,9 +678,61 @@ namespace core
         }
     }
 
-    void core_dispatcher::set_encryption_mode(int32_t, bool)
+    void core_dispatcher::set_encryption_mode(int32_t mode, bool force)
     {
-        // No GOST proxy controller exists in this build, so the mode changes nothing.
+        if (!gost_proxy_)
+            return;
+
+        encryption_mode_ = mode;
+        const char* name = mode == 0 ? "GOST ciphers" : (mode == 2 ? "mixed" : "standard ciphers");
+        qInfo("network encryption mode: %s", name);
+
+        QStringList hosts;
+        if (mode == 0)
+            hosts.push_back(QStringLiteral(".*"));
+        else if (mode == 2)
+            hosts = get_gost_hosts_regexes();
+
+        const bool replacements_differ = gost_proxy_->get_replacement_config() != gost_replacements_;
+        if (gost_proxy_->get_status().running)
+        {
+            if (gost_proxy_->get_status().hosts == hosts && !replacements_differ && !force)
+                return;
+            gost_proxy_->stop();
+            if (statistics_)
+            {
+                const int32_t exit_status = gost_proxy_->get_exit_status();
+                const QString status = exit_status == 1 ? QStringLiteral("normal")
+                                       : exit_status == 2 ? QStringLiteral("crashed")
+                                       : exit_status == 3 ? QStringLiteral("killed")
+                                                          : QStringLiteral("unknown");
+                statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::ulogostproxy_stopped), { { QStringLiteral("exit_status"), status } });
+            }
+        }
+
+        if (!gost_proxy_->start(hosts, gost_replacements_, get_proxy_settings(), common::builtin_root_certificates()))
+        {
+            if (app_metrics_)
+                app_metrics_->sendGostStartFailedEvent();
+            else
+                AppMetricsPrivate::postponeGostStartFailedEvent();
+        }
+
+        const gost_proxy_status status = gost_proxy_->get_status();
+        set_gost_proxy_state(status);
+        add_root_certificates({ status.root_certificate });
+
+        UloGostProxyConfig config;
+        config.isRunning = status.running;
+        config.port = status.port;
+        config.certificate = status.root_certificate;
+        config.isGostSupported = status.gost_supported;
+        config.gostHostsRegex = status.hosts;
+        if (ibase_ptr<icollection> collection{ create_collection() })
+        {
+            coll_helper(collection.get(), false).set_value_as_qstring("config", config.toJson());
+            post_message_to_gui("ulogostproxy/config_changed", 0, collection.get());
+        }
     }
 
     void core_dispatcher::set_encryption_enabled(bool enabled)

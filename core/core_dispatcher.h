@@ -37,6 +37,7 @@ namespace core
     class network_change_observer;
     class theme_settings;
     class stats_manager;
+    class gost_proxy_holder;
     class AppMetricsPrivate;
     enum class AppMetricsEvent : int32_t;
     struct wallpaper_urls;
@@ -196,6 +197,9 @@ namespace core
 
         // How start-up makes session engines; set before linking (tests put recording engines here).
         void set_im_factory(std::function<std::shared_ptr<wim::im>(const im_login_id&)> factory);
+        // The GOST proxy program start-up uses; empty for the one beside the client. Set before linking.
+        void set_gost_proxy_program(const QString& path) { gost_proxy_program_ = path; }
+        int32_t get_encryption_mode() const { return encryption_mode_; }
 
     private:
         void start(const common::core_gui_settings& settings);
@@ -255,6 +259,8 @@ namespace core
         bool reactions_enabled_ = false;
         bool reaction_indicators_enabled_ = false;
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;
+        std::unique_ptr<gost_proxy_holder> gost_proxy_;
+        QString gost_proxy_program_;
     };
 
     // The process-wide dispatcher, set from the core instance's construction to its destruction.

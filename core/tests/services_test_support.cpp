@@ -101,6 +101,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QDir().mkpath(Utils::getProductDataPath());
     GetAppConfig().init(Utils::getProductDataPath());
+    // The GOST proxy program runs only in the tests of the encryption mode.
+    GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

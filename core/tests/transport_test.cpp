@@ -44,6 +44,8 @@ namespace
         {
             folder = test_support::make_temp_folder("transport");
             GetAppConfig().init(QString::fromStdString(folder));
+            // The GOST proxy program runs only in the tests of the encryption mode.
+            GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), false);
             test_support::trust_only(ca.write_root(folder));
             server_cert = ca.issue_server();
             test_support::write_files(server_cert, folder, "server");

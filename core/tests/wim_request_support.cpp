@@ -18,6 +18,8 @@ namespace wim_testing
             tls_environment e;
             e.folder = test_support::make_temp_folder("wim");
             GetAppConfig().init(QString::fromStdString(e.folder));
+            // The GOST proxy program runs only in the tests of the encryption mode.
+            GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), false);
             static test_support::test_ca ca;
             test_support::trust_only(ca.write_root(e.folder));
             e.server_cert = ca.issue_server();
