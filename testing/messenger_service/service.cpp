@@ -98,6 +98,11 @@ void service::fail_requests(int count, int http_status)
     call([&] { core_->fail_requests(count, http_status); });
 }
 
+void service::lose_answers(const QString& method, int count)
+{
+    call([&] { core_->lose_answers(method, count); });
+}
+
 int service::waiting_polls() const
 {
     return call([this] { return core_->waiting_polls(); });

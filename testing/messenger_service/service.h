@@ -72,6 +72,9 @@ public:
     // The next `count` API requests (sign-in, session, poll, send, JSON API) get only the HTTP
     // status, as from a failing server.
     void fail_requests(int count, int http_status = 500);
+    // The next `count` requests of `method` (as "im/sendIM") are handled and stored, but the
+    // connection drops before their answers are written.
+    void lose_answers(const QString& method, int count);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;
