@@ -46,6 +46,11 @@ public:
         failures_left_ = count;
         failure_status_ = http_status;
     }
+    // Every waiting long poll breaks off halfway through its answer, as a dropped connection.
+    void drop_polls();
+    // The account's sessions time out: the service forgets them, and requests made with them
+    // (the waiting polls first) hear 401.
+    void expire_sessions(const QString& aimid);
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
     // downloads) are cut short.
