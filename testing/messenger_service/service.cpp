@@ -113,6 +113,11 @@ void service::expire_tokens(const QString& aimid)
     call([&] { core_->data().expire_tokens(aimid); });
 }
 
+void service::lose_answers(const QString& method, int count)
+{
+    call([&] { core_->lose_answers(method, count); });
+}
+
 int service::waiting_polls() const
 {
     return call([this] { return core_->waiting_polls(); });

@@ -79,6 +79,9 @@ public:
     void expire_sessions(const QString& aimid);
     // The account's authorisation tokens expire: a session start with one hears 401.
     void expire_tokens(const QString& aimid);
+    // The next `count` requests of `method` (as "im/sendIM") are handled and stored, but the
+    // connection drops before their answers are written.
+    void lose_answers(const QString& method, int count);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;

@@ -110,6 +110,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         --failures_left_;
         return http_error(id, failure_status_, QStringLiteral("failure asked for by the test"));
     }
+    if (match.hasMatch() && answers_to_lose_ > 0 && method == losing_method_) {
+        --answers_to_lose_;
+        front_->lose_answer(id);
+    }
     if (match.captured(2) == QLatin1String("wim")) {
         if (method == QLatin1String("auth/clientLogin"))
             return client_login(id, request);
@@ -182,9 +186,14 @@ void service_core::on_gone(quint64 id)
 
 void service_core::client_login(quint64 id, const incoming_request& request)
 {
-    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email"))
-        return classic_reply(id, 400, QStringLiteral("one-time codes by e-mail are not offered here"));
     const QString login = request.param(QStringLiteral("s"));
+    // The e-mail step of sign-in: a real service mails a one-time code; here no mail goes out
+    // and the account's password serves as that code in the next step.
+    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email")) {
+        if (!store_.find_login(login))
+            return classic_reply(id, 330, QStringLiteral("Invalid login"));
+        return classic_reply(id, 200, QStringLiteral("OK"));
+    }
     const QString password = request.param(QStringLiteral("pwd"));
     const QString devid = request.param(QStringLiteral("devId"));
     if (login.isEmpty() || password.isEmpty() || devid.isEmpty())

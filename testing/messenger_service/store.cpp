@@ -62,14 +62,18 @@ const account_seed* store::account(const QString& aimid) const
     return it == accounts_.end() ? nullptr : &*it;
 }
 
-const account_seed* store::check_password(const QString& login, const QString& password) const
+const account_seed* store::find_login(const QString& login) const
 {
     // An account signs in with its login or its user id.
     auto it = std::find_if(accounts_.begin(), accounts_.end(),
                            [&](const account_seed& a) { return a.login == login || a.aimid == login; });
-    if (it == accounts_.end() || !it->password.matches(password))
-        return nullptr;
-    return &*it;
+    return it == accounts_.end() ? nullptr : &*it;
+}
+
+const account_seed* store::check_password(const QString& login, const QString& password) const
+{
+    const account_seed* account = find_login(login);
+    return account && account->password.matches(password) ? account : nullptr;
 }
 
 QString store::issue_token(const QString& aimid, const QString& devid, qint64 expires_at)
