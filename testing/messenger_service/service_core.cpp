@@ -146,6 +146,34 @@ void service_core::on_request(quint64 id, const incoming_request& request)
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }
 
+void service_core::drop_polls()
+{
+    auto polls = std::move(polls_);
+    polls_.clear();
+    for (auto& [aimsid, poll] : polls) {
+        delete poll.timer;
+        poll_sessions_.remove(poll.id);
+        const QByteArray empty = compact(QJsonObject{{QStringLiteral("response"),
+                                                      QJsonObject{{QStringLiteral("statusCode"), 200},
+                                                                  {QStringLiteral("data"), QJsonObject{}}}}});
+        front_->cut_off(poll.id, 200, empty, empty.size() / 2);
+    }
+}
+
+void service_core::expire_sessions(const QString& aimid)
+{
+    for (const QString& aimsid : store_.sessions_of(aimid)) {
+        if (auto poll = polls_.find(aimsid); poll != polls_.end()) {
+            const quint64 id = poll->second.id;
+            delete poll->second.timer;
+            polls_.erase(poll);
+            poll_sessions_.remove(id);
+            classic_reply(id, 401, QStringLiteral("Authentication required"));
+        }
+        store_.end_session(aimsid);
+    }
+}
+
 void service_core::on_gone(quint64 id)
 {
     const QString aimsid = poll_sessions_.take(id);

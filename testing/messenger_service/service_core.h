@@ -46,6 +46,11 @@ public:
         failures_left_ = count;
         failure_status_ = http_status;
     }
+    // Every waiting long poll breaks off halfway through its answer, as a dropped connection.
+    void drop_polls();
+    // The account's sessions time out: the service forgets them, and requests made with them
+    // (the waiting polls first) hear 401.
+    void expire_sessions(const QString& aimid);
     // The next `count` requests of `method` (as "im/sendIM") are handled in full, but their
     // answers are lost: the connection drops before anything is written.
     void lose_answers(const QString& method, int count)

@@ -96,6 +96,13 @@ void store::revoke_token(const QString& token)
     tokens_.remove(token);
 }
 
+void store::expire_tokens(const QString& aimid)
+{
+    for (auto& record : tokens_)
+        if (record.aimid == aimid)
+            record.expires_at = std::min(record.expires_at, now_());
+}
+
 session& store::start_session(const QString& aimid, const QString& token)
 {
     auto s = std::make_unique<session>();

@@ -101,6 +101,8 @@ public:
     // The account a still valid token belongs to, for the client key it was issued to.
     std::optional<QString> token_owner(const QString& token, const QString& devid) const;
     void revoke_token(const QString& token);
+    // Every token of the account expires now.
+    void expire_tokens(const QString& aimid);
 
     // Sessions.
     session& start_session(const QString& aimid, const QString& token);
