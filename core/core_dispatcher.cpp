@@ -1,4 +1,5 @@
 #include "core/core_dispatcher.h"
+#include "core/hosts/external_url_config.h"
 
 #include "common/ulogostproxy/ulo_gost_proxy_controller.h"
 #include "core/proxy/gost_proxy_holder.h"
@@ -357,6 +358,9 @@ namespace core
             std::lock_guard lock(mutex_);
             proxy_settings_manager_ = std::move(manager);
         }
+
+        // The organisation's hosts saved by the last sign-in are in force before any request.
+        config::hosts::load_saved_config();
 
         if (GetAppConfig().isGostProxyEnabled())
         {

@@ -110,6 +110,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         --failures_left_;
         return http_error(id, failure_status_, QStringLiteral("failure asked for by the test"));
     }
+    if (match.hasMatch() && answers_to_lose_ > 0 && method == losing_method_) {
+        --answers_to_lose_;
+        front_->lose_answer(id);
+    }
     if (match.captured(2) == QLatin1String("wim")) {
         if (method == QLatin1String("auth/clientLogin"))
             return client_login(id, request);
@@ -142,6 +146,34 @@ void service_core::on_request(quint64 id, const incoming_request& request)
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }
 
+void service_core::drop_polls()
+{
+    auto polls = std::move(polls_);
+    polls_.clear();
+    for (auto& [aimsid, poll] : polls) {
+        delete poll.timer;
+        poll_sessions_.remove(poll.id);
+        const QByteArray empty = compact(QJsonObject{{QStringLiteral("response"),
+                                                      QJsonObject{{QStringLiteral("statusCode"), 200},
+                                                                  {QStringLiteral("data"), QJsonObject{}}}}});
+        front_->cut_off(poll.id, 200, empty, empty.size() / 2);
+    }
+}
+
+void service_core::expire_sessions(const QString& aimid)
+{
+    for (const QString& aimsid : store_.sessions_of(aimid)) {
+        if (auto poll = polls_.find(aimsid); poll != polls_.end()) {
+            const quint64 id = poll->second.id;
+            delete poll->second.timer;
+            polls_.erase(poll);
+            poll_sessions_.remove(id);
+            classic_reply(id, 401, QStringLiteral("Authentication required"));
+        }
+        store_.end_session(aimsid);
+    }
+}
+
 void service_core::on_gone(quint64 id)
 {
     const QString aimsid = poll_sessions_.take(id);
@@ -154,9 +186,14 @@ void service_core::on_gone(quint64 id)
 
 void service_core::client_login(quint64 id, const incoming_request& request)
 {
-    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email"))
-        return classic_reply(id, 400, QStringLiteral("one-time codes by e-mail are not offered here"));
     const QString login = request.param(QStringLiteral("s"));
+    // The e-mail step of sign-in: a real service mails a one-time code; here no mail goes out
+    // and the account's password serves as that code in the next step.
+    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email")) {
+        if (!store_.find_login(login))
+            return classic_reply(id, 330, QStringLiteral("Invalid login"));
+        return classic_reply(id, 200, QStringLiteral("OK"));
+    }
     const QString password = request.param(QStringLiteral("pwd"));
     const QString devid = request.param(QStringLiteral("devId"));
     if (login.isEmpty() || password.isEmpty() || devid.isEmpty())
