@@ -1,4 +1,5 @@
 #include "core/core_dispatcher.h"
+#include "core/hosts/external_url_config.h"
 
 #include "common/ulogostproxy/ulo_gost_proxy_controller.h"
 #include "core/proxy/gost_proxy_holder.h"
@@ -19,6 +20,7 @@
 #include "common/certificates/root_certificates.h"
 #include "common/config/configuration.h"
 #include "common/files/product_folders.h"
+#include "common/log/log_categories.h"
 #include "common/utils/federated_id.h"
 #include "common/version/system_info.h"
 #include "core/async_task.h"
@@ -357,6 +359,9 @@ namespace core
             proxy_settings_manager_ = std::move(manager);
         }
 
+        // The organisation's hosts saved by the last sign-in are in force before any request.
+        config::hosts::load_saved_config();
+
         if (GetAppConfig().isGostProxyEnabled())
         {
             const QString program = gost_proxy_program_.isEmpty() ? gost_proxy_holder::default_program_path() : gost_proxy_program_;
@@ -470,6 +475,11 @@ namespace core
             clear_local_data(login, true);
 
         curl_handler::instance().cleanup();
+
+        // The configuration client's update thread uses the transport and this dispatcher: with
+        // the transport stopped its request ends at once, and it must be gone before the core.
+        if (!kappellib::wait_for_updates(std::chrono::minutes(1)))
+            qCWarning(lcKappel, "an update thread still runs at shutdown");
     }
 
     std::shared_ptr<zstd_helper> core_dispatcher::get_zstd_helper() const

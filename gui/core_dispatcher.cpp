@@ -328,6 +328,7 @@ namespace Ui
         registerHandler("force_logout", &core_dispatcher::onForceLogout);
         registerHandler("login_get_sms_code_result", &core_dispatcher::onLoginGetSmsCodeResult);
         registerHandler("login_result", &core_dispatcher::onLoginResult);
+        registerHandler("external_url_config/error", &core_dispatcher::onExternalUrlConfigError);
         registerHandler("auth/qr/master/init/result", &core_dispatcher::onAuthQrMasterInitResult);
         registerHandler("auth/qr/master/poll/result", &core_dispatcher::onAuthQrMasterPollResult);
         registerHandler("auth/qr/master/allow/result", &core_dispatcher::onAuthQrMasterAllowResult);
@@ -466,6 +467,12 @@ namespace Ui
     void core_dispatcher::onLoginResult(int64_t seq, core::coll_helper helper)
     {
         Q_EMIT loginResult(seq, resultCode(helper));
+    }
+
+    void core_dispatcher::onExternalUrlConfigError(int64_t, core::coll_helper helper)
+    {
+        // A report without its code is still a failure, never the success value 0.
+        Q_EMIT externalUrlConfigUpdated(helper.get() ? helper.get_value_as_int("error", -1) : -1);
     }
 
     void core_dispatcher::onLoginResultAttachPhone(int64_t seq, core::coll_helper helper)

@@ -168,6 +168,8 @@ namespace Ui
         void authQrMasterAllowResult(int64_t seq, int error);
         void authQrMasterDenyResult(int64_t seq, int error);
         void getSuperappAccessTokenExistsResult(int64_t seq, bool exists);
+        // The outcome of loading the server configuration at sign-in: the core's error code.
+        void externalUrlConfigUpdated(int _error);
         void authParamsChanged(const Data::AuthParams& params);
 
         // History and dialog states
@@ -325,6 +327,7 @@ namespace Ui
         void onNeedLogin(int64_t seq, core::coll_helper helper);
         void onNeedExternalUserAgreement(int64_t seq, const QVariantMap& params);
         void onNeedExternalGdpr(int64_t seq, core::coll_helper helper);
+        void onExternalUrlConfigError(int64_t seq, core::coll_helper helper);
         void onImCreated(int64_t seq, core::coll_helper helper);
         void onSessionStarted(int64_t seq, core::coll_helper helper);
         void onLoginComplete(int64_t seq, core::coll_helper helper);

@@ -112,6 +112,9 @@ namespace config::hosts
         // "core main". A failed transfer is tried `retries` more times after a switch to the
         // alternative proxy.
         void load_async(const QString& url, config_callback callback, int retries);
+        // Installs the document that the last successful download saved in the product data
+        // folder; false when it is missing, unreadable, not JSON or rejected.
+        bool load_saved();
 
         bool downloaded = false;
 
@@ -132,6 +135,9 @@ namespace config::hosts
     // Tries the URLs from the last to the first until one loads; the callback gets the first
     // success or the last failure (failed for an empty list, at once).
     void load_external_url_config(QStringList urls, config_callback callback);
+    // The core's start: with the feature on, the saved document is installed so that hosts are
+    // in force before any sign-in; true with the feature off.
+    bool load_saved_config();
 }
 
 namespace core::tools

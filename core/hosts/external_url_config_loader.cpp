@@ -3,6 +3,7 @@
 
 #include "core/hosts/external_url_config.h"
 
+#include "common/config/configuration.h"
 #include "common/files/product_folders.h"
 #include "core/archive/storage.h"
 #include "core/core_dispatcher.h"
@@ -290,6 +291,28 @@ namespace config::hosts
             downloaded = true;
             finish(callback, ext_url_config_error::ok, url);
         });
+    }
+
+    bool external_url_config::load_saved()
+    {
+        core::tools::binary_stream data;
+        if (!core::archive::storage::read_file(Utils::getExternalConfigPath().toStdWString(), data) || data.available() <= 0)
+            return false;
+        const QByteArray json(data.read_available(), int(data.available()));
+        QJsonParseError parse_error;
+        const auto document = QJsonDocument::fromJson(json.startsWith("\xEF\xBB\xBF") ? json.mid(3) : json, &parse_error);
+        if (parse_error.error != QJsonParseError::NoError)
+            return false;
+        return install(document);
+    }
+
+    bool load_saved_config()
+    {
+        if (!config::get().is_on(config::features::external_url_config))
+            return true;
+        const bool loaded = external_url_config::instance().load_saved();
+        qInfo("host config: saved document %s", loaded ? "installed" : "not available");
+        return loaded;
     }
 
     void load_external_config_from_url(const QString& url, config_callback callback)

@@ -1,21 +1,40 @@
 #include "gui/main_window/main_window.h"
 
+#include "gui/core_dispatcher.h"
+#include "gui/main_window/login_page.h"
+#include "gui/my_info.h"
 #include "gui/utils/product_values.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStackedWidget>
 
 namespace Ui
 {
     MainWindow::MainWindow(bool hasValidLogin, bool, const QString& validOrFirstLogin)
+        : login_(validOrFirstLogin)
     {
         setObjectName(QStringLiteral("MainWindow"));
         setWindowTitle(Utils::appTitle());
-        auto label = new QLabel(this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setText(hasValidLogin ? validOrFirstLogin : Utils::appTitle());
-        label->setStyleSheet(QStringLiteral("font-size: 28px; color: #2b4a6f; background: #f4f6f9;"));
-        setCentralWidget(label);
+
+        pages_ = new QStackedWidget(this);
+        loginPage_ = new LoginPage(pages_);
+        appPage_ = new QLabel(pages_);
+        appPage_->setObjectName(QStringLiteral("appPage"));
+        appPage_->setAlignment(Qt::AlignCenter);
+        appPage_->setStyleSheet(QStringLiteral("font-size: 28px; color: #2b4a6f; background: #f4f6f9;"));
+        pages_->addWidget(loginPage_);
+        pages_->addWidget(appPage_);
+        setCentralWidget(pages_);
         resize(1000, 680);
+
+        connect(loginPage_, &LoginPage::loggedIn, this, &MainWindow::showAppsOrPin);
+        connect(MyInfo(), &my_info::onAimId, this, &MainWindow::updateSignedIn);
+        if (auto dispatcher = GetDispatcher())
+            connect(dispatcher, &core_dispatcher::needLogin, this, &MainWindow::showLoginPage);
+
+        updateSignedIn();
+        pages_->setCurrentWidget(hasValidLogin ? static_cast<QWidget*>(appPage_) : loginPage_);
     }
 
     void MainWindow::initWindow(bool show)
@@ -29,5 +48,37 @@ namespace Ui
         showNormal();
         activateWindow();
         raise();
+    }
+
+    void MainWindow::showLoginPage(bool _isAuthError)
+    {
+        pages_->setCurrentWidget(loginPage_);
+        if (_isAuthError)
+            loginPage_->authError(1);
+    }
+
+    void MainWindow::showAppsOrPin()
+    {
+        if (const QString entered = loginPage_->enteredLogin(); !entered.isEmpty())
+            login_ = entered;
+        updateSignedIn();
+        pages_->setCurrentWidget(appPage_);
+    }
+
+    bool MainWindow::isLoginPageShown() const
+    {
+        return pages_->currentWidget() == loginPage_;
+    }
+
+    QString MainWindow::signedInText() const
+    {
+        return appPage_->text();
+    }
+
+    void MainWindow::updateSignedIn()
+    {
+        const QString who = MyInfo()->aimId().isEmpty() ? login_ : MyInfo()->aimId();
+        appPage_->setText(who.isEmpty() ? Utils::appTitle()
+                                        : QCoreApplication::translate("main_window", "Signed in as %1").arg(who));
     }
 }

@@ -194,6 +194,8 @@ void http_front::write(quint64 id, int http_status, const QByteArray& json)
 void http_front::write_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
                              const QList<QPair<QByteArray, QByteArray>>& headers)
 {
+    if (losing_.remove(id))
+        return cut_off(id, http_status, body, 0);
     std::unique_ptr<QHttpServerResponder> responder = take_responder(id);
     if (!responder)
         return;

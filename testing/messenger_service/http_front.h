@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrlQuery>
@@ -58,6 +59,9 @@ public:
     // the body, then drops the connection: the client sees a transfer cut short. Without
     // `sent` bytes nothing at all is written (clients may then send the request again).
     void cut_off(quint64 id, int http_status, const QByteArray& body, qsizetype sent);
+    // The answer to this request, when it comes, is not written: the connection drops instead,
+    // as when the server handled a request and went down before it could answer.
+    void lose_answer(quint64 id) { losing_.insert(id); }
     void set_paused(bool paused);
     bool paused() const { return paused_; }
     int open_requests() const { return static_cast<int>(responders_.size()); }
@@ -87,6 +91,7 @@ private:
     bool paused_ = false;
     quint64 next_id_ = 1;
     std::map<quint64, std::unique_ptr<QHttpServerResponder>> responders_;
+    QSet<quint64> losing_;
     struct socket_entry {
         QList<quint64> ids;  // requests of this connection not answered yet
         QMetaObject::Connection disconnected;

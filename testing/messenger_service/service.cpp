@@ -98,6 +98,26 @@ void service::fail_requests(int count, int http_status)
     call([&] { core_->fail_requests(count, http_status); });
 }
 
+void service::drop_polls()
+{
+    call([this] { core_->drop_polls(); });
+}
+
+void service::expire_sessions(const QString& aimid)
+{
+    call([&] { core_->expire_sessions(aimid); });
+}
+
+void service::expire_tokens(const QString& aimid)
+{
+    call([&] { core_->data().expire_tokens(aimid); });
+}
+
+void service::lose_answers(const QString& method, int count)
+{
+    call([&] { core_->lose_answers(method, count); });
+}
+
 int service::waiting_polls() const
 {
     return call([this] { return core_->waiting_polls(); });

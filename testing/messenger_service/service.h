@@ -72,6 +72,16 @@ public:
     // The next `count` API requests (sign-in, session, poll, send, JSON API) get only the HTTP
     // status, as from a failing server.
     void fail_requests(int count, int http_status = 500);
+    // Every waiting long poll breaks off halfway through its answer, as a dropped connection.
+    void drop_polls();
+    // The account's sessions time out: requests made with their session ids, the waiting
+    // polls first, hear 401; its tokens stay valid for a new session.
+    void expire_sessions(const QString& aimid);
+    // The account's authorisation tokens expire: a session start with one hears 401.
+    void expire_tokens(const QString& aimid);
+    // The next `count` requests of `method` (as "im/sendIM") are handled and stored, but the
+    // connection drops before their answers are written.
+    void lose_answers(const QString& method, int count);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;

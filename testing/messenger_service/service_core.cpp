@@ -110,6 +110,10 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         --failures_left_;
         return http_error(id, failure_status_, QStringLiteral("failure asked for by the test"));
     }
+    if (match.hasMatch() && answers_to_lose_ > 0 && method == losing_method_) {
+        --answers_to_lose_;
+        front_->lose_answer(id);
+    }
     if (match.captured(2) == QLatin1String("wim")) {
         if (method == QLatin1String("auth/clientLogin"))
             return client_login(id, request);
@@ -130,6 +134,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (method == QLatin1String("recently/setAttentionAttribute"))
             return chat_mark(id, request, QStringLiteral("attention"), QStringLiteral("sn"), QStringLiteral("value"));
     } else if (match.captured(2) == QLatin1String("zendi")) {
+        if (method == QLatin1String("message/send"))
+            return send_message(id, request);
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
         if (method == QLatin1String("getRecentWriters"))
@@ -140,6 +146,34 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
+}
+
+void service_core::drop_polls()
+{
+    auto polls = std::move(polls_);
+    polls_.clear();
+    for (auto& [aimsid, poll] : polls) {
+        delete poll.timer;
+        poll_sessions_.remove(poll.id);
+        const QByteArray empty = compact(QJsonObject{{QStringLiteral("response"),
+                                                      QJsonObject{{QStringLiteral("statusCode"), 200},
+                                                                  {QStringLiteral("data"), QJsonObject{}}}}});
+        front_->cut_off(poll.id, 200, empty, empty.size() / 2);
+    }
+}
+
+void service_core::expire_sessions(const QString& aimid)
+{
+    for (const QString& aimsid : store_.sessions_of(aimid)) {
+        if (auto poll = polls_.find(aimsid); poll != polls_.end()) {
+            const quint64 id = poll->second.id;
+            delete poll->second.timer;
+            polls_.erase(poll);
+            poll_sessions_.remove(id);
+            classic_reply(id, 401, QStringLiteral("Authentication required"));
+        }
+        store_.end_session(aimsid);
+    }
 }
 
 void service_core::on_gone(quint64 id)
@@ -154,9 +188,14 @@ void service_core::on_gone(quint64 id)
 
 void service_core::client_login(quint64 id, const incoming_request& request)
 {
-    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email"))
-        return classic_reply(id, 400, QStringLiteral("one-time codes by e-mail are not offered here"));
     const QString login = request.param(QStringLiteral("s"));
+    // The e-mail step of sign-in: a real service mails a one-time code; here no mail goes out
+    // and the account's password serves as that code in the next step.
+    if (request.param(QStringLiteral("tokenType")) == QLatin1String("otp_via_email")) {
+        if (!store_.find_login(login))
+            return classic_reply(id, 330, QStringLiteral("Invalid login"));
+        return classic_reply(id, 200, QStringLiteral("OK"));
+    }
     const QString password = request.param(QStringLiteral("pwd"));
     const QString devid = request.param(QStringLiteral("devId"));
     if (login.isEmpty() || password.isEmpty() || devid.isEmpty())
@@ -251,6 +290,66 @@ void service_core::send_im(quint64 id, const incoming_request& request, bool sti
     if (request.has_param(QStringLiteral("schedule")))
         return classic_reply(id, 221, QStringLiteral("Sent as a regular message"), data);
     classic_reply(id, 200, QStringLiteral("OK"), data);
+}
+
+void service_core::send_message(quint64 id, const incoming_request& request)
+{
+    // {"aimsid", "reqId" (the sender's own id of the message), "params": {"target", "updateMsgId",
+    // "schedule", "parts": {"mainPart", "forwardParts", "quoteParts"}}}
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || !root.value(QLatin1String("params")).isObject() || root.value(QLatin1String("reqId")).toString().isEmpty())
+        return api_reply(id, 40000, QStringLiteral("the body must be an object with \"params\" and \"reqId\""));
+    session* s = store_.find_session(root.value(QLatin1String("aimsid")).toString());
+    if (!s || s->ended)
+        return api_reply(id, 40201, QStringLiteral("Session is not valid"));
+    const QJsonObject params = root.value(QLatin1String("params")).toObject();
+    outgoing_message m;
+    m.target = params.value(QLatin1String("target")).toString();
+    m.req_id = root.value(QLatin1String("reqId")).toString();
+    if (m.target.isEmpty())
+        return api_reply(id, 40000, QStringLiteral("\"target\" is required"));
+    if (params.contains(QLatin1String("updateMsgId"))) {
+        m.update_id = params.value(QLatin1String("updateMsgId")).toInteger();
+        if (m.update_id <= 0)
+            return api_reply(id, 40000, QStringLiteral("\"updateMsgId\" must be a message id"));
+    }
+    const QJsonObject parts = params.value(QLatin1String("parts")).toObject();
+    m.text = parts.value(QLatin1String("mainPart")).toObject().value(QLatin1String("text")).toObject().value(QLatin1String("plain")).toString();
+    // Quotes and forwards are kept in the shape the classic send gives them.
+    for (const auto& [key, kind] : {std::pair{"forwardParts", "forward"}, std::pair{"quoteParts", "quote"}}) {
+        for (const QJsonValue& value : parts.value(QLatin1String(key)).toArray()) {
+            const QJsonObject q = value.toObject();
+            m.parts.append(QJsonObject{{QStringLiteral("mediaType"), QLatin1String(kind)},
+                                       {QStringLiteral("text"), q.value(QLatin1String("text")).toObject().value(QLatin1String("plain")).toString()},
+                                       {QStringLiteral("sn"), q.value(QLatin1String("sn"))},
+                                       {QStringLiteral("msgId"), q.value(QLatin1String("msgId"))},
+                                       {QStringLiteral("time"), q.value(QLatin1String("time"))}});
+        }
+    }
+
+    const send_result result = store_.send(*s, m);
+    switch (result.result) {
+    case send_result::outcome::unknown_target:
+        return api_reply(id, 40400, QStringLiteral("Unknown target"));
+    case send_result::outcome::unknown_message:
+        return api_reply(id, 40400, QStringLiteral("No such message"));
+    case send_result::outcome::not_author:
+        return api_reply(id, 40300, QStringLiteral("Only the author can change a message"));
+    default:
+        break;
+    }
+    QJsonObject results{{QStringLiteral("msgId"), result.id}};
+    if (result.previous_id > 0)
+        results.insert(QStringLiteral("prevMsgId"), result.previous_id);
+    if (!result.poll_id.isEmpty())
+        results.insert(QStringLiteral("pollId"), result.poll_id);
+    if (!result.task_id.isEmpty())
+        results.insert(QStringLiteral("taskId"), result.task_id);
+    if (result.result == send_result::outcome::repeated)
+        results.insert(QStringLiteral("state"), QStringLiteral("duplicate"));
+    // Scheduled sending is not offered: a scheduled message goes out at once (20021).
+    api_reply(id, params.contains(QLatin1String("schedule")) ? 20021 : 20000, QStringLiteral("Ok"), results);
 }
 
 void service_core::end_session(quint64 id, const incoming_request& request)

@@ -46,6 +46,18 @@ public:
         failures_left_ = count;
         failure_status_ = http_status;
     }
+    // Every waiting long poll breaks off halfway through its answer, as a dropped connection.
+    void drop_polls();
+    // The account's sessions time out: the service forgets them, and requests made with them
+    // (the waiting polls first) hear 401.
+    void expire_sessions(const QString& aimid);
+    // The next `count` requests of `method` (as "im/sendIM") are handled in full, but their
+    // answers are lost: the connection drops before anything is written.
+    void lose_answers(const QString& method, int count)
+    {
+        losing_method_ = method;
+        answers_to_lose_ = count;
+    }
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
     // downloads) are cut short.
@@ -66,6 +78,8 @@ private:
     void client_login(quint64 id, const incoming_request& request);
     void start_session(quint64 id, const incoming_request& request, const QString& prefix);
     void send_im(quint64 id, const incoming_request& request, bool sticker);
+    // The JSON-API send ("zendi/message/send").
+    void send_message(quint64 id, const incoming_request& request);
     void end_session(quint64 id, const incoming_request& request);
     void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
     // JSON-API methods get the session and "params" of a well-formed request.
@@ -117,6 +131,8 @@ private:
     QHash<QString, QJsonObject> account_values_;
     int failures_left_ = 0;
     int failure_status_ = 500;
+    QString losing_method_;
+    int answers_to_lose_ = 0;
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
     file_store files_;

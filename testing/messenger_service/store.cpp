@@ -62,14 +62,18 @@ const account_seed* store::account(const QString& aimid) const
     return it == accounts_.end() ? nullptr : &*it;
 }
 
-const account_seed* store::check_password(const QString& login, const QString& password) const
+const account_seed* store::find_login(const QString& login) const
 {
     // An account signs in with its login or its user id.
     auto it = std::find_if(accounts_.begin(), accounts_.end(),
                            [&](const account_seed& a) { return a.login == login || a.aimid == login; });
-    if (it == accounts_.end() || !it->password.matches(password))
-        return nullptr;
-    return &*it;
+    return it == accounts_.end() ? nullptr : &*it;
+}
+
+const account_seed* store::check_password(const QString& login, const QString& password) const
+{
+    const account_seed* account = find_login(login);
+    return account && account->password.matches(password) ? account : nullptr;
 }
 
 QString store::issue_token(const QString& aimid, const QString& devid, qint64 expires_at)
@@ -90,6 +94,13 @@ std::optional<QString> store::token_owner(const QString& token, const QString& d
 void store::revoke_token(const QString& token)
 {
     tokens_.remove(token);
+}
+
+void store::expire_tokens(const QString& aimid)
+{
+    for (auto& record : tokens_)
+        if (record.aimid == aimid)
+            record.expires_at = std::min(record.expires_at, now_());
 }
 
 session& store::start_session(const QString& aimid, const QString& token)

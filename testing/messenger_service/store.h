@@ -95,10 +95,14 @@ public:
     // Accounts and authorisation tokens.
     const account_seed* account(const QString& aimid) const;
     const account_seed* check_password(const QString& login, const QString& password) const;
+    // The account that signs in with this login or user id.
+    const account_seed* find_login(const QString& login) const;
     QString issue_token(const QString& aimid, const QString& devid, qint64 expires_at);
     // The account a still valid token belongs to, for the client key it was issued to.
     std::optional<QString> token_owner(const QString& token, const QString& devid) const;
     void revoke_token(const QString& token);
+    // Every token of the account expires now.
+    void expire_tokens(const QString& aimid);
 
     // Sessions.
     session& start_session(const QString& aimid, const QString& token);

@@ -175,9 +175,15 @@ TEST_F(MessengerService, SignInAnswersTokenAndClockOrRefusesBadCredentials)
         EXPECT_EQ(r.status_code(), c.status) << c.what;
         EXPECT_FALSE(r.json()["response"].toObject().contains("data")) << c.what;
     }
-    const http_result otp = post_form("auth/clientLogin", {{"f", "json"}, {"devId", kDevId}, {"s", "ann"}, {"pwd", "none"},
-                                                           {"tokenType", "otp_via_email"}});
-    EXPECT_EQ(otp.status_code(), 400);
+    // The e-mail step: a known login is answered without a token, an unknown one is refused.
+    const auto otp = [&](const char* login) {
+        return post_form("auth/clientLogin", {{"f", "json"}, {"devId", kDevId}, {"s", login}, {"pwd", "none"},
+                                              {"tokenType", "otp_via_email"}});
+    };
+    const http_result known = otp("ann");
+    EXPECT_EQ(known.status_code(), 200);
+    EXPECT_FALSE(known.json()["response"].toObject().contains("data"));
+    EXPECT_EQ(otp("nobody").status_code(), 330);
 }
 
 TEST_F(MessengerService, SessionStartAnswersSessionIdPollAddressAndOwnRecord)

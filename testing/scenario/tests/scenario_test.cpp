@@ -1,0 +1,310 @@
+// Two client cores in two processes, each with its own data folder, driven only through the
+// GUI-to-core channel against one local messenger service: sign-in, messages both ways through
+// the long poll and the archive, a restart that shows the archive before the service answers
+// and resumes without signing in, and sends across restarts of the service.
+
+#include "testing/messenger_service/fixture.h"
+#include "testing/messenger_service/service.h"
+#include "testing/scenario/tests/core_client.h"
+#include "testing/tls/test_ca.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslKey>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using scenario::core_client;
+using scenario::core_message;
+
+namespace
+{
+    const QString alice_id = QStringLiteral("alice@tessary.test");
+    const QString bob_id = QStringLiteral("bob@tessary.test");
+
+    // Where the clients' logs go: TESSARY_SCENARIO_LOGS when set (to read them afterwards),
+    // else the test's own temporary folder.
+    QString log_folder(const QString& fallback)
+    {
+        const QString chosen = qEnvironmentVariable("TESSARY_SCENARIO_LOGS");
+        const QString folder = chosen.isEmpty() ? fallback : chosen;
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    class messenger_scenario : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            root_ = QString::fromStdString(test_support::make_temp_folder("scenario"));
+            test_support::test_ca ca("Tessary Scenario CA");
+            const auto server = ca.issue_server({ "localhost" }, { "127.0.0.1" });
+
+            // The clients trust the system's roots and this CA, as a deployment's bundle would.
+            trust_ = root_ + QStringLiteral("/trust.pem");
+            QFile bundle(trust_);
+            ASSERT_TRUE(bundle.open(QIODevice::WriteOnly));
+            QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+            if (system.open(QIODevice::ReadOnly))
+                bundle.write(system.readAll());
+            bundle.write(QByteArray::fromStdString(ca.cert_pem()));
+            bundle.close();
+
+            messenger_service::service_settings settings;
+            settings.certificate = QSslCertificate(QByteArray::fromStdString(server.cert_pem));
+            settings.private_key = QSslKey(QByteArray::fromStdString(server.key_pem), QSsl::Ec);
+            settings.fetch_timeout_s = 5;
+            service_ = std::make_unique<messenger_service::service>(messenger_service::fixture::demo(), settings);
+            port_ = service_->start();
+            ASSERT_NE(port_, 0) << service_->error().toStdString();
+
+            const QString logs = log_folder(root_ + QStringLiteral("/logs"));
+            const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            alice_ = std::make_unique<core_client>(QStringLiteral("alice"), root_ + QStringLiteral("/alice"), trust_,
+                                                   logs + QStringLiteral("/%1-alice.log").arg(test));
+            bob_ = std::make_unique<core_client>(QStringLiteral("bob"), root_ + QStringLiteral("/bob"), trust_,
+                                                 logs + QStringLiteral("/%1-bob.log").arg(test));
+        }
+
+        void TearDown() override
+        {
+            if (service_)
+                service_->resume();
+            for (auto* client : { alice_.get(), bob_.get() })
+            {
+                if (client && client->running())
+                {
+                    EXPECT_TRUE(client->stop()) << client->name().toStdString();
+                }
+            }
+            alice_.reset();
+            bob_.reset();
+            service_.reset();
+            QDir(root_).removeRecursively();
+        }
+
+        // The login as a user types it to reach this organisation's configuration host.
+        QString typed_login(const QString& login) const { return login + QStringLiteral("#127.0.0.1:%1").arg(port_); }
+
+        // The login page's two steps: the e-mail step (one-time code kind, which also looks the
+        // organisation's host configuration up), then the password step.
+        void sign_in(core_client& client, const QString& login, const QString& password)
+        {
+            const auto from = client.mark();
+            ASSERT_TRUE(client.wait_for(QStringLiteral("core/logins"))) << "the core reports its logins";
+            const auto request = [&](const QString& secret, bool email_step) {
+                QJsonObject values{ { "login", scenario::text(typed_login(login)) },
+                                    { "password", scenario::text(secret) },
+                                    { "save_auth_data", scenario::flag(true) },
+                                    { "user_agreement_accepted", scenario::flag(false) },
+                                    { "gdpr_accepted", scenario::flag(false) },
+                                    { "auth_via_gost", scenario::flag(false) },
+                                    { "not_log", scenario::flag(true) } };
+                if (email_step)
+                    values.insert("token_type", scenario::int32(1));
+                return client.post("login_by_password", values);
+            };
+            const qint64 email = request(QString(), true);
+            const auto first = client.wait_for(QStringLiteral("login_result"), email);
+            ASSERT_TRUE(first) << "e-mail step answered";
+            ASSERT_TRUE(first->values.value("result").toBool()) << "e-mail step error " << first->values.value("error").toInt();
+
+            const qint64 secret = request(password, false);
+            const auto second = client.wait_for(QStringLiteral("login_result"), secret);
+            ASSERT_TRUE(second) << "password step answered";
+            ASSERT_TRUE(second->values.value("result").toBool()) << "password step error " << second->values.value("error").toInt();
+            ASSERT_TRUE(client.wait_for(QStringLiteral("login/complete"), -1, from));
+        }
+
+        static void send(core_client& client, const QString& contact, const QString& message)
+        {
+            client.post("send_message", { { "contact", scenario::text(contact) }, { "message", scenario::text(message) } });
+        }
+
+        // Waits for a dialog state of `contact` whose last message is `message`.
+        static std::optional<core_message> dialog_state(core_client& client, const QString& contact, const QString& message,
+                                                        size_t from = 0)
+        {
+            return client.wait_for(
+                [&](const core_message& m) {
+                    if (m.name != QLatin1String("dlg_states"))
+                        return false;
+                    for (const auto& s : m.values.value("dlg_states").toArray())
+                    {
+                        const auto state = s.toObject();
+                        if (state.value("contact").toString() == contact
+                            && state.value("message").toObject().value("text").toString() == message)
+                            return true;
+                    }
+                    return false;
+                },
+                from, 60000);
+        }
+
+        // The latest state of `contact` in a "dlg_states" message (one message may carry several).
+        static QJsonObject state_of(const core_message& m, const QString& contact)
+        {
+            QJsonObject latest;
+            for (const auto& s : m.values.value("dlg_states").toArray())
+            {
+                if (s.toObject().value("contact").toString() == contact)
+                    latest = s.toObject();
+            }
+            return latest;
+        }
+
+        // The chat's history as the chat page asks for it when it opens.
+        static QStringList history(core_client& client, const QString& contact)
+        {
+            const qint64 seq = client.post("archive/messages/get", { { "contact", scenario::text(contact) },
+                                                                    { "from", scenario::int64(-1) },
+                                                                    { "count_early", scenario::int64(50) },
+                                                                    { "count_later", scenario::int64(0) },
+                                                                    { "is_first_request", scenario::flag(true) } });
+            const auto reply = client.wait_for(QStringLiteral("archive/messages/get/result"), seq);
+            return reply ? scenario::texts_of(reply->values.value("messages").toArray()) : QStringList{ QStringLiteral("<no reply>") };
+        }
+
+        static bool seen(const core_client& client, const char* name, size_t from = 0)
+        {
+            const auto& all = client.messages();
+            return std::any_of(all.begin() + qsizetype(from), all.end(), [&](const core_message& m) { return m.name == QLatin1String(name); });
+        }
+
+        int stored_count(const QString& text) const
+        {
+            int count = 0;
+            for (const auto& m : service_->messages(bob_id, alice_id))
+                count += m.text == text ? 1 : 0;
+            return count;
+        }
+
+        QString root_;
+        QString trust_;
+        quint16 port_ = 0;
+        std::unique_ptr<messenger_service::service> service_;
+        std::unique_ptr<core_client> alice_;
+        std::unique_ptr<core_client> bob_;
+    };
+}
+
+TEST_F(messenger_scenario, two_clients_talk_and_a_restarted_client_resumes_from_its_archive)
+{
+    auto& a = *alice_;
+    auto& b = *bob_;
+    a.start();
+    b.start();
+    const auto first_logins = a.wait_for(QStringLiteral("core/logins"));
+    ASSERT_TRUE(first_logins);
+    EXPECT_FALSE(first_logins->values.value("has_valid_login").toBool()) << "a first start has no login";
+    ASSERT_NO_FATAL_FAILURE(sign_in(a, alice_id, QStringLiteral("alice-demo")));
+    ASSERT_NO_FATAL_FAILURE(sign_in(b, bob_id, QStringLiteral("bob-demo")));
+
+    // Alice writes three messages; Bob's long poll brings them, and they land in his archive.
+    const QStringList sent = { QStringLiteral("Scenario one"), QStringLiteral("Scenario two"), QStringLiteral("Scenario three") };
+    for (const auto& text : sent)
+        send(a, bob_id, text);
+    const auto bob_state = dialog_state(b, alice_id, sent.last());
+    ASSERT_TRUE(bob_state) << "Bob's dialog state shows the last message";
+    EXPECT_GE(state_of(*bob_state, alice_id).value("unreads").toInteger(), 3) << QJsonDocument(bob_state->values).toJson().toStdString();
+    const QStringList bob_history = history(b, alice_id);
+    for (const auto& text : sent)
+        EXPECT_EQ(bob_history.count(text), 1) << text.toStdString() << " in " << bob_history.join(" | ").toStdString();
+    EXPECT_LT(bob_history.indexOf(sent[0]), bob_history.indexOf(sent[2]));
+    for (const auto& text : sent)
+        EXPECT_EQ(stored_count(text), 1) << text.toStdString();
+
+    // Bob answers; Alice sees the dialog state and the whole exchange in her history.
+    const auto before_answer = a.mark();
+    send(b, alice_id, QStringLiteral("Got all three"));
+    const auto alice_state = dialog_state(a, bob_id, QStringLiteral("Got all three"), before_answer);
+    ASSERT_TRUE(alice_state);
+    EXPECT_EQ(state_of(*alice_state, bob_id).value("unreads").toInteger(), 1);
+    const QStringList alice_history = history(a, bob_id);
+    for (const auto& text : sent + QStringList{ QStringLiteral("Got all three") })
+        EXPECT_EQ(alice_history.count(text), 1) << text.toStdString() << " in " << alice_history.join(" | ").toStdString();
+    EXPECT_LT(alice_history.indexOf(sent[2]), alice_history.indexOf(QStringLiteral("Got all three")));
+
+    // Alice's client stops and starts again while the service holds every answer: the history
+    // comes from her archive, and no sign-in is asked for.
+    ASSERT_TRUE(a.stop());
+    service_->pause();
+    a.start();
+    const auto logins = a.wait_for(QStringLiteral("core/logins"));
+    ASSERT_TRUE(logins);
+    EXPECT_TRUE(logins->values.value("has_valid_login").toBool());
+    const QStringList offline_history = history(a, bob_id);
+    for (const auto& text : sent + QStringList{ QStringLiteral("Got all three") })
+        EXPECT_EQ(offline_history.count(text), 1) << text.toStdString() << " before any answer";
+    EXPECT_FALSE(seen(a, "login/complete")) << "the service answered nothing yet";
+
+    // The service answers again: the stored session resumes without signing in.
+    service_->resume();
+    ASSERT_TRUE(a.wait_for(QStringLiteral("login/complete"), -1, 0, 60000));
+    EXPECT_FALSE(seen(a, "need_login"));
+    EXPECT_FALSE(seen(a, "login_result"));
+    const auto after_resume = a.mark();
+    send(b, alice_id, QStringLiteral("Welcome back"));
+    EXPECT_TRUE(dialog_state(a, bob_id, QStringLiteral("Welcome back"), after_resume)) << "the resumed session polls";
+}
+
+TEST_F(messenger_scenario, sends_across_service_restarts_arrive_exactly_once)
+{
+    auto& a = *alice_;
+    auto& b = *bob_;
+    a.start();
+    b.start();
+    ASSERT_NO_FATAL_FAILURE(sign_in(a, alice_id, QStringLiteral("alice-demo")));
+    ASSERT_NO_FATAL_FAILURE(sign_in(b, bob_id, QStringLiteral("bob-demo")));
+
+    const QStringList sent = { QStringLiteral("Before the outage"), QStringLiteral("During the outage"),
+                               QStringLiteral("After the second restart"), QStringLiteral("Answer lost on the way") };
+    send(a, bob_id, sent[0]);
+    ASSERT_TRUE(dialog_state(b, alice_id, sent[0]));
+
+    // Killed with the message on its way: every connection drops, the send fails, stays
+    // pending and goes again once the service listens on the same port.
+    service_->stop();
+    const qint64 log_mark = a.log_size();
+    send(a, bob_id, sent[1]);
+    ASSERT_TRUE(a.wait_for_log({ QStringLiteral("execute request \"sendIM\""), QStringLiteral("Couldn't connect") }, log_mark))
+        << "the send was tried while the service was down";
+    ASSERT_EQ(service_->start(port_), port_) << service_->error().toStdString();
+    ASSERT_TRUE(dialog_state(b, alice_id, sent[1]));
+
+    service_->stop();
+    ASSERT_EQ(service_->start(port_), port_) << service_->error().toStdString();
+    send(a, bob_id, sent[2]);
+    ASSERT_TRUE(dialog_state(b, alice_id, sent[2]));
+
+    // Stored by the service, but its answer never reaches the client: the send goes again and
+    // must not make a second message.
+    service_->lose_answers(QStringLiteral("im/sendIM"), 1);
+    const qint64 before_lost = a.log_size();
+    send(a, bob_id, sent[3]);
+    ASSERT_TRUE(dialog_state(b, alice_id, sent[3]));
+    ASSERT_TRUE(a.wait_for_log({ QStringLiteral("remove pending"), QStringLiteral("aimId ") + bob_id }, before_lost))
+        << "Alice's client learns that the message went";
+
+    const QStringList bob_history = history(b, alice_id);
+    const QStringList alice_history = history(a, bob_id);
+    for (const auto& text : sent)
+    {
+        EXPECT_EQ(stored_count(text), 1) << text.toStdString() << " stored by the service";
+        EXPECT_EQ(bob_history.count(text), 1) << text.toStdString() << " in " << bob_history.join(" | ").toStdString();
+        EXPECT_EQ(alice_history.count(text), 1) << text.toStdString() << " in " << alice_history.join(" | ").toStdString();
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
