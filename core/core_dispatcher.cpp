@@ -20,6 +20,7 @@
 #include "common/certificates/root_certificates.h"
 #include "common/config/configuration.h"
 #include "common/files/product_folders.h"
+#include "common/log/log_categories.h"
 #include "common/utils/federated_id.h"
 #include "common/version/system_info.h"
 #include "core/async_task.h"
@@ -474,6 +475,11 @@ namespace core
             clear_local_data(login, true);
 
         curl_handler::instance().cleanup();
+
+        // The configuration client's update thread uses the transport and this dispatcher: with
+        // the transport stopped its request ends at once, and it must be gone before the core.
+        if (!kappellib::wait_for_updates(std::chrono::minutes(1)))
+            qCWarning(lcKappel, "an update thread still runs at shutdown");
     }
 
     std::shared_ptr<zstd_helper> core_dispatcher::get_zstd_helper() const

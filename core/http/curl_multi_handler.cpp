@@ -89,7 +89,16 @@ namespace core
         const int32_t priority = task->get_priority();
         {
             std::lock_guard lock(mutex_);
-            insert_pending(priority, std::move(task));
+            // A task that comes after a cleanup took the queue would wait for ever: it is
+            // cancelled instead.
+            if (!stop_) {
+                insert_pending(priority, std::move(task));
+                task = nullptr;
+            }
+        }
+        if (task) {
+            task->cancel();
+            return;
         }
         wake();
     }

@@ -1,6 +1,7 @@
 // One contact's archive: its lazy load with the clean-ups up to the deletion mark, history
 // updates, edit backups, the locale guess, and the files it leaves.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -76,7 +77,8 @@ TEST_F(ArchiveContact, EmptyFolderLoadsLazilyAndAgainAfterFree)
     EXPECT_EQ(loaded, first_load::loaded_now);
     a->load_from_local(loaded);
     EXPECT_EQ(loaded, first_load::already_loaded);
-    EXPECT_EQ(a->loading_metrics(), "index: 0 ms\r\nmentions: 0 ms\r\ngallery: 0 ms\r\n");
+    // The times are measured: on a busy machine even an empty folder can take some.
+    EXPECT_THAT(a->loading_metrics(), ::testing::MatchesRegex("index: [0-9]+ ms\r\nmentions: [0-9]+ ms\r\ngallery: [0-9]+ ms\r\n"));
     a->free_dialog();
     a->load_from_local(loaded);
     EXPECT_EQ(loaded, first_load::loaded_now);

@@ -246,18 +246,23 @@ TEST_F(download_file_sharing_test, requesters_of_one_file_share_one_transfer)
 {
     const QByteArray data = transfer_testing::pattern(1500000, 6);
     const QString id = service_->add_file(alice, "shared.bin", data);
+    // The first range breaks off, so the transfer waits (registered) until resumed: the second
+    // requester, which asked for the metainfo as well, finds it however late its answer comes.
+    service_->cut_file_transfers(1);
     service_->pause(); // both requests are in before any answer
     file_probe first;
     file_probe second;
     fetch(first, link_of(id), 150, {}, 1);
     fetch(second, link_of(id), 150, {}, 2);
     service_->resume();
-    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(logs_.wait_for("join running download"));
+    resume_until(first);
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(first.code, loader_errors::success);
     EXPECT_EQ(second.code, loader_errors::success);
     EXPECT_EQ(first.path, second.path);
-    EXPECT_EQ(service_->downloads().size(), 3); // one transfer of three pieces
+    // One transfer: the broken first piece, then the three pieces.
+    EXPECT_EQ(service_->downloads(), (QStringList{ "bytes=0-524287", "bytes=0-524287", "bytes=524288-1048575", "bytes=1048576-1499999" }));
     EXPECT_EQ(files_in(downloads_), QStringList{ "shared.bin" });
 }
 

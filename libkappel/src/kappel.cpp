@@ -31,6 +31,11 @@ namespace kappellib
         kappel_impl::instance().reset(clean_cache);
     }
 
+    bool wait_for_updates(std::chrono::milliseconds bound)
+    {
+        return kappel_impl::instance().wait_for_updates(bound);
+    }
+
     void add_parameter(const std::string& key, const std::string& value)
     {
         kappel_impl::instance().add_parameter(key, value);

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,9 @@ namespace kappellib
     // thread. Returns the update's sequence number.
     int update_data(std::function<void(int)> callback);
     void reset(bool clean_cache);
+    // Waits until no update thread runs (its callback included); false when one still runs
+    // after the bound. A reset first makes the running update the last one.
+    bool wait_for_updates(std::chrono::milliseconds bound);
     void add_parameter(const std::string& key, const std::string& value);
     void remove_parameter(const std::string& key);
     QVariantMap get_segments();

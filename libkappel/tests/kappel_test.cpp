@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -106,6 +107,8 @@ namespace
         kappellib::update_data([&done](int code) { done.set_value(code); });
         if (result.wait_for(5s) != std::future_status::ready)
             return -1;
+        // The update thread still holds the promise while it sets it: it ends before the promise goes.
+        EXPECT_TRUE(kappellib::wait_for_updates(5s));
         return result.get();
     }
 
@@ -128,6 +131,8 @@ namespace
         {
             fake.release();
             kappellib::reset(false);
+            // No update thread of this test reaches the next one or its destroyed fake.
+            EXPECT_TRUE(kappellib::wait_for_updates(30s));
         }
 
         fake_service fake;
@@ -279,6 +284,28 @@ TEST_F(kappel_test, reset_cancels_queued_and_running_updates_and_removes_the_cac
     ASSERT_EQ(update_and_wait(), kappellib::success);
     EXPECT_EQ(fake.last_url().find("config_v"), std::string::npos);
     EXPECT_EQ(fake.last_url().find("cond_s"), std::string::npos);
+}
+
+TEST_F(kappel_test, waiting_for_updates_returns_once_the_running_update_has_ended)
+{
+    EXPECT_TRUE(kappellib::wait_for_updates(0s)); // none runs
+
+    {
+        std::lock_guard lock(fake.mutex);
+        fake.hold = true;
+    }
+    fake.answers.push_back({true, 200, good_answer});
+    std::atomic<int> code{-1};
+    kappellib::update_data([&code](int c) { code = c; });
+    fake.wait_holding();
+    kappellib::reset(false);
+    EXPECT_FALSE(kappellib::wait_for_updates(0s)); // its request is still under way
+
+    auto waiting = std::async(std::launch::async, [] { return kappellib::wait_for_updates(30s); });
+    fake.release();
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(code, kappellib::cancelled); // its callback ran before the wait ended
 }
 
 TEST_F(kappel_test, init_takes_the_cached_answer_at_once)

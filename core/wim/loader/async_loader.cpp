@@ -300,11 +300,12 @@ namespace core::wim
                     else
                     {
                         qCCritical(lcFileLoad).noquote() << QStringLiteral("async_loader download: incorrect response %1, url %2").arg(status).arg(masked_url(state->full_url));
-                        fire_callback<void>(loader_errors::unexpected_http_status, transferred_data<void>(status, nullptr, nullptr), on_result);
+                        // Only a file the result names is left to the caller: the rest is gone
+                        // before the result is handed on.
                         if (status != 304)
                             tools::remove_file(destination);
-                        // Only a file the result names is left to the caller.
                         tools::remove_file(state->tmp_file);
+                        fire_callback<void>(loader_errors::unexpected_http_status, transferred_data<void>(status, nullptr, nullptr), on_result);
                     }
                 });
             });
@@ -566,6 +567,7 @@ namespace core::wim
             if (const auto it = file_sharing_downloads_.find(url); it != file_sharing_downloads_.end())
             {
                 it.value()->add_handler(priority, std::move(handler), id);
+                qCInfo(lcFileLoad).noquote() << QStringLiteral("join running download, url = %1, id = %2").arg(masked_url(url)).arg(id);
                 return;
             }
         }
@@ -740,6 +742,7 @@ namespace core::wim
             if (const auto it = file_sharing_downloads_.find(url); it != file_sharing_downloads_.end())
             {
                 it.value()->add_handler(record->priority, handler, id);
+                qCInfo(lcFileLoad).noquote() << QStringLiteral("join running download, url = %1, id = %2").arg(masked_url(url)).arg(id);
                 return;
             }
             record->add_handler(record->priority, handler, id);

@@ -269,10 +269,17 @@ namespace kappellib
                 current_seq_ = record.seq;
                 qCInfo(lcKappel, "read record from queue. seq = %d, current queue size = %d", record.seq, int(queue_.size()));
                 try {
-                    std::thread([this, r = std::move(record)]() mutable { run_update(std::move(r)); }).detach();
+                    ++threads_;
+                    std::thread([this, r = std::move(record)]() mutable {
+                        run_update(std::move(r));
+                        std::lock_guard ended(update_mutex_);
+                        --threads_;
+                        threads_ended_.notify_all();
+                    }).detach();
                     return;
                 } catch (const std::system_error&) {
                     // No update thread: the record fails and the queue moves on.
+                    --threads_;
                     busy_ = false;
                     current_seq_ = 0;
                     failed = std::move(record);
@@ -315,6 +322,12 @@ namespace kappellib
             record.callback(arg);
         }
         process_next_update();
+    }
+
+    bool kappel_impl::wait_for_updates(std::chrono::milliseconds bound)
+    {
+        std::unique_lock lock(update_mutex_);
+        return threads_ended_.wait_for(lock, bound, [this] { return threads_ == 0; });
     }
 
     void kappel_impl::notify_updated()

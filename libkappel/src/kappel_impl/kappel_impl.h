@@ -5,6 +5,8 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,9 @@ namespace kappellib
         // The request URL for the configuration in force (empty before init).
         std::string make_url() const;
 
+        // Waits until no update thread runs; false when one still runs after the bound.
+        bool wait_for_updates(std::chrono::milliseconds bound);
+
     private:
         struct update_record
         {
@@ -76,5 +81,8 @@ namespace kappellib
         std::list<update_record> queue_;
         int current_seq_ = 0;
         bool busy_ = false;
+        // Update threads started and not yet ended, guarded by the update mutex.
+        int threads_ = 0;
+        std::condition_variable threads_ended_;
     };
 }
