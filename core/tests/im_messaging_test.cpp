@@ -120,6 +120,11 @@ TEST_F(im_messaging_test, messages_sent_while_the_service_is_down_arrive_exactly
     // They stay pending while nothing answers.
     ASSERT_TRUE(logs_.wait_for(QStringLiteral("send message error: 2")));
     EXPECT_EQ(pending_count(alice, bob_id), 2);
+    // The chat opened meanwhile shows them from the archive as pending, after what was sent.
+    on_core([&] { alice->get_archive_messages(91, bob_id, -1, 50, 0, false, true, false); });
+    ASSERT_TRUE(wait_until([&] { return history_result(91).has_value(); }));
+    EXPECT_EQ(texts_of(*history_result(91), "pending_messages"), (QStringList{ QStringLiteral("m2"), QStringLiteral("m3") }));
+    EXPECT_TRUE(texts_of(*history_result(91), "messages").endsWith(QStringLiteral("m1")));
 
     ASSERT_EQ(service_->start(port), port);
     const QStringList all = { QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3") };

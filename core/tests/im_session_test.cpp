@@ -15,20 +15,11 @@ using core::coll_helper;
 using core::testing::wait_until;
 using im_testing::make_engine;
 using im_testing::on_core;
+using im_testing::password_login;
 using im_testing::open_engine;
 
 namespace
 {
-    core::login_info password_login(const QString& login, const QString& password, bool save = true)
-    {
-        core::login_info info;
-        info.login_ = login;
-        info.password_ = password;
-        info.kind_ = core::login_info::login_kind::password;
-        info.save_auth_data_ = save;
-        return info;
-    }
-
     class im_session_test : public wim_testing::service_fixture
     {
     protected:
