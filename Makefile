@@ -31,7 +31,7 @@ run: build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@while read -r prog; do [ -n "$$prog" ] || continue; \
-	  echo "== $$(basename $$prog)"; "$$prog" || exit 1; \
+	  echo "== $$(basename $$prog)"; testing/tools/run-isolated -- "$$prog" || exit 1; \
 	done < $(BUILD)/benchmarks.txt
 
 fuzz-smoke: deps

@@ -1,15 +1,25 @@
 #include "core/collection.h"
 
+#include <algorithm>
+
 #include <QByteArray>
 
 namespace core
 {
     // collection
 
-    collection::collection()
-        : cursor_(values_.end())
+    namespace
     {
+        // The first entry whose name is not before `name`.
+        template <typename Entries>
+        auto lower_bound(Entries& entries, std::string_view name)
+        {
+            return std::lower_bound(entries.begin(), entries.end(), name,
+                                    [](const auto& e, std::string_view n) { return name_less{}(e.first, n); });
+        }
     }
+
+    collection::collection() = default;
 
     collection::~collection()
     {
@@ -17,9 +27,15 @@ namespace core
             value->release();
     }
 
+    std::vector<collection::entry>::const_iterator collection::find(std::string_view name) const
+    {
+        const auto it = lower_bound(values_, name);
+        return it != values_.end() && it->first == name ? it : values_.end();
+    }
+
     bool collection::is_value_exist(std::string_view name) const
     {
-        return values_.find(name) != values_.end();
+        return find(name) != values_.end();
     }
 
     ivalue* collection::create_value() { return new collection_value(); }
@@ -33,8 +49,8 @@ namespace core
         if (!value)
             return;
         value->add_ref();
-        auto it = values_.find(name);
-        if (it != values_.end())
+        auto it = lower_bound(values_, name);
+        if (it != values_.end() && it->first == name)
         {
             // Keep the entry's place; the new reference was taken first, so storing the same
             // object again leaves it alive.
@@ -43,29 +59,30 @@ namespace core
             old->release();
             return;
         }
-        values_.emplace(std::string(name), value);
+        // A name added during a walk before the walk's position keeps the walk on its entry.
+        if (static_cast<size_t>(it - values_.begin()) <= cursor_ && cursor_ < values_.size())
+            ++cursor_;
+        values_.emplace(it, std::string(name), value);
     }
 
     ivalue* collection::get_value(std::string_view name) const
     {
-        const auto it = values_.find(name);
+        const auto it = find(name);
         return it == values_.end() ? nullptr : it->second;
     }
 
     ivalue* collection::first()
     {
-        if (values_.empty())
-            return nullptr;
-        cursor_ = values_.begin();
-        return cursor_->second;
+        cursor_ = 0;
+        return values_.empty() ? nullptr : values_.front().second;
     }
 
     ivalue* collection::next()
     {
-        if (cursor_ == values_.end())
+        if (cursor_ >= values_.size())
             return nullptr;
         ++cursor_;
-        return cursor_ == values_.end() ? nullptr : cursor_->second;
+        return cursor_ >= values_.size() ? nullptr : values_[cursor_].second;
     }
 
     int32_t collection::count() const { return static_cast<int32_t>(values_.size()); }

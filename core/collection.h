@@ -61,9 +61,13 @@ namespace core
         bool empty() const override;
 
     private:
-        using map_type = std::map<std::string, ivalue*, name_less>;
-        map_type values_;
-        map_type::iterator cursor_;
+        // Collections hold a few dozen names at most: a sorted vector finds them by binary
+        // search and costs one allocation where a tree costs one per name.
+        using entry = std::pair<std::string, ivalue*>;
+        std::vector<entry>::const_iterator find(std::string_view name) const;
+
+        std::vector<entry> values_;
+        size_t cursor_ = 0;
     };
 
     class collection_value : public ref_counted<ivalue>

@@ -105,4 +105,65 @@ namespace core::archive
             parts.PushBack(part, a);
         }
     }
+
+    rapidjson::Value serialize_json_api(const quote& q, rapidjson::Document::AllocatorType& a, int32_t order)
+    {
+        const auto text_node = [&a](const std::string& text, const std::optional<format_data>& format) {
+            rapidjson::Value node(rapidjson::kObjectType);
+            node.AddMember("plain", text_value(text, a), a);
+            if (format)
+                node.AddMember("format", core::tools::serialize_formatted_text(*format, a), a);
+            return node;
+        };
+
+        rapidjson::Value node(rapidjson::kObjectType);
+        if (!q.description.empty())
+        {
+            rapidjson::Value captioned(rapidjson::kObjectType);
+            captioned.AddMember("url", text_value(q.url, a), a);
+            captioned.AddMember("caption", text_node(q.description, q.description_format), a);
+            node.AddMember("captionedContent", captioned, a);
+        }
+        else if (q.shared_contact)
+        {
+            add_contact(node, *q.shared_contact, a);
+        }
+        else if (q.geo)
+        {
+            rapidjson::Value geo(rapidjson::kObjectType);
+            geo.AddMember("lat", q.geo->lat, a);
+            geo.AddMember("long", q.geo->long_, a);
+            node.AddMember("geo", geo, a);
+        }
+        else if (q.poll)
+        {
+            rapidjson::Value poll(rapidjson::kObjectType);
+            poll.AddMember("id", text_value(q.poll->id, a), a);
+            node.AddMember("poll", poll, a);
+        }
+        else if (q.task)
+        {
+            rapidjson::Value task(rapidjson::kObjectType);
+            task.AddMember("taskId", text_value(q.task->id_, a), a);
+            node.AddMember("task", task, a);
+        }
+        if (!q.text.empty())
+            node.AddMember("text", text_node(q.text, q.format), a);
+        node.AddMember("sn", text_value(q.sender, a), a);
+        node.AddMember("msgId", rapidjson::Value(static_cast<int64_t>(q.msg_id)), a);
+        node.AddMember("time", rapidjson::Value(static_cast<int32_t>(q.time)), a);
+        if (q.is_forward && q.chat_id.find("@chat.sendrik") != std::string::npos)
+        {
+            rapidjson::Value chat(rapidjson::kObjectType);
+            chat.AddMember("sn", text_value(q.chat_id, a), a);
+            if (!q.stamp.empty())
+                chat.AddMember("stamp", text_value(q.stamp, a), a);
+            if (!q.chat_name.empty())
+                chat.AddMember("name", text_value(q.chat_name, a), a);
+            node.AddMember("chat", chat, a);
+        }
+        if (order >= 0)
+            node.AddMember("order", order, a);
+        return node;
+    }
 }

@@ -20,6 +20,8 @@ namespace
     {
     public:
         using im::im;
+        // Opens no stored account: without one the real engine would end its session.
+        void connect() override {}
         void get_unreads(const QString&) override
         {
             core::ibase_ptr<core::icollection> coll(core::g_core->create_collection());
@@ -34,8 +36,11 @@ namespace
         int32_t release() override { return 1; }
         void link(core::iconnector*, const common::core_gui_settings&) override {}
         void unlink() override {}
-        void receive_message(std::string_view, int64_t, core::icollection* collection) override
+        // Counts the answers to the measured request; the start-up messages are passed over.
+        void receive_message(std::string_view name, int64_t, core::icollection* collection) override
         {
+            if (name != "unreads/get/result")
+                return;
             if (collection)
                 collection->add_ref();
             {
@@ -98,8 +103,7 @@ namespace
         auto connector = instance->get_core_connector();
         waiting_connector gui;
         connector->link(&gui, common::core_gui_settings{});
-        gui.wait_for(2); // "gui_settings" and "core/logins"
-        int64_t expected = gui.received();
+        int64_t expected = 0;
 
         bare_queue requests, replies;
         std::thread echo([&] {

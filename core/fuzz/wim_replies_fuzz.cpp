@@ -13,6 +13,7 @@
 #include "core/wim/packets/fetch.h"
 #include "core/wim/packets/send_message.h"
 #include "core/wim/packets/start_session.h"
+#include "core/wim/packets/zendi_send_message.h"
 #include "core/wim/wim_packet.h"
 
 namespace
@@ -40,6 +41,13 @@ namespace
         wim_packet_params params;
         params.aimsid = QStringLiteral("001.1.2:me@uin");
         params.aimid = QStringLiteral("me@uin");
+        // The top sixteen values pick the JSON-API send.
+        if (kind >= 0xf0)
+            return std::make_shared<zendi_send_message>(params, core::archive::history_message(), -1, QStringLiteral("r"),
+                                                        QStringLiteral("you@uin"), QStringLiteral("hi"), core::archive::format_data(),
+                                                        std::vector<core::archive::quote>{}, std::map<std::string, std::string>{},
+                                                        QString(), core::archive::format_data(), QString(), std::nullopt, std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         switch (kind % 10)
         {
             case 0: return std::make_shared<plain_request>(params);

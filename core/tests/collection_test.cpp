@@ -48,6 +48,20 @@ TEST(Collection, WalksInNameOrderAndReplacesOnSet)
     EXPECT_EQ(bytes->first()->get_as_int(), 2);
 }
 
+TEST(Collection, NamesAddedDuringAWalkKeepItsPlace)
+{
+    auto coll = new_collection();
+    coll.set_value_as_int("b", 2);
+    coll.set_value_as_int("d", 4);
+
+    std::vector<int> walked{ coll->first()->get_as_int() };
+    coll.set_value_as_int("a", 1); // before the walk's entry: not visited, nothing repeated
+    coll.set_value_as_int("c", 3); // after it: visited
+    for (auto v = coll->next(); v; v = coll->next())
+        walked.push_back(v->get_as_int());
+    EXPECT_EQ(walked, (std::vector<int>{ 2, 3, 4 }));
+}
+
 TEST(Collection, ReplacedValueLosesTheCollectionsReference)
 {
     auto coll = new_collection();

@@ -16,6 +16,7 @@ using core::coll_helper;
 using core::testing::wait_until;
 using im_testing::make_engine;
 using im_testing::on_core;
+using im_testing::password_login;
 
 namespace
 {
@@ -29,16 +30,6 @@ namespace
         using im::send_timezone;
         using im::get_async_tasks;
     };
-
-    core::login_info password_login(const QString& login, const QString& password, bool save = true)
-    {
-        core::login_info info;
-        info.login_ = login;
-        info.password_ = password;
-        info.kind_ = core::login_info::login_kind::password;
-        info.save_auth_data_ = save;
-        return info;
-    }
 
     class im_account_test : public wim_testing::service_fixture
     {
@@ -170,12 +161,11 @@ TEST_F(im_account_test, the_service_hears_when_the_user_becomes_active_and_idle)
     });
     ASSERT_TRUE(wait_until([&] { return presence() == QStringLiteral("online"); }));
 
-    // Activity older than five seconds: idle.
-    on_core([&] {
-        e->on_ui_activity(QDateTime::currentSecsSinceEpoch() - 6);
-        e->check_user_activity();
-    });
-    ASSERT_TRUE(wait_until([&] { return presence() == QStringLiteral("offline"); }));
+    // Activity older than five seconds: idle, as the engine's own activity timer finds while
+    // the poll is held.
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    on_core([&] { e->on_ui_activity(QDateTime::currentSecsSinceEpoch() - 6); });
+    ASSERT_TRUE(wait_until([&] { return presence() == QStringLiteral("offline"); }, std::chrono::seconds(15)));
 }
 
 TEST(im_end_session_status, only_a_server_error_is_worth_repeating)

@@ -27,12 +27,7 @@ namespace
             t.poll_retry = std::chrono::milliseconds(200);
             on_core([&] {
                 engine_->set_timings(t);
-                core::login_info info;
-                info.login_ = QStringLiteral("alice");
-                info.password_ = QStringLiteral("alice-demo");
-                info.kind_ = core::login_info::login_kind::password;
-                info.save_auth_data_ = true;
-                engine_->login(1, info);
+                engine_->login(1, im_testing::password_login(QStringLiteral("alice"), QStringLiteral("alice-demo")));
             });
             ASSERT_TRUE(gui_.wait_for("im/created"));
             ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));

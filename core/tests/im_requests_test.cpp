@@ -197,3 +197,23 @@ TEST_F(im_requests_test, destroying_the_engine_hands_back_parked_requests)
     EXPECT_EQ(*result(), wpie_network_error);
     EXPECT_EQ(packet->runs.load(), 1);
 }
+
+TEST_F(im_requests_test, token_codes_hold_the_request_or_end_the_account)
+{
+    // A refused access token holds the request for a new token. This account has no token of
+    // the authentication service to refresh, so nothing is refreshed and nothing answers yet.
+    const auto held = post({ wpie_invalid_access_token }, true);
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("wpie_invalid_access_token: need refresh token, packet auth token was")));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("empty superapp token: token will not be refreshed")));
+    EXPECT_FALSE(result());
+    EXPECT_EQ(held->runs.load(), 1);
+
+    // A refused refresh token ends the account, keeping its data; the operation hears the code.
+    gui_.clear();
+    post({ wpie_invalid_refresh_token }, false);
+    ASSERT_TRUE(wait_until([&] { return result().has_value(); }));
+    EXPECT_EQ(*result(), wpie_invalid_refresh_token);
+    ASSERT_TRUE(gui_.wait_for("force_logout"));
+    EXPECT_FALSE(core::coll_helper(gui_.find("force_logout").collection, false).get_value_as_bool("clear_data"));
+    EXPECT_TRUE(logs_.contains(QStringLiteral("force logout: Invalid refresh token")));
+}

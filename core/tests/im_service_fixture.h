@@ -31,16 +31,6 @@ namespace im_testing
         using open_engine::open_engine;
     };
 
-    inline core::login_info password_login(const QString& login, const QString& password)
-    {
-        core::login_info info;
-        info.login_ = login;
-        info.password_ = password;
-        info.kind_ = core::login_info::login_kind::password;
-        info.save_auth_data_ = true;
-        return info;
-    }
-
     // The last `n` entries (the demo dialog starts with messages of its own).
     inline QStringList newest(const QStringList& list, qsizetype n)
     {

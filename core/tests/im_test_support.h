@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/core_dispatcher.h"
+#include "core/login_info.h"
 #include "core/wim/auth_parameters.h"
 #include "core/wim/im.h"
 #include "core/http/http_request.h"
@@ -88,6 +89,17 @@ namespace im_testing
         std::vector<QString> aimsids;
         bool resendable_;
     };
+
+    // A password sign-in from the login page, kept for the next start unless `save` is false.
+    inline core::login_info password_login(const QString& login, const QString& password, bool save = true)
+    {
+        core::login_info info;
+        info.login_ = login;
+        info.password_ = password;
+        info.kind_ = core::login_info::login_kind::password;
+        info.save_auth_data_ = save;
+        return info;
+    }
 
     template <typename F>
     auto on_core(F f)

@@ -16,7 +16,9 @@
 #include "core/wim/auth_parameters.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
+#include "core/configuration/features.h"
 #include "core/wim/packets/send_message.h"
+#include "core/wim/packets/zendi_send_message.h"
 #include "core/wim/send_pending_result.h"
 
 namespace core::wim
@@ -187,8 +189,6 @@ namespace core::wim
     std::shared_ptr<async_task_handlers> im::send_pending_message_async(int64_t seq, std::shared_ptr<archive::not_sent_message> pending)
     {
         auto handlers = std::make_shared<async_task_handlers>();
-        // The JSON-API send request is not part of this build: every message goes through the
-        // classic request, which the service accepts in every protocol version.
         const auto& m = *pending->get_message();
         const bool scheduled = m.scheduled_meta_.has_value();
         qInfo("for contact: %s; reqId: %s; is_scheduled: %d", qPrintable(pending->get_aimid()), qPrintable(m.internal_id), scheduled ? 1 : 0);
@@ -196,17 +196,31 @@ namespace core::wim
         std::optional<smartreply_marker> smartreply;
         if (const auto& marker = pending->get_smartreply())
             smartreply = smartreply_marker{ marker->msg_id, marker->type };
-        auto request = std::make_shared<send_message>(
-            make_wim_params(), m, (!scheduled && m.msgid > 0) ? m.msgid : 0, m.get_type(), pending->get_post_internal_id(), pending->get_aimid(),
-            m.get_text(), m.format.value_or(archive::format_data{}), m.quotes, m.mentions, m.description,
-            m.description_format.value_or(archive::format_data{}), m.url, m.shared_contact, m.geo, m.poll, m.task, smartreply,
-            pending->get_draft_delete_time());
+        const int64_t update_msgid = (!scheduled && m.msgid > 0) ? m.msgid : 0;
+        const auto format = m.format.value_or(archive::format_data{});
+        const auto caption_format = m.description_format.value_or(archive::format_data{});
 
         const send_pending_result completion(seq, weak_from_this(), handlers, pending);
-        post_packet(request)->on_result_ = [weak = weak_from_this(), completion, request](int32_t code) {
-            if (weak.lock())
-                completion(code, sent_message_reply::of(*request));
+        const auto post = [this, &completion](auto request) {
+            post_packet(request)->on_result_ = [weak = weak_from_this(), completion, request](int32_t code) {
+                if (weak.lock())
+                    completion(code, sent_message_reply::of(*request));
+            };
         };
+        // The JSON-API request where the configuration and the protocol version allow it.
+        if (is_message_send_api_enabled())
+        {
+            post(std::make_shared<zendi_send_message>(make_wim_params(), m, update_msgid, pending->get_post_internal_id(), pending->get_aimid(),
+                                                      m.get_text(), format, m.quotes, m.mentions, m.description, caption_format, m.url,
+                                                      m.shared_contact, m.geo, m.poll, m.task, smartreply, pending->get_draft_delete_time()));
+        }
+        else
+        {
+            post(std::make_shared<send_message>(make_wim_params(), m, update_msgid, m.get_type(), pending->get_post_internal_id(),
+                                                 pending->get_aimid(), m.get_text(), format, m.quotes, m.mentions, m.description,
+                                                 caption_format, m.url, m.shared_contact, m.geo, m.poll, m.task, smartreply,
+                                                 pending->get_draft_delete_time()));
+        }
         return handlers;
     }
 

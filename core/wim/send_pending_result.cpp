@@ -1,5 +1,7 @@
 #include "core/wim/send_pending_result.h"
 
+#include "core/wim/packets/zendi_send_message.h"
+
 #include "common/log/log_categories.h"
 #include "core/archive/face.h"
 #include "core/async_task.h"
@@ -12,6 +14,12 @@ namespace core::wim
     sent_message_reply sent_message_reply::of(const send_message& request)
     {
         return { request.get_hist_msg_id(), request.get_before_hist_msg_id(), request.get_poll_id(), request.get_task_id(),
+                 request.get_scheduled_state() };
+    }
+
+    sent_message_reply sent_message_reply::of(const zendi_send_message& request)
+    {
+        return { request.get_msg_id(), request.get_prev_msg_id(), request.get_poll_id(), request.get_task_id(),
                  request.get_scheduled_state() };
     }
 

@@ -16,6 +16,7 @@ namespace core::wim
 {
     class im;
     class send_message;
+    class zendi_send_message;
 
     // What a send request read from the service's answer to one message.
     struct sent_message_reply
@@ -29,6 +30,7 @@ namespace core::wim
         scheduled_send_state scheduled;
 
         static sent_message_reply of(const send_message& request);
+        static sent_message_reply of(const zendi_send_message& request);
     };
 
     // The completion of sending one pending message: a rejected message goes to the engine's

@@ -134,6 +134,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (method == QLatin1String("recently/setAttentionAttribute"))
             return chat_mark(id, request, QStringLiteral("attention"), QStringLiteral("sn"), QStringLiteral("value"));
     } else if (match.captured(2) == QLatin1String("zendi")) {
+        if (method == QLatin1String("message/send"))
+            return send_message(id, request);
         if (method == QLatin1String("getHistory") || method == QLatin1String("message/getHistory"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { get_history(i, s, p); });
         if (method == QLatin1String("getRecentWriters"))
@@ -290,6 +292,66 @@ void service_core::send_im(quint64 id, const incoming_request& request, bool sti
     classic_reply(id, 200, QStringLiteral("OK"), data);
 }
 
+void service_core::send_message(quint64 id, const incoming_request& request)
+{
+    // {"aimsid", "reqId" (the sender's own id of the message), "params": {"target", "updateMsgId",
+    // "schedule", "parts": {"mainPart", "forwardParts", "quoteParts"}}}
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || !root.value(QLatin1String("params")).isObject() || root.value(QLatin1String("reqId")).toString().isEmpty())
+        return api_reply(id, 40000, QStringLiteral("the body must be an object with \"params\" and \"reqId\""));
+    session* s = store_.find_session(root.value(QLatin1String("aimsid")).toString());
+    if (!s || s->ended)
+        return api_reply(id, 40201, QStringLiteral("Session is not valid"));
+    const QJsonObject params = root.value(QLatin1String("params")).toObject();
+    outgoing_message m;
+    m.target = params.value(QLatin1String("target")).toString();
+    m.req_id = root.value(QLatin1String("reqId")).toString();
+    if (m.target.isEmpty())
+        return api_reply(id, 40000, QStringLiteral("\"target\" is required"));
+    if (params.contains(QLatin1String("updateMsgId"))) {
+        m.update_id = params.value(QLatin1String("updateMsgId")).toInteger();
+        if (m.update_id <= 0)
+            return api_reply(id, 40000, QStringLiteral("\"updateMsgId\" must be a message id"));
+    }
+    const QJsonObject parts = params.value(QLatin1String("parts")).toObject();
+    m.text = parts.value(QLatin1String("mainPart")).toObject().value(QLatin1String("text")).toObject().value(QLatin1String("plain")).toString();
+    // Quotes and forwards are kept in the shape the classic send gives them.
+    for (const auto& [key, kind] : {std::pair{"forwardParts", "forward"}, std::pair{"quoteParts", "quote"}}) {
+        for (const QJsonValue& value : parts.value(QLatin1String(key)).toArray()) {
+            const QJsonObject q = value.toObject();
+            m.parts.append(QJsonObject{{QStringLiteral("mediaType"), QLatin1String(kind)},
+                                       {QStringLiteral("text"), q.value(QLatin1String("text")).toObject().value(QLatin1String("plain")).toString()},
+                                       {QStringLiteral("sn"), q.value(QLatin1String("sn"))},
+                                       {QStringLiteral("msgId"), q.value(QLatin1String("msgId"))},
+                                       {QStringLiteral("time"), q.value(QLatin1String("time"))}});
+        }
+    }
+
+    const send_result result = store_.send(*s, m);
+    switch (result.result) {
+    case send_result::outcome::unknown_target:
+        return api_reply(id, 40400, QStringLiteral("Unknown target"));
+    case send_result::outcome::unknown_message:
+        return api_reply(id, 40400, QStringLiteral("No such message"));
+    case send_result::outcome::not_author:
+        return api_reply(id, 40300, QStringLiteral("Only the author can change a message"));
+    default:
+        break;
+    }
+    QJsonObject results{{QStringLiteral("msgId"), result.id}};
+    if (result.previous_id > 0)
+        results.insert(QStringLiteral("prevMsgId"), result.previous_id);
+    if (!result.poll_id.isEmpty())
+        results.insert(QStringLiteral("pollId"), result.poll_id);
+    if (!result.task_id.isEmpty())
+        results.insert(QStringLiteral("taskId"), result.task_id);
+    if (result.result == send_result::outcome::repeated)
+        results.insert(QStringLiteral("state"), QStringLiteral("duplicate"));
+    // Scheduled sending is not offered: a scheduled message goes out at once (20021).
+    api_reply(id, params.contains(QLatin1String("schedule")) ? 20021 : 20000, QStringLiteral("Ok"), results);
+}
+
 void service_core::end_session(quint64 id, const incoming_request& request)
 {
     const QString aimsid = request.param(QStringLiteral("aimsid"));
@@ -404,6 +466,11 @@ void service_core::set_dlg_state(quint64 id, session& s, const QJsonObject& para
     QJsonObject marks = values.value(QLatin1String("setDlgState")).toObject();
     marks.insert(sn, params);
     values.insert(QStringLiteral("setDlgState"), marks);
+    // A read mark of the messages (not one that leaves the texts out) moves the reader's mark;
+    // the reader's sessions and the other side hear the new dialog state.
+    const bool texts_excluded = params.value(QLatin1String("exclude")).toArray().contains(QStringLiteral("text"));
+    if (params.contains(QLatin1String("lastRead")) && !texts_excluded)
+        store_.mark_read(s.aimid, sn, params.value(QLatin1String("lastRead")).toInteger());
     api_reply(id, 20000, QStringLiteral("Ok"));
 }
 

@@ -78,6 +78,8 @@ private:
     void client_login(quint64 id, const incoming_request& request);
     void start_session(quint64 id, const incoming_request& request, const QString& prefix);
     void send_im(quint64 id, const incoming_request& request, bool sticker);
+    // The JSON-API send ("zendi/message/send").
+    void send_message(quint64 id, const incoming_request& request);
     void end_session(quint64 id, const incoming_request& request);
     void fetch_events(quint64 id, const incoming_request& request, const QString& prefix);
     // JSON-API methods get the session and "params" of a well-formed request.
