@@ -244,3 +244,36 @@ TEST_F(im_messaging_test, attention_marks_unreads_and_hidden_chats)
     EXPECT_EQ(coll_helper(gui_.find("active_dialogs_hide").collection, false).get_value_as_qstring("contact"), bob_id);
     EXPECT_EQ(mark("hideChat"), QString::number(last));
 }
+
+TEST_F(im_messaging_test, each_chat_sends_one_message_at_a_time)
+{
+    auto alice = signed_in(91, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    const QString team = QStringLiteral("tessary-team@chat.sendrik");
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    const QString request_made = QStringLiteral("for contact: ");
+    const int before = logs_.count(request_made);
+
+    // The service holds its answers: each chat's first message goes out, the rest wait for it.
+    service_->pause();
+    for (const char* text : { "a1", "a2", "a3" })
+        send(alice, bob_id, QLatin1String(text));
+    for (const char* text : { "t1", "t2" })
+        send(alice, team, QLatin1String(text));
+    ASSERT_TRUE(wait_until([&] { return pending_count(alice, bob_id) == 3 && pending_count(alice, team) == 2; }));
+    ASSERT_TRUE(wait_until([&] { return logs_.count(request_made) - before == 2; }));
+    // A few more rounds through the archive, where a chain would find its next message.
+    for (int i = 0; i < 3; ++i)
+        pending_count(alice, bob_id);
+    EXPECT_EQ(logs_.count(request_made) - before, 2);
+    EXPECT_TRUE(logs_.contains(request_made + bob_id));
+    EXPECT_TRUE(logs_.contains(request_made + team));
+
+    // Once answered, the rest follow in order.
+    service_->resume();
+    ASSERT_TRUE(wait_until([&] { return newest(stored_on_service(alice_id, team), 2) == QStringList({ QStringLiteral("t1"), QStringLiteral("t2") }); },
+                           std::chrono::seconds(20)));
+    ASSERT_TRUE(wait_until([&] {
+        return newest(stored_on_service(bob_id, alice_id), 3) == QStringList({ QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3") });
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(logs_.count(request_made) - before, 5);
+}

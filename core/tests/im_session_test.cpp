@@ -192,3 +192,41 @@ TEST_F(im_session_test, a_refused_token_ends_the_account)
     EXPECT_FALSE(message("force_logout").get_value_as_bool("clear_data"));
     EXPECT_TRUE(gui_.find("session_started").name.empty());
 }
+
+TEST_F(im_session_test, browser_and_provider_sign_ins_hand_over_to_the_gui)
+{
+    auto e = engine();
+    const QString auth_url = QStringLiteral("https://%1/auth/oidc/authorize").arg(host());
+    struct
+    {
+        core::login_info::login_kind kind;
+        const char* message;
+        QString url;
+        QString login;
+    } cases[] = {
+        { core::login_info::login_kind::oauth2_with_login, "login/require_oauth", auth_url, QStringLiteral("alice") },
+        { core::login_info::login_kind::oauth2, "login/require_oauth_no_login", auth_url, QString() },
+        { core::login_info::login_kind::identity_provider, "login/require_provider_login", QString(), QStringLiteral("alice") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        gui_.clear();
+        auto info = password_login(QStringLiteral("alice"), QStringLiteral("alice-demo"));
+        info.kind_ = c.kind;
+        on_core([&] { e->login(4, info); });
+        const auto posted = message(c.message);
+        EXPECT_EQ(gui_.find(c.message).seq, 0);
+        EXPECT_EQ(posted.is_value_exist("auth_url") ? posted.get_value_as_qstring("auth_url") : QString(), c.url);
+        EXPECT_EQ(posted.is_value_exist("login") ? posted.get_value_as_qstring("login") : QString(), c.login);
+        // Nothing is sent: the browser or the provider signs in.
+        EXPECT_TRUE(gui_.find("login_result").name.empty());
+    }
+    EXPECT_TRUE(service_->sessions(QStringLiteral("alice@tessary.test")).isEmpty());
+
+    // A phone code needs a country and a number before anything is asked of the server.
+    gui_.clear();
+    on_core([&] { e->login_normalize_phone(8, QString(), QStringLiteral("5550100"), QStringLiteral("en"), true); });
+    EXPECT_EQ(message("login_get_sms_code_result").get_value_as_int("error"), 7);
+    EXPECT_EQ(gui_.find("login_get_sms_code_result").seq, 8);
+}
