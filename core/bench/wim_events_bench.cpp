@@ -65,7 +65,11 @@ namespace
     {
         const auto text = mixed_reply(static_cast<int>(state.range(0)));
         const auto body = QByteArray::fromStdString(text);
-        const auto engine = std::make_shared<bench_engine>();
+        // The engine lives until the process ends. Without a core, the results of its archive
+        // work are dropped on the archive's thread; were the engine released here, those drops
+        // would end it on that thread after the process has begun to exit.
+        static const auto* const kept = new std::shared_ptr<bench_engine>(std::make_shared<bench_engine>());
+        const auto& engine = *kept;
         int64_t sink = 0;
         core::bench::run_pair(
             state,

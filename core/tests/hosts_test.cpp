@@ -3,6 +3,13 @@
 #include "core/hosts/external_url_config.h"
 #include "core/tests/configuration_support.h"
 #include "core/urls/service_urls.h"
+#include "common/files/product_folders.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +70,47 @@ TEST(client_api_version, effective_is_the_smaller_but_at_least_71)
     EXPECT_EQ(core::effective_api_version(150, 140), 140);
     EXPECT_EQ(core::effective_api_version(71, 60), 71);
     EXPECT_EQ(core::effective_api_version(151, 151), 151);
+}
+
+// The core's start installs the document that the last download saved in the product data
+// folder; anything else there leaves the hosts as they were.
+TEST_F(hosts_test, saved_configuration_is_installed_at_start)
+{
+    const QString path = Utils::getExternalConfigPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto save = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    struct refused_case
+    {
+        const char* what;
+        std::optional<QByteArray> bytes;
+    };
+    const refused_case refused[] = {
+        {"no file", std::nullopt},
+        {"empty file", QByteArray()},
+        {"not JSON", QByteArray("{\"api-urls\": ")},
+        {"JSON of the wrong shape", QByteArray("[1, 2]")},
+        {"no binary host", QByteArray(R"({"api-urls": {"main-api": "https://api.org.example"}})")},
+    };
+    for (const auto& c : refused)
+    {
+        QFile::remove(path);
+        if (c.bytes)
+            save(*c.bytes);
+        EXPECT_FALSE(config::hosts::load_saved_config()) << c.what;
+        EXPECT_FALSE(config::hosts::is_host_config_loaded()) << c.what;
+    }
+
+    save(R"({"api-urls": {"main-api": "https://127.0.0.1:4443", "main-binary-api": "https://127.0.0.1:4443"},
+             "templates-urls": {"files-parsing": "https://127.0.0.1:4443/files",
+                                "stickerpack-sharing": "https://127.0.0.1:4443/stickers",
+                                "profile": "https://127.0.0.1:4443/profile"}})");
+    EXPECT_TRUE(config::hosts::load_saved_config());
+    EXPECT_TRUE(config::hosts::is_host_config_loaded());
+    EXPECT_EQ(core::tools::get_host_url(0), QStringLiteral("127.0.0.1:4443"));
+    EXPECT_EQ(core::tools::make_url(0, true), "https://127.0.0.1:4443/api/v151/wim/");
+    QFile::remove(path);
 }

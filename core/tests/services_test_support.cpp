@@ -33,7 +33,9 @@ namespace core::testing
         g_core->set_im_factory(std::move(factory));
         connector->link(&gui, settings);
         linked_ = true;
-        EXPECT_TRUE(gui.wait_for("core/logins"));
+        // Start-up runs the local GOST proxy program (which makes its own key) before the
+        // logins are posted: on a loaded machine that takes well over the usual ten seconds.
+        EXPECT_TRUE(wait_until([this] { return !gui.find("core/logins").name.empty(); }, std::chrono::minutes(1)));
     }
 
     service_core::~service_core()

@@ -111,6 +111,36 @@ TEST(ThreadPool, DestructorDrainsQueueAndRefusesLateWork)
     EXPECT_TRUE(later_ran);
 }
 
+TEST(ThreadPool, APoolReleasedByItsOwnTaskRunsWhatIsQueuedAndStops)
+{
+    // The last owner of a pool can be a task of that pool: an archive whose last user lets go
+    // inside one of its own tasks. The pool then ends on its own worker thread.
+    for (int round = 0; round < 50; ++round)
+    {
+        auto pool = std::make_shared<core::tools::threadpool>("self release", 1, core::tools::threadpool::thread_exit_function{}, true);
+        std::atomic<int> ran = 0;
+        std::promise<void> released;
+        std::latch queued(1);
+        pool->push_back([&ran, &queued, owner = pool] {
+            queued.wait();
+            ++ran;
+        });
+        for (int i = 0; i < 20; ++i)
+            pool->push_back([&ran] { ++ran; });
+        // The task above now holds the last reference; it drops it when it ends.
+        std::weak_ptr<core::tools::threadpool> weak = pool;
+        pool->push_back([&released, weak] {
+            while (!weak.expired())
+                std::this_thread::yield();
+            released.set_value();
+        });
+        pool.reset();
+        queued.count_down();
+        ASSERT_EQ(released.get_future().wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(ran, 21);
+    }
+}
+
 TEST(ThreadPool, TimingLinesAndThreadNames)
 {
     log_capture logs;

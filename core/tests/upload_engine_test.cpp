@@ -270,7 +270,11 @@ TEST_F(upload_engine_test, dropping_the_engine_mid_step_reports_nothing)
     upload_probe probe;
     start(probe, "orphan", file_with("o.bin", "12345"));
     ASSERT_TRUE(core::testing::wait_until([&] { return probe.progress_count() == 1; }));
+    // The engine waits for its running step, so it is dropped on another thread; the service
+    // answers only once the drop has begun (its last owner is gone), or the answer could come first.
+    const std::weak_ptr<loader> dropped = engine_;
     std::thread release([&] { run_on_core([&] { engine_.reset(); }); });
+    EXPECT_TRUE(core::testing::wait_until([&] { return dropped.expired(); }));
     service_->resume();
     release.join();
     run_on_core([] {});

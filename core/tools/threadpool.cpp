@@ -8,6 +8,13 @@
 
 namespace core::tools
 {
+    namespace
+    {
+        // The pool that was destroyed on this worker thread by one of its own tasks: the worker
+        // must not touch it again.
+        thread_local const threadpool* destroyed_here = nullptr;
+    }
+
     threadpool::threadpool(std::string_view name, size_t count, thread_exit_function on_thread_exit, bool log_timing)
         : duration_callback_([](std::chrono::milliseconds, const QString&) {})
         , log_timing_(log_timing)
@@ -30,13 +37,38 @@ namespace core::tools
         condition_.notify_all();
 
         const auto self = std::this_thread::get_id();
+        bool on_own_worker = false;
         for (auto& t : threads_)
         {
-            // A pool cannot join the worker it is destroyed on; that one is left to finish alone.
+            // A pool cannot join the worker it is destroyed on (its last owner let go inside one
+            // of its tasks): that worker is detached and told to leave the pool alone.
             if (t.get_id() == self)
+            {
+                on_own_worker = true;
                 t.detach();
+                destroyed_here = this;
+            }
             else if (t.joinable())
+            {
                 t.join();
+            }
+        }
+        // What is still queued runs here, on the pool's own thread, as it would have.
+        if (on_own_worker)
+        {
+            for (;;)
+            {
+                task next;
+                {
+                    std::lock_guard lock(queue_mutex_);
+                    if (tasks_.empty())
+                        break;
+                    next = std::move(tasks_.front());
+                    tasks_.pop_front();
+                }
+                if (next.function && (!next.cancel || !next.cancel()))
+                    next.function();
+            }
         }
     }
 
@@ -46,6 +78,7 @@ namespace core::tools
         while (run_task())
         {
         }
+        destroyed_here = nullptr;
         if (on_exit)
             on_exit();
     }
@@ -71,8 +104,9 @@ namespace core::tools
             return os.str();
         };
 
+        const bool log_timing = log_timing_;
         const auto start = std::chrono::steady_clock::now();
-        if (log_timing_)
+        if (log_timing)
         {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(start - current.queued_at).count();
             qInfo("async_task<%s>: waited %lld ms, thread id %s", current.name.toLocal8Bit().constData(),
@@ -84,11 +118,16 @@ namespace core::tools
 
         const auto end = std::chrono::steady_clock::now();
         const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
-        duration_callback_(ran, current.name);
+        const QString name = std::move(current.name);
+        // The task's captures go now: the last owner of this pool may be among them.
+        current = task{};
+        if (destroyed_here == this)
+            return false;
+        duration_callback_(ran, name);
 
-        if (log_timing_)
+        if (log_timing)
         {
-            qInfo("async_task<%s>: executed %lld ms, thread id %s", current.name.toLocal8Bit().constData(),
+            qInfo("async_task<%s>: executed %lld ms, thread id %s", name.toLocal8Bit().constData(),
                   static_cast<long long>(ran.count()), thread_id_text().c_str());
         }
         return true;

@@ -508,6 +508,11 @@ void service_core::set_dlg_state(quint64 id, session& s, const QJsonObject& para
     QJsonObject marks = values.value(QLatin1String("setDlgState")).toObject();
     marks.insert(sn, params);
     values.insert(QStringLiteral("setDlgState"), marks);
+    // A read mark of the messages (not one that leaves the texts out) moves the reader's mark;
+    // the reader's sessions and the other side hear the new dialog state.
+    const bool texts_excluded = params.value(QLatin1String("exclude")).toArray().contains(QStringLiteral("text"));
+    if (params.contains(QLatin1String("lastRead")) && !texts_excluded)
+        store_.mark_read(s.aimid, sn, params.value(QLatin1String("lastRead")).toInteger());
     api_reply(id, 20000, QStringLiteral("Ok"));
 }
 

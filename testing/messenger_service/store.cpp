@@ -495,10 +495,24 @@ std::vector<const conversation*> store::conversations_of(const QString& aimid) c
     return out;
 }
 
-void store::deliver(const conversation& c, const QString& skip_aimsid)
+bool store::mark_read(const QString& viewer, const QString& sn, qint64 last_read)
+{
+    conversation* c = find_conversation(viewer, sn);
+    if (!c)
+        return false;
+    const qint64 last = c->messages.empty() ? -1 : c->messages.back().id;
+    const qint64 mark = std::min(last_read, last);
+    if (mark > c->last_read.value(viewer, -1)) {
+        c->last_read.insert(viewer, mark);
+        deliver(*c, QString(), 0);
+    }
+    return true;
+}
+
+void store::deliver(const conversation& c, const QString& skip_aimsid, int tail)
 {
     for (const QString& member : c.members) {
-        const QJsonObject state = dialog_state(member, c, 1);
+        const QJsonObject state = dialog_state(member, c, tail);
         for (auto& [id, s] : sessions_)
             if (s->aimid == member && id != skip_aimsid)
                 push_event(*s, QStringLiteral("histDlgState"), state);

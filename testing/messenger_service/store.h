@@ -127,6 +127,10 @@ public:
     // The "results" of a history page, or nothing when the viewer cannot see the dialog.
     std::optional<QJsonObject> history(const QString& viewer, const history_request& request);
     std::vector<stored_message> messages(const QString& viewer, const QString& sn) const;
+    // Moves the viewer's read mark in a conversation forward (never back, never past its last
+    // message) and tells every session of its members the new dialog state; false when the
+    // viewer cannot see the conversation.
+    bool mark_read(const QString& viewer, const QString& sn, qint64 last_read);
     // The "results" of the recent writers of a conversation: its senders, the latest first,
     // those whose id, name or nick contain the keyword (any case) when one is given, with their
     // persons; nothing when the viewer cannot see the conversation.
@@ -144,7 +148,7 @@ public:
 private:
     QString peer_of(const QString& viewer, const conversation& c) const;
     std::vector<const conversation*> conversations_of(const QString& aimid) const;
-    void deliver(const conversation& c, const QString& skip_aimsid);
+    void deliver(const conversation& c, const QString& skip_aimsid, int tail = 1);
 
     struct token_record {
         QString aimid;

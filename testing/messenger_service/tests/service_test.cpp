@@ -362,6 +362,48 @@ TEST_F(MessengerService, HistoryPageAnswersMessagesAndDialogStateInTheJsonApiEnv
     EXPECT_EQ(envelope_status({{"params", params}, {"aimsid", ann.aimsid}, {"reqId", "7-1700000000"}}), 20000);
 }
 
+TEST_F(MessengerService, ReadMarksMoveForwardOnlyAndBothSidesHearThem)
+{
+    const started_session ann = session_for("ann", "ann-pw");
+    const started_session ben = session_for("ben", "ben-pw");
+    const qint64 first = send(ben, kAnn, "one", "req-r1").data()["histMsgId"].toInteger();
+    const qint64 second = send(ben, kAnn, "two", "req-r2").data()["histMsgId"].toInteger();
+    ASSERT_GT(second, first);
+    QString ann_next = drain(ann);
+    QString ben_next = drain(ben);
+
+    const auto mark = [&](qint64 last_read, const QJsonArray& exclude) {
+        const QJsonObject body{{"params", QJsonObject{{"sn", kBen}, {"lastRead", last_read}, {"exclude", exclude}}},
+                               {"aimsid", ann.aimsid}, {"reqId", "1-1700000000"}};
+        return at(client.post(zendi("setDlgState"), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json").json(),
+                  "status.code").toInt();
+    };
+    const auto ann_state = [&]() {
+        const QJsonObject body{{"params", QJsonObject{{"sn", kBen}, {"fromMsgId", -1}, {"count", -1}, {"patchVersion", ""}}},
+                               {"aimsid", ann.aimsid}, {"reqId", "1-1700000000"}};
+        return client.post(zendi("getHistory"), QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json").json()["results"].toObject();
+    };
+
+    ASSERT_EQ(mark(first, {"mention"}), 20000);
+    EXPECT_EQ(at(ann_state(), "yours.lastRead").toInteger(), first);
+    const http_result ben_heard = client.get(poll_url(ben_next, 1, 2));
+    ASSERT_EQ(events_of(ben_heard).size(), 1);
+    EXPECT_EQ(at(events_of(ben_heard), "0.type").toString(), "histDlgState");
+    EXPECT_EQ(at(events_of(ben_heard), "0.eventData.theirs.lastRead").toInteger(), first) << "Ben sees that Ann read it";
+    const http_result ann_heard = client.get(poll_url(ann_next, 1, 2));
+    ASSERT_EQ(events_of(ann_heard).size(), 1);
+    EXPECT_EQ(at(events_of(ann_heard), "0.eventData.yours.lastRead").toInteger(), first);
+    EXPECT_EQ(at(events_of(ann_heard), "0.eventData.unreadCnt").toInt(), 1);
+    EXPECT_FALSE(at(events_of(ann_heard), "0.eventData").toObject().contains("tail")) << "no message is delivered again";
+
+    // An older mark and a mark of the mentions alone leave it; one past the end stops at the last message.
+    EXPECT_EQ(mark(first - 1, {"mention"}), 20000);
+    EXPECT_EQ(mark(second, {"text"}), 20000);
+    EXPECT_EQ(at(ann_state(), "yours.lastRead").toInteger(), first);
+    EXPECT_EQ(mark(second + 1000, {}), 20000);
+    EXPECT_EQ(at(ann_state(), "yours.lastRead").toInteger(), second);
+}
+
 TEST_F(MessengerService, LongPollWaitsForItsTimeoutAndHandsOutTheNextPollsTiming)
 {
     const started_session ann = session_for("ann", "ann-pw");

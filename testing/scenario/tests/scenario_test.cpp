@@ -9,6 +9,7 @@
 #include "testing/tls/test_ca.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using scenario::core_client;
@@ -177,6 +179,19 @@ namespace
             return std::any_of(all.begin() + qsizetype(from), all.end(), [&](const core_message& m) { return m.name == QLatin1String(name); });
         }
 
+        // Waits until `condition` holds, keeping the client's channel drained meanwhile.
+        static bool eventually(core_client& client, const std::function<bool()>& condition, int timeout_ms = 30000)
+        {
+            const QDeadlineTimer deadline(timeout_ms);
+            while (!condition())
+            {
+                if (deadline.hasExpired())
+                    return false;
+                client.wait_for([](const core_message&) { return false; }, client.mark(), 100);
+            }
+            return true;
+        }
+
         int stored_count(const QString& text) const
         {
             int count = 0;
@@ -219,6 +234,30 @@ TEST_F(messenger_scenario, two_clients_talk_and_a_restarted_client_resumes_from_
     EXPECT_LT(bob_history.indexOf(sent[0]), bob_history.indexOf(sent[2]));
     for (const auto& text : sent)
         EXPECT_EQ(stored_count(text), 1) << text.toStdString();
+
+    // Bob reads them: his dialog state has no unread messages left, the read mark reaches the
+    // service, and Alice's dialog state shows that Bob has read them.
+    const qint64 last_id = state_of(*bob_state, alice_id).value("last_msg_id").toInteger();
+    ASSERT_GT(last_id, 0);
+    const auto before_read = b.mark();
+    const auto alice_before_read = a.mark();
+    b.post("dlg_state/set_last_read", { { "contact", scenario::text(alice_id) }, { "message", scenario::int64(last_id) } });
+    const auto read_state = b.wait_for(
+        [&](const core_message& m) {
+            const QJsonObject state = m.name == QLatin1String("dlg_states") ? state_of(m, alice_id) : QJsonObject();
+            return !state.isEmpty() && state.value("unreads").toInteger() == 0 && state.value("yours_last_read").toInteger() == last_id;
+        },
+        before_read);
+    EXPECT_TRUE(read_state) << "Bob's dialog state shows everything read";
+    EXPECT_TRUE(eventually(b, [&] {
+        return service_->account_values(bob_id)["setDlgState"].toObject()[alice_id].toObject()["lastRead"].toInteger() == last_id;
+    })) << QJsonDocument(service_->account_values(bob_id)).toJson().toStdString();
+    EXPECT_TRUE(a.wait_for(
+        [&](const core_message& m) {
+            return m.name == QLatin1String("dlg_states") && state_of(m, bob_id).value("theirs_last_read").toInteger() == last_id;
+        },
+        alice_before_read))
+        << "Alice sees the read mark";
 
     // Bob answers; Alice sees the dialog state and the whole exchange in her history.
     const auto before_answer = a.mark();
