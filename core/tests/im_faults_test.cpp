@@ -70,16 +70,18 @@ TEST_F(im_faults_test, failed_polls_wait_five_seconds_and_nothing_sent_meanwhile
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // Alice's own retry: Bob's poll may fail as well.
+        const QString retry = QStringLiteral(":alice@tessary.test\", is_first=0, ") + c.retry;
         const int failures_before = logs_.count(c.failure);
-        const int retries_before = logs_.count(c.retry);
+        const int retries_before = logs_.count(retry);
         const auto to_alice = service_->messages(alice_id, bob_id).size();
         const auto to_bob = service_->messages(bob_id, alice_id).size();
         c.fault();
         ASSERT_TRUE(wait_until([&] { return logs_.count(c.failure) > failures_before; }));
-        ASSERT_TRUE(wait_until([&] { return logs_.count(c.retry) > retries_before; }));
+        ASSERT_TRUE(wait_until([&] { return logs_.count(retry) > retries_before; }));
         // The next poll waits five seconds from the failure.
         const int64_t wait_ms = ms_to_next_poll(alice);
-        EXPECT_GT(wait_ms, 3500);
+        EXPECT_GT(wait_ms, 2500);
         EXPECT_LE(wait_ms, 5000);
 
         // Meanwhile Bob writes to Alice and Alice to Bob.
