@@ -579,7 +579,10 @@ namespace core::wim
         {
             int32_t timer_id = -1;
             bool in_progress = false;
+            // The session the running chain belongs to; a later session restarts the chain.
+            uint64_t session_id = 0;
         };
+        uint64_t active_session_id() const;
         std::map<std::string, contact_send_state> contact_send_states_;
         std::set<std::string> opened_dialogs_;
         std::set<std::string> first_load_contacts_;
