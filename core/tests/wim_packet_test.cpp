@@ -13,6 +13,7 @@
 #include "core/wim/retry_policy.h"
 #include "core/wim/wim_packet.h"
 #include "testing/http/test_http_server.h"
+#include "testing/net/refusing_port.h"
 
 using test_support::http_request;
 using test_support::http_response;
@@ -172,15 +173,8 @@ TEST_F(wim_packet_test, transport_failures_are_network_errors)
     EXPECT_EQ(wim_packet::map_transport_error(2), wpie_network_error);
 
     // A port where nobody listens: the connection is refused.
-    {
-        test_http_server gone({ true, wim_testing::environment().server_cert.cert_file,
-                                wim_testing::environment().server_cert.key_file, false },
-                              [](const http_request&) { return http_response::text(200, ""); });
-        gone.start();
-        const auto port = gone.port();
-        gone.stop();
-        wim_testing::set_service_host("localhost:" + std::to_string(port));
-    }
+    const test_support::refusing_port unreachable;
+    wim_testing::set_service_host("localhost:" + std::to_string(unreachable.port()));
     probe_packet refused(wim_testing::session_params());
     EXPECT_EQ(refused.execute(), wpie_network_error);
     EXPECT_EQ(refused.get_http_code(), -1);

@@ -81,6 +81,17 @@ namespace
             done.get_future().wait();
         }
 
+        // Waits until `ready` holds, read on core main: the engine's steps write what they record
+        // there, so the test reads it whole, never while a step is half-way through.
+        bool wait_on_main(const std::function<bool()>& ready)
+        {
+            return core::testing::wait_until([&] {
+                bool done = false;
+                on_main([&] { done = ready(); });
+                return done;
+            });
+        }
+
         // Runs the step on core main; the caller's result lands in `code_`.
         void complete(const archive::not_sent_message_sptr& pending, int32_t code, const sent_message_reply& reply)
         {
@@ -116,7 +127,7 @@ TEST_F(wim_send_result_test, an_accepted_message_enters_the_history_with_the_ser
 {
     const auto pending = pending_to(QStringLiteral("ben@uin"));
     complete(pending, 0, reply(501, 500));
-    ASSERT_TRUE(core::testing::wait_until([&] { return engine_->written != nullptr; }));
+    ASSERT_TRUE(wait_on_main([&] { return engine_->written != nullptr; }));
     ASSERT_EQ(engine_->written->size(), 1u);
     const auto& sent = *engine_->written->front();
     EXPECT_EQ(sent.msgid, 501);
@@ -140,7 +151,7 @@ TEST_F(wim_send_result_test, a_scheduled_message_delivered_at_once_is_written_as
     auto r = reply(601, 600);
     r.scheduled.set_state(scheduled_send_state::sent_as_regular);
     complete(pending, 0, r);
-    ASSERT_TRUE(core::testing::wait_until([&] { return engine_->written != nullptr; }));
+    ASSERT_TRUE(wait_on_main([&] { return engine_->written != nullptr; }));
     const auto& sent = *engine_->written->front();
     EXPECT_EQ(sent.time, 1800000000) << "the scheduled time";
     EXPECT_FALSE(sent.scheduled_meta_);
@@ -159,7 +170,7 @@ TEST_F(wim_send_result_test, a_queued_scheduled_message_is_followed_up_and_the_c
     r.scheduled.read_reply(core::wim_testing::parse_json(R"({"scheduled": {"scheduledMsgId": 9, "historyVersion": "v2", "queuedMessagesCount": 1}})"));
     complete(pending, 0, r);
     EXPECT_EQ(code_.load(), 0);
-    ASSERT_TRUE(core::testing::wait_until([&] { return engine_->scheduled_message != nullptr; }));
+    ASSERT_TRUE(wait_on_main([&] { return engine_->scheduled_message != nullptr; }));
     EXPECT_EQ(engine_->scheduled_version, "v2");
     EXPECT_TRUE(engine_->scheduled_message->scheduled_meta_);
     EXPECT_EQ(engine_->written, nullptr) << "no history write here";
@@ -179,7 +190,7 @@ TEST_F(wim_send_result_test, a_task_created_with_the_message_takes_the_service_i
     ASSERT_EQ(engine_->stored_tasks.size(), 1u);
     EXPECT_EQ(engine_->stored_tasks[0].id_, "T");
     EXPECT_EQ(engine_->stored_tasks[0].params_.status_, tasks::status::new_task);
-    ASSERT_TRUE(core::testing::wait_until([&] { return engine_->written != nullptr; }));
+    ASSERT_TRUE(wait_on_main([&] { return engine_->written != nullptr; }));
     ASSERT_TRUE(engine_->written->front()->task);
     EXPECT_EQ(engine_->written->front()->task->id_, "T");
     ASSERT_TRUE(engine_->written->front()->poll);
@@ -194,7 +205,7 @@ TEST_F(wim_send_result_test, a_task_created_with_the_message_takes_the_service_i
     existing->get_message()->task->id_ = "OLD";
     complete(existing, 0, r);
     EXPECT_TRUE(engine_->stored_tasks.empty());
-    ASSERT_TRUE(core::testing::wait_until([&] { return engine_->written != nullptr; }));
+    ASSERT_TRUE(wait_on_main([&] { return engine_->written != nullptr; }));
     on_main([&] { engine_->held_scope.reset(); });
 }
 

@@ -173,8 +173,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(ca_out_opt))
         std::printf("  its certificate's CA is in %s\n", qPrintable(parser.value(ca_out_opt)));
     for (const account_seed& a : data.accounts)
-        std::printf("  account %s (%s, sign in as \"%s\")\n", qPrintable(a.aimid), qPrintable(a.friendly),
-                    qPrintable(a.login));
+        std::printf("  account %s (%s): the client's login page signs in as \"%s\"; requests also take \"%s\"\n",
+                    qPrintable(a.aimid), qPrintable(a.friendly), qPrintable(a.aimid), qPrintable(a.login));
     std::printf("  the host configuration is also served at %s/pellum-config.json\n",
                 qPrintable(svc.base_url().toString()));
     std::printf("host configuration for the client (its \"api-urls\"/\"main-api\" host; the client "

@@ -14,6 +14,7 @@
 #include "tls_proxy/tests/support/temp_dir.h"
 #include "tls_proxy/tunnix/http_message.h"
 #include "tls_proxy/tunnix/interception.h"
+#include "testing/net/refusing_port.h"
 
 namespace tunnix {
 namespace {
@@ -123,6 +124,8 @@ protected:
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         client = std::make_shared<netutil::SocketConn>(fds[0]);
+        // An answer that never comes fails the test instead of hanging it.
+        ASSERT_FALSE(client->SetReadDeadline(std::chrono::steady_clock::now() + 20s));
         ConnPtr server = std::make_shared<netutil::SocketConn>(fds[1]);
         auto upstream = netutil::NewOnDemandConn("127.0.0.1", port, kConnect, logger::ContextLogger());
         responses = std::make_unique<HttpMessageReader>(*client, HttpMessageReader::Kind::Response);
@@ -213,12 +216,8 @@ TEST_F(InterceptionTest, MissingBodyFileFallsBackToUpstream) {
 }
 
 TEST_F(InterceptionTest, UnreachableUpstreamAnswers591AndKeepsTheConnection) {
-    int port;
-    {
-        auto [l, e] = netutil::Listener::Listen("127.0.0.1", 0);
-        port = l->Port();
-    }
-    start(port);
+    test_support::refusing_port unreachable;
+    start(unreachable.port());
     client->Write("GET /a HTTP/1.1\r\n\r\n");
     EXPECT_EQ(response(), k591);
     client->Write("GET /local HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\n\r\n");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "testing/net/refusing_port.h"
 #include "tls_proxy/netutil/stream.h"
 #include "tls_proxy/tests/support/https_fixtures.h"
 #include "tls_proxy/tests/support/log_capture.h"
@@ -201,12 +202,8 @@ TEST_F(ProxyServerTest, UpstreamRefusalReachesTheClient) {
 }
 
 TEST_F(ProxyServerTest, UnreachableUpstreamGives591InInterceptionMode) {
-    int unused;
-    {
-        auto [l, e] = netutil::Listener::Listen("127.0.0.1", 0);
-        unused = l->Port();
-    }
-    int port = start(unused);
+    test_support::refusing_port unreachable;
+    int port = start(unreachable.port());
     auto intercepted = curl(port, targetUrl("api.example.test", "/remote"));
     EXPECT_EQ(intercepted.exitCode, 0) << intercepted.err;
     EXPECT_EQ(intercepted.out, "\n591");

@@ -9,6 +9,7 @@
 
 #include "tls_proxy/netutil/stream.h"
 #include "tls_proxy/netutil/upstream.h"
+#include "testing/net/refusing_port.h"
 #include "tls_proxy/tests/support/tcp_server.h"
 
 namespace tunnix::netutil {
@@ -73,11 +74,6 @@ private:
     testing::TcpServer server_;
 };
 
-int UnusedPort() {
-    auto [listener, err] = Listener::Listen("127.0.0.1", 0);
-    return listener->Port();  // closed again when the listener goes
-}
-
 TEST(ConnectUpstreamProxy, PassesHeadAndReturnsAnswer) {
     FakeUpstream upstream;
     auto [conn, answer, err] = ConnectUpstreamProxy("127.0.0.1", upstream.port(), kHead);
@@ -90,7 +86,8 @@ TEST(ConnectUpstreamProxy, PassesHeadAndReturnsAnswer) {
 }
 
 TEST(ConnectUpstreamProxy, UnreachableProxyJoinsCauseAndMessage) {
-    int port = UnusedPort();
+    test_support::refusing_port unreachable;
+    const int port = unreachable.port();
     auto [conn, answer, err] = ConnectUpstreamProxy("127.0.0.1", port, kHead);
     ASSERT_TRUE(err);
     EXPECT_EQ(conn, nullptr);
