@@ -11,6 +11,7 @@
 #include "core/wim/plexa/plexa_packet.h"
 #include "core/wim/packets/client_login.h"
 #include "core/wim/packets/fetch.h"
+#include "core/wim/packets/phone_login.h"
 #include "core/wim/packets/send_message.h"
 #include "core/wim/packets/start_session.h"
 #include "core/wim/packets/zendi_send_message.h"
@@ -41,7 +42,16 @@ namespace
         wim_packet_params params;
         params.aimsid = QStringLiteral("001.1.2:me@uin");
         params.aimid = QStringLiteral("me@uin");
-        // The top sixteen values pick the JSON-API send.
+        // The values from 0xe0 pick the phone sign-in steps, the top sixteen the JSON-API send.
+        if (kind >= 0xe0 && kind < 0xf0)
+        {
+            switch (kind % 3)
+            {
+                case 0: return std::make_shared<normalize_phone>(params, QStringLiteral("+1"), QStringLiteral("5550100"));
+                case 1: return std::make_shared<validate_phone>(params, QStringLiteral("15550100"), QStringLiteral("en"));
+                default: return std::make_shared<phone_login>(params, core::phone_info{});
+            }
+        }
         if (kind >= 0xf0)
             return std::make_shared<zendi_send_message>(params, core::archive::history_message(), -1, QStringLiteral("r"),
                                                         QStringLiteral("you@uin"), QStringLiteral("hi"), core::archive::format_data(),

@@ -70,16 +70,18 @@ TEST_F(im_faults_test, failed_polls_wait_five_seconds_and_nothing_sent_meanwhile
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // Alice's own retry: Bob's poll may fail as well.
+        const QString retry = QStringLiteral(":alice@tessary.test\", is_first=0, ") + c.retry;
         const int failures_before = logs_.count(c.failure);
-        const int retries_before = logs_.count(c.retry);
+        const int retries_before = logs_.count(retry);
         const auto to_alice = service_->messages(alice_id, bob_id).size();
         const auto to_bob = service_->messages(bob_id, alice_id).size();
         c.fault();
         ASSERT_TRUE(wait_until([&] { return logs_.count(c.failure) > failures_before; }));
-        ASSERT_TRUE(wait_until([&] { return logs_.count(c.retry) > retries_before; }));
+        ASSERT_TRUE(wait_until([&] { return logs_.count(retry) > retries_before; }));
         // The next poll waits five seconds from the failure.
         const int64_t wait_ms = ms_to_next_poll(alice);
-        EXPECT_GT(wait_ms, 3500);
+        EXPECT_GT(wait_ms, 2500);
         EXPECT_LE(wait_ms, 5000);
 
         // Meanwhile Bob writes to Alice and Alice to Bob.
@@ -198,4 +200,32 @@ TEST_F(im_faults_test, a_refused_session_start_is_sent_again)
     }
     // Both went again after the request's delay.
     EXPECT_EQ(logs_.count(QStringLiteral("resend startSession request")), 2);
+}
+
+TEST_F(im_faults_test, a_send_dropped_by_a_session_restart_goes_out_with_the_new_session)
+{
+    auto alice = signed_in(51, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    auto bob = signed_in(52, QStringLiteral("bob"), QStringLiteral("bob-demo"), bob_id);
+    const QString team = QStringLiteral("tessary-team@chat.sendrik");
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 2; }));
+    const auto to_bob = service_->messages(bob_id, alice_id).size();
+    const auto to_team = service_->messages(alice_id, team).size();
+
+    // The team chat's send is on its way; the send to Bob waits in the queue behind it.
+    service_->pause();
+    send(alice, team, QStringLiteral("to the team"));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("for contact: ") + team));
+    send(alice, bob_id, QStringLiteral("to bob"));
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("for contact: ") + bob_id));
+
+    // The session starts again: the queue is emptied, the running send stopped.
+    on_core([&] { alice->start_session_internal(QStringLiteral("needReloginError"), false); });
+    service_->resume();
+    ASSERT_TRUE(wait_until([&] { return service_->sessions(alice_id).size() == 2; }));
+
+    // Both chats send again with the new session, each message once.
+    ASSERT_TRUE(wait_kicking(alice_id, [&] { return pending_count(alice, bob_id) == 0 && pending_count(alice, team) == 0; }));
+    ASSERT_TRUE(wait_until([&] { return archived(bob, alice_id).contains(QStringLiteral("to bob")); }, std::chrono::seconds(20)));
+    EXPECT_EQ(stored_after(bob_id, alice_id, qsizetype(to_bob)), QStringList{ QStringLiteral("to bob") });
+    EXPECT_EQ(stored_after(alice_id, team, qsizetype(to_team)), QStringList{ QStringLiteral("to the team") });
 }

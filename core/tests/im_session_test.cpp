@@ -12,6 +12,7 @@
 
 using namespace core::wim;
 using core::coll_helper;
+using core::phone_info;
 using core::testing::wait_until;
 using im_testing::make_engine;
 using im_testing::on_core;
@@ -229,4 +230,45 @@ TEST_F(im_session_test, browser_and_provider_sign_ins_hand_over_to_the_gui)
     on_core([&] { e->login_normalize_phone(8, QString(), QStringLiteral("5550100"), QStringLiteral("en"), true); });
     EXPECT_EQ(message("login_get_sms_code_result").get_value_as_int("error"), 7);
     EXPECT_EQ(gui_.find("login_get_sms_code_result").seq, 8);
+}
+
+TEST_F(im_session_test, a_phone_code_signs_in_and_a_wrong_one_is_refused)
+{
+    auto e = engine();
+    // A number too short for the service: refused after asking it.
+    on_core([&] { e->login_normalize_phone(4, QStringLiteral("+1"), QStringLiteral("12"), QStringLiteral("en"), true); });
+    EXPECT_EQ(message("login_get_sms_code_result").get_value_as_int("error"), 7);
+    gui_.clear();
+
+    on_core([&] { e->login_normalize_phone(5, QStringLiteral("+1"), QStringLiteral("555 0100-001"), QStringLiteral("en"), true); });
+    const auto sent = message("login_get_sms_code_result");
+    EXPECT_EQ(gui_.find("login_get_sms_code_result").seq, 5);
+    EXPECT_TRUE(sent.get_value_as_bool("result"));
+    EXPECT_EQ(sent.get_value_as_int("code_length"), 6);
+    const QString code = service_->sms_code(QStringLiteral("15550100001"));
+    ASSERT_EQ(code.size(), 6);
+
+    // A wrong code is told to the login page; no session starts.
+    gui_.clear();
+    phone_info typed;
+    typed.phone_ = QStringLiteral("15550100001");
+    typed.sms_code_ = code == QStringLiteral("000000") ? QStringLiteral("999999") : QStringLiteral("000000");
+    on_core([&] { e->login_by_phone(6, typed); });
+    const auto refused = message("login_result");
+    EXPECT_EQ(gui_.find("login_result").seq, 6);
+    EXPECT_FALSE(refused.get_value_as_bool("result"));
+    EXPECT_EQ(refused.get_value_as_int("error"), 1);
+    EXPECT_TRUE(service_->sessions(QStringLiteral("alice@tessary.test")).isEmpty());
+
+    // The right one signs Alice in and her session polls.
+    gui_.clear();
+    typed.sms_code_ = code;
+    on_core([&] { e->login_by_phone(7, typed); });
+    EXPECT_TRUE(message("login_result").get_value_as_bool("result"));
+    EXPECT_EQ(gui_.find("login_result").seq, 7);
+    ASSERT_TRUE(gui_.wait_for("im/created"));
+    EXPECT_EQ(message("session_started").get_value_as_qstring("aimId"), QStringLiteral("alice@tessary.test"));
+    EXPECT_TRUE(service_->sessions(QStringLiteral("alice@tessary.test")).contains(on_core([&] { return e->get_aimsid(); })));
+    // The code never shows in the log.
+    EXPECT_FALSE(logs_.contains(QStringLiteral("sms_code=") + code));
 }

@@ -327,6 +327,15 @@ namespace core::wim
         }
         qInfo("cancel requests, new active_session_id=%llu", static_cast<unsigned long long>(new_id));
 
+        // A send chain of the old session may have lost its request to the emptied queue, whose
+        // completion then never comes: every chain starts again from the pending store when the
+        // new session resumes what failed.
+        for (auto& [contact, state] : contact_send_states_)
+        {
+            state.in_progress = false;
+            stop_timer(state.timer_id);
+        }
+
         if (complete_parked)
         {
             auto parked = std::move(failed_network_requests_);
@@ -340,6 +349,12 @@ namespace core::wim
 
         if (g_core)
             g_core->execute_core_context([] { curl_handler::instance().cancel_stopped_tasks(); });
+    }
+
+    uint64_t im::active_session_id() const
+    {
+        std::lock_guard lock(stop_objects_->active_session_mutex);
+        return stop_objects_->active_session_id;
     }
 
     void im::repost_requests(std::list<parked_request>& requests)

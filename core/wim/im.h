@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,8 @@ namespace core::wim
         // Phone, QR and identity-service sign-in, the server's session list and other account
         // requests of the sign-in page. Each answers the GUI under `seq` where it has one.
         virtual void login_normalize_phone(int64_t seq, const QString& country, const QString& phone, const QString& locale, bool is_login);
+        // The second step of the phone sign-in: a code is sent to the canonical number.
+        virtual void login_get_sms_code(int64_t seq, const phone_info& info, const QString& locale, bool is_login);
         virtual void login_by_phone(int64_t seq, const phone_info& info);
         virtual void confirm_attach_phone(int64_t seq, const phone_info& info);
         virtual void phoneinfo(int64_t seq, const QString& phone, const QString& locale);
@@ -576,7 +579,10 @@ namespace core::wim
         {
             int32_t timer_id = -1;
             bool in_progress = false;
+            // The session the running chain belongs to; a later session restarts the chain.
+            uint64_t session_id = 0;
         };
+        uint64_t active_session_id() const;
         std::map<std::string, contact_send_state> contact_send_states_;
         std::set<std::string> opened_dialogs_;
         std::set<std::string> first_load_contacts_;
@@ -588,5 +594,11 @@ namespace core::wim
         int64_t last_user_activity_ = 0;
         bool agreement_pending_ = false;
         bool agreement_reported_ = false;
+
+        // The phone sign-in between its code request and the code: the number, the code's
+        // transaction id and whether an account has the number; and the same for a number
+        // to attach to the signed-in account.
+        std::optional<phone_info> phone_registration_;
+        std::optional<phone_info> phone_to_attach_;
     };
 }

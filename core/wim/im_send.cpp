@@ -131,15 +131,25 @@ namespace core::wim
         if (state.in_progress && !force)
             return;
         state.in_progress = true;
+        state.session_id = active_session_id();
         stop_timer(state.timer_id);
 
-        get_archive()->get_pending_message_by_aimid(contact)->on_result_ = [weak = weak_from_this(),
-                                                                            contact](archive::not_sent_message_sptr message) {
+        // Each step goes on only while the chain's session is the engine's; a new session
+        // restarts the chain.
+        const auto chain_of = [contact, session = state.session_id](im& self) -> contact_send_state* {
+            const auto entry = self.contact_send_states_.find(contact);
+            if (entry == self.contact_send_states_.end() || entry->second.session_id != session || self.active_session_id() != session)
+                return nullptr;
+            return &entry->second;
+        };
+
+        get_archive()->get_pending_message_by_aimid(contact)->on_result_ = [weak = weak_from_this(), contact,
+                                                                            chain_of](archive::not_sent_message_sptr message) {
             const auto self = weak.lock();
             if (!self)
                 return;
             const auto entry = self->contact_send_states_.find(contact);
-            if (entry == self->contact_send_states_.end())
+            if (entry == self->contact_send_states_.end() || !chain_of(*self))
                 return;
             if (!message)
             {
@@ -151,24 +161,25 @@ namespace core::wim
             if (std::chrono::duration_cast<ticks>(now - message->get_post_time()).count() > repost_gap_ticks)
             {
                 self->get_archive()->update_message_post_time(message->get_internal_id().toStdString(), now)->on_result_ =
-                    [weak, contact, message](int32_t) {
+                    [weak, contact, message, chain_of](int32_t) {
                         const auto self = weak.lock();
-                        if (!self)
+                        if (!self || !chain_of(*self))
                             return;
-                        self->send_pending_message_async(0, message)->on_result_ = [weak, contact, message](int32_t code) {
+                        self->send_pending_message_async(0, message)->on_result_ = [weak, contact, message, chain_of](int32_t code) {
                             const auto self = weak.lock();
                             if (!self)
                                 return;
-                            const auto entry = self->contact_send_states_.find(contact);
-                            if (entry == self->contact_send_states_.end())
+                            if (code != 0)
+                                qWarning("send message error: %d, reqId: %s", code, qPrintable(message->get_internal_id()));
+                            auto* chain = chain_of(*self);
+                            if (!chain)
                                 return;
                             if (code == 0)
                             {
                                 self->post_pending_messages(contact, true);
                                 return;
                             }
-                            qWarning("send message error: %d, reqId: %s", code, qPrintable(message->get_internal_id()));
-                            entry->second.in_progress = false;
+                            chain->in_progress = false;
                         };
                     };
                 return;

@@ -1,13 +1,15 @@
 // Sign-in requests of the login page other than the password: phone codes, QR sign-in of
 // another device, the identity service, the server's session list and the local passcode.
 //
-// The server requests of the phone, QR, identity-service, session-list, key and notification
-// operations are not part of this build: each of them logs that and gives the GUI the answer
-// of a failed request under its sequence number, so the page never waits for nothing.
+// The server requests of the phone attach, QR, identity-service, session-list, key and
+// notification operations are not part of this build: each of them logs that and gives the GUI
+// the answer of a failed request under its sequence number, so the page never waits for nothing.
 
 #include "core/core_dispatcher.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
+#include "core/wim/auth_parameters.h"
+#include "core/wim/packets/phone_login.h"
 #include "core/wim/wim_packet.h"
 
 #include <QFile>
@@ -19,6 +21,14 @@ namespace core::wim
         constexpr int32_t request_not_available = wpie_invalid_request;
         // The answer to a phone-code request without a country or a phone.
         constexpr int32_t phone_missing = 7;
+
+        void post_sms_code_failure(int64_t seq, int32_t error)
+        {
+            auto coll = make_gui_collection();
+            coll.set_value_as_bool("result", false);
+            coll.set_value_as_int("error", error);
+            post_to_gui("login_get_sms_code_result", seq, coll);
+        }
 
         void log_not_available(const char* operation)
         {
@@ -36,30 +46,102 @@ namespace core::wim
         }
     }
 
-    void im::login_normalize_phone(int64_t seq, const QString& country, const QString& phone, const QString&, bool)
+    void im::login_normalize_phone(int64_t seq, const QString& country, const QString& phone, const QString& locale, bool is_login)
     {
-        auto coll = make_gui_collection();
-        coll.set_value_as_bool("result", false);
         // An empty country or phone is refused without asking the server.
-        coll.set_value_as_int("error", country.isEmpty() || phone.isEmpty() ? phone_missing : request_not_available);
-        if (!country.isEmpty() && !phone.isEmpty())
-            log_not_available("login_normalize_phone");
-        post_to_gui("login_get_sms_code_result", seq, coll);
+        if (country.isEmpty() || phone.isEmpty())
+        {
+            post_sms_code_failure(seq, phone_missing);
+            return;
+        }
+        auto request = std::make_shared<normalize_phone>(make_wim_params(), country, phone);
+        post_packet(request)->on_result_ = [weak = weak_from_this(), request, seq, locale, is_login](int32_t error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (error != 0)
+            {
+                const bool network = error == wpie_network_error || error == wpie_http_error || error == wpie_network_timeout;
+                post_sms_code_failure(seq, network ? 2 : phone_missing);
+                return;
+            }
+            phone_info info;
+            info.phone_ = request->get_normalized_phone();
+            self->login_get_sms_code(seq, info, locale, is_login);
+        };
     }
 
-    void im::login_by_phone(int64_t, const phone_info& info)
+    void im::login_get_sms_code(int64_t seq, const phone_info& info, const QString& locale, bool is_login)
     {
-        // No phone-code request can have succeeded here, so the registration data is empty.
+        auto request = std::make_shared<validate_phone>(make_wim_params(), info.phone_, locale);
+        post_packet(request)->on_result_ = [weak = weak_from_this(), request, seq, is_login](int32_t error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (error != 0)
+            {
+                const bool network = error == wpie_network_error || error == wpie_network_timeout;
+                post_sms_code_failure(seq, network ? 2 : (error == wpie_phone_validation_status_471 ? 8 : 5));
+                return;
+            }
+            phone_info kept;
+            kept.phone_ = request->get_phone();
+            kept.trans_id_ = request->get_trans_id();
+            kept.existing_ = request->is_existing() ? 1 : 0;
+            (is_login ? self->phone_registration_ : self->phone_to_attach_) = kept;
+            auto coll = make_gui_collection();
+            coll.set_value_as_bool("result", true);
+            coll.set_value_as_int("code_length", request->get_code_length());
+            if (!request->get_ivr_url().isEmpty())
+                coll.set_value_as_qstring("ivr_url", request->get_ivr_url());
+            if (!request->get_checks().isEmpty())
+                coll.set_value_as_qstring("checks", request->get_checks());
+            post_to_gui("login_get_sms_code_result", seq, coll);
+        };
+    }
+
+    void im::login_by_phone(int64_t seq, const phone_info& info)
+    {
+        if (!phone_registration_)
+        {
+            qWarning("phone registration data is empty");
+            return;
+        }
         if (info.sms_code_.isEmpty())
+        {
             qWarning("sms code is empty");
-        qWarning("phone registration data is empty");
+            return;
+        }
+        phone_info registration = *phone_registration_;
+        registration.sms_code_ = info.sms_code_;
+        auto request = std::make_shared<phone_login>(make_wim_params(), registration);
+        post_packet(request)->on_result_ = [weak = weak_from_this(), request, seq](int32_t error) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (error != 0)
+            {
+                self->post_login_result(seq, error, false);
+                return;
+            }
+            auto& auth = *self->auth_params_;
+            auth.a_token = request->get_a_token();
+            auth.expired_in = request->get_expires_in();
+            auth.time_offset = request->get_time_offset();
+            if (auth.dev_id.isEmpty())
+                auth.dev_id = request->get_params().dev_id;
+            qDebug("new offset is %lld", static_cast<long long>(auth.time_offset));
+            self->phone_registration_.reset();
+            self->post_login_result(seq, 0, false);
+            self->start_session_after_login();
+            self->post_time_offset();
+        };
     }
 
     void im::confirm_attach_phone(int64_t, const phone_info&)
     {
-        // Only a pending phone attach is confirmed, and none can be pending without the
-        // phone-code request.
-        qWarning("confirm_attach_phone: no phone attach is pending");
+        // Attaching a number to the signed-in account is not part of this build.
+        log_not_available("confirm_attach_phone");
     }
 
     void im::phoneinfo(int64_t seq, const QString&, const QString&)
@@ -68,7 +150,11 @@ namespace core::wim
         post_failed("phoneinfo/result", seq, [](coll_helper& coll) { coll.set_value_as_bool("is_phone_valid", false); });
     }
 
-    void im::get_code_by_phone_call(const QString&) { log_not_available("get_code_by_phone_call"); }
+    void im::get_code_by_phone_call(const QString& ivr_url)
+    {
+        // The service calls the number and dictates the code; nothing comes back.
+        post_packet(std::make_shared<wim::get_code_by_phone_call>(make_wim_params(), ivr_url));
+    }
 
     void im::auth_qr_master_init(int64_t seq)
     {

@@ -126,6 +126,7 @@ std::optional<fixture> fixture::parse(const QByteArray& json, QString* error)
         seed.login = a.value(QLatin1String("login")).toString(seed.aimid);
         seed.friendly = a.value(QLatin1String("friendly")).toString(seed.aimid);
         seed.nick = a.value(QLatin1String("nick")).toString();
+        seed.phone = a.value(QLatin1String("phone")).toString();
         if (seed.aimid.isEmpty() || seed.aimid.endsWith(kChatSuffix) || seed.login.isEmpty()) {
             fail(error, QStringLiteral("account \"%1\": \"aimId\" must be a user id").arg(seed.aimid));
             return std::nullopt;

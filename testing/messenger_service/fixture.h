@@ -30,6 +30,7 @@ struct account_seed {
     QString friendly;
     QString nick;
     password_hash password;
+    QString phone;  // digits with the country code, for sign-in by a code sent to it
 };
 
 struct message_seed {

@@ -113,6 +113,11 @@ void service::expire_tokens(const QString& aimid)
     call([&] { core_->data().expire_tokens(aimid); });
 }
 
+QString service::sms_code(const QString& phone) const
+{
+    return call([&] { return core_->data().last_code(phone); });
+}
+
 void service::lose_answers(const QString& method, int count)
 {
     call([&] { core_->lose_answers(method, count); });

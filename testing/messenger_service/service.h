@@ -79,6 +79,9 @@ public:
     void expire_sessions(const QString& aimid);
     // The account's authorisation tokens expire: a session start with one hears 401.
     void expire_tokens(const QString& aimid);
+    // The one-time code last sent to the phone number (digits with the country code), as its
+    // owner reads it; empty when none was sent.
+    QString sms_code(const QString& phone) const;
     // The next `count` requests of `method` (as "im/sendIM") are handled and stored, but the
     // connection drops before their answers are written.
     void lose_answers(const QString& method, int count);

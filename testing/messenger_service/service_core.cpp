@@ -101,6 +101,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
     }
     if (files_request(id, request))
         return;
+    static const QRegularExpression sms(QStringLiteral("^/api/v[0-9]+/smsreg/([A-Za-z]+)\\.php$"));
+    if (const auto m = sms.match(request.path); m.hasMatch())
+        return sms_registration(id, request, m.captured(1));
     static const QRegularExpression route(QStringLiteral("^(/api/v[0-9]+/(wim|zendi)/)(.+)$"));
     const auto match = route.match(request.path);
     const QString prefix = match.captured(1);
@@ -290,6 +293,45 @@ void service_core::send_im(quint64 id, const incoming_request& request, bool sti
     if (request.has_param(QStringLiteral("schedule")))
         return classic_reply(id, 221, QStringLiteral("Sent as a regular message"), data);
     classic_reply(id, 200, QStringLiteral("OK"), data);
+}
+
+void service_core::sms_registration(quint64 id, const incoming_request& request, const QString& script)
+{
+    qCInfo(lc_service) << request.method.constData() << "smsreg" << script;
+    static const QRegularExpression not_digit(QStringLiteral("[^0-9]"));
+    const auto digits = [&](const char* name) { return request.param(QLatin1String(name)).remove(not_digit); };
+    if (script == QLatin1String("normalizePhoneNumber")) {
+        const QString country = digits("countryCode");
+        const QString phone = digits("phoneNumber");
+        if (country.isEmpty() || phone.size() < 4)
+            return http_error(id, 462, QStringLiteral("not a phone number"));
+        return classic_reply(id, 200, QStringLiteral("OK"), QJsonObject{{QStringLiteral("msisdn"), country + phone}});
+    }
+    if (script == QLatin1String("requestPhoneValidation")) {
+        const QString phone = digits("msisdn");
+        if (phone.isEmpty())
+            return classic_reply(id, 400, QStringLiteral("\"msisdn\" is required"));
+        const QString trans_id = store_.send_code(phone);
+        return classic_reply(id, 200, QStringLiteral("OK"),
+                             QJsonObject{{QStringLiteral("trans_id"), trans_id},
+                                         {QStringLiteral("existing"), store_.account_by_phone(phone) != nullptr},
+                                         {QStringLiteral("code_length"), 6}});
+    }
+    if (script == QLatin1String("loginWithPhoneNumber")) {
+        const auto owner = store_.redeem_code(digits("msisdn"), request.param(QStringLiteral("trans_id")),
+                                              request.param(QStringLiteral("sms_code")));
+        const QString devid = request.param(QStringLiteral("k"));
+        if (!owner || devid.isEmpty())
+            return http_error(id, 463, QStringLiteral("wrong number or code"));
+        const qint64 now = store_.now();
+        const QString token = store_.issue_token(*owner, devid, now + settings_.token_lifetime_s);
+        return classic_reply(id, 200, QStringLiteral("OK"),
+                             QJsonObject{{QStringLiteral("phone_verified"), true},
+                                         {QStringLiteral("hostTime"), now},
+                                         {QStringLiteral("token"), QJsonObject{{QStringLiteral("a"), token},
+                                                                               {QStringLiteral("expiresIn"), settings_.token_lifetime_s}}}});
+    }
+    http_error(id, 404, QStringLiteral("no such script: ") + script);
 }
 
 void service_core::send_message(quint64 id, const incoming_request& request)

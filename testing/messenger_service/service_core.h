@@ -78,6 +78,9 @@ private:
     void client_login(quint64 id, const incoming_request& request);
     void start_session(quint64 id, const incoming_request& request, const QString& prefix);
     void send_im(quint64 id, const incoming_request& request, bool sticker);
+    // The SMS registration service: "normalizePhoneNumber", "requestPhoneValidation" and
+    // "loginWithPhoneNumber".
+    void sms_registration(quint64 id, const incoming_request& request, const QString& script);
     // The JSON-API send ("zendi/message/send").
     void send_message(quint64 id, const incoming_request& request);
     void end_session(quint64 id, const incoming_request& request);

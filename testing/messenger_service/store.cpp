@@ -96,6 +96,38 @@ void store::revoke_token(const QString& token)
     tokens_.remove(token);
 }
 
+QString store::send_code(const QString& phone)
+{
+    const QString trans_id = random_text(12);
+    const QString code = QString::number(QRandomGenerator::system()->bounded(100000u, 1000000u));
+    phone_codes_.insert(trans_id, phone_code{phone, code});
+    last_codes_.insert(phone, code);
+    return trans_id;
+}
+
+QString store::last_code(const QString& phone) const
+{
+    return last_codes_.value(phone);
+}
+
+std::optional<QString> store::redeem_code(const QString& phone, const QString& trans_id, const QString& code)
+{
+    auto it = phone_codes_.find(trans_id);
+    if (it == phone_codes_.end() || it->phone != phone || code.isEmpty() || it->code != code)
+        return std::nullopt;
+    phone_codes_.erase(it);
+    const account_seed* account = account_by_phone(phone);
+    return account ? std::optional<QString>(account->aimid) : std::nullopt;
+}
+
+const account_seed* store::account_by_phone(const QString& phone) const
+{
+    for (const account_seed& a : accounts_)
+        if (!a.phone.isEmpty() && a.phone == phone)
+            return &a;
+    return nullptr;
+}
+
 void store::expire_tokens(const QString& aimid)
 {
     for (auto& record : tokens_)

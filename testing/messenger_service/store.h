@@ -103,6 +103,12 @@ public:
     void revoke_token(const QString& token);
     // Every token of the account expires now.
     void expire_tokens(const QString& aimid);
+    // Sign-in by phone: a one-time code for the number (its transaction id), the code last sent
+    // to a number, and the account whose number the transaction's code proves; a code works once.
+    QString send_code(const QString& phone);
+    QString last_code(const QString& phone) const;
+    std::optional<QString> redeem_code(const QString& phone, const QString& trans_id, const QString& code);
+    const account_seed* account_by_phone(const QString& phone) const;
 
     // Sessions.
     session& start_session(const QString& aimid, const QString& token);
@@ -155,6 +161,12 @@ private:
     event_listener listener_;
     std::vector<account_seed> accounts_;
     QHash<QString, token_record> tokens_;
+    struct phone_code {
+        QString phone;
+        QString code;
+    };
+    QHash<QString, phone_code> phone_codes_;  // by transaction id
+    QHash<QString, QString> last_codes_;      // by phone
     std::map<QString, std::unique_ptr<session>> sessions_;
     std::map<QString, std::unique_ptr<conversation>> conversations_;  // by chat id or member pair
     qint64 next_message_id_ = 7000000000001;  // above 32 bits, so truncation shows
