@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -473,11 +474,17 @@ TEST_F(canned_file_sharing_test, aborting_one_requester_or_the_last_one)
     EXPECT_EQ(first.code, loader_errors::success);
     EXPECT_EQ(range_requests(), 3u);
 
-    answer_with("Zalone", slow);
+    // The first range is answered only once its only requester has left.
+    std::promise<void> left;
+    answer_with("Zalone", [gate = left.get_future().share()](const auto&, const QByteArray& slice) {
+        gate.wait_for(std::chrono::seconds(30));
+        return test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
+    });
     file_probe alone;
     fetch(alone, "Zalone", 5);
     ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 4; }));
     run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zalone", 5); });
+    left.set_value();
     ASSERT_TRUE(alone.wait());
     EXPECT_EQ(alone.code, loader_errors::download_cancelled);
     EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin.tmp"));

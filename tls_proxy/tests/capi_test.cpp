@@ -1,6 +1,7 @@
 // The library as its host program sees it: only the six C functions, in one process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
@@ -161,10 +162,17 @@ TEST_F(CInterface, StartBindStopAndStopAgain) {
     c_stopTunnixServerSync();
     EXPECT_TRUE(waitFor("msg=\"Stopping TCP server\""));
     EXPECT_TRUE(waitFor("msg=\"Tunnix server stopped\""));
-    auto begin = std::chrono::steady_clock::now();
+    const auto timeouts = [&] {
+        const auto all = lines();
+        return std::count_if(all.begin(), all.end(), [](const std::string& l) {
+            return l.find("Timeout waiting for server to stop") != std::string::npos;
+        });
+    };
+    const auto timeoutsBefore = timeouts();
     c_stopTunnixServerSync();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 50ms);
     EXPECT_TRUE(waitFor("msg=\"Tunnix server already stopped\""));
+    // It returned at once: a stop that waited for the stopped server would end with the time-out line.
+    EXPECT_EQ(timeouts(), timeoutsBefore);
     EXPECT_FALSE(Connects(port));
     settle();
 }
