@@ -298,17 +298,36 @@ TEST_F(wim_send_queue_test, refused_requests_and_clearing)
     EXPECT_TRUE(logs_.contains(QStringLiteral("post_packet[too-new] failed: api version mismatch")));
     EXPECT_TRUE(journal_.started_now().empty());
 
-    // Clearing drops what waits; those callers are never called.
+    // Clearing drops what waits: it never goes out, and its caller hears a network error, so a
+    // message waiting there is sent again rather than lost.
     run_on_core([&] { queue_->lock(); });
     post(make("dropped", "dropped", 45), "dropped");
     run_on_core([&] {
         queue_->clear();
         queue_->unlock();
     });
+    ASSERT_TRUE(journal_.wait_completed(3));
+    EXPECT_EQ(journal_.completed_now()[2], (std::pair<std::string, int32_t>{ "dropped", wpie_network_error }));
     post(make("after", "after", 45), "after");
     ASSERT_TRUE(journal_.wait_started(1));
     EXPECT_EQ(journal_.started_now(), std::vector<std::string>{ "after" });
     journal_.release("after");
-    ASSERT_TRUE(journal_.wait_completed(3));
+    ASSERT_TRUE(journal_.wait_completed(4));
     EXPECT_EQ(journal_.completed_now().back().first, "after");
+
+    // Requests already handed to the three workers, one of them still queued there, all run
+    // to their end after a clearing, and their callers hear their results.
+    for (const char* name : { "w1", "w2", "w3", "w4" })
+        post(make(name, name, 45), name);
+    ASSERT_TRUE(journal_.wait_started(4)); // "after" and three of the four
+    run_on_core([&] { queue_->clear(); });
+    {
+        std::lock_guard lock(journal_.mutex);
+        journal_.release_all = true;
+        journal_.changed.notify_all();
+    }
+    ASSERT_TRUE(journal_.wait_completed(8));
+    auto names = journal_.started_now();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{ "after", "w1", "w2", "w3", "w4" }));
 }

@@ -1,6 +1,7 @@
 #include "core/wim/wim_send_thread.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -164,10 +165,20 @@ namespace core::wim
 
     void wim_send_thread::clear()
     {
-        hi_queue_.waiting.clear();
-        low_queue_.waiting.clear();
-        hi_queue_.in_flight.clear();
-        low_queue_.in_flight.clear();
-        threadpool::clear();
+        // A request that waited was never sent: its caller hears a network error (later, on
+        // "core main") and sends it again once the session is back, instead of waiting for an
+        // answer that never comes. Requests already handed to the workers run to their end (a
+        // new session stops their transfers), so their callers hear of them as well.
+        std::vector<completion_function> dropped;
+        for (auto* queue : { &hi_queue_, &low_queue_ })
+        {
+            for (auto& task : queue->waiting)
+                if (task->completion)
+                    dropped.push_back(std::move(task->completion));
+            queue->waiting.clear();
+            queue->in_flight.clear();
+        }
+        for (auto& completion : dropped)
+            complete_later([completion = std::move(completion)] { completion(wpie_network_error); });
     }
 }

@@ -37,8 +37,8 @@ namespace core::wim
         void set_queue_limits(int64_t total);
         void lock();
         void unlock();
-        // Drops every waiting request and forgets the running ones; dropped completions are
-        // destroyed without being called.
+        // Drops every waiting request (its completion hears a network error, later on "core
+        // main") and forgets the running ones, which still end and complete.
         void clear();
 
         bool is_locked() const { return locked_; }
