@@ -452,6 +452,8 @@ namespace core::wim
         void login_by_password(int64_t seq, const QString& login, const QString& password, bool save_auth, bool report_auth_errors,
                                int32_t token_type);
         void post_login_result(int64_t seq, int32_t error, bool report_auth_errors);
+        // Keeps the authorisation token, its lifetime and the clock offset of a sign-in reply.
+        void take_sign_in_token(const QString& token, uint32_t expires_in, int64_t time_offset, const QString& dev_id);
         // After a sign-in: the session start with "normalLogin".
         void start_session_after_login();
         void on_session_started(const std::shared_ptr<wim::start_session>& request, int32_t error, bool is_login, const QString& locale,

@@ -278,19 +278,24 @@ namespace core::wim
                 self->post_login_result(seq, error, report_auth_errors);
                 return;
             }
-            auto& auth = *self->auth_params_;
-            auth.a_token = request->get_a_token();
-            auth.expired_in = request->get_expires_in();
-            auth.time_offset = request->get_time_offset();
-            if (auth.dev_id.isEmpty())
-                auth.dev_id = request->get_params().dev_id;
-            auth.keep = save_auth;
-            qDebug("new offset is %lld", static_cast<long long>(auth.time_offset));
+            self->take_sign_in_token(request->get_a_token(), request->get_expires_in(), request->get_time_offset(), request->get_params().dev_id);
+            self->auth_params_->keep = save_auth;
             self->post_login_result(seq, 0, report_auth_errors);
             if (token_kind == 0)
                 self->start_session_after_login();
             self->post_time_offset();
         };
+    }
+
+    void im::take_sign_in_token(const QString& token, uint32_t expires_in, int64_t time_offset, const QString& dev_id)
+    {
+        auto& auth = *auth_params_;
+        auth.a_token = token;
+        auth.expired_in = expires_in;
+        auth.time_offset = time_offset;
+        if (auth.dev_id.isEmpty())
+            auth.dev_id = dev_id;
+        qDebug("new offset is %lld", static_cast<long long>(auth.time_offset));
     }
 
     void im::login_by_token(int64_t seq, const QString& token)

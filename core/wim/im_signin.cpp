@@ -8,7 +8,6 @@
 #include "core/core_dispatcher.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
-#include "core/wim/auth_parameters.h"
 #include "core/wim/packets/phone_login.h"
 #include "core/wim/wim_packet.h"
 
@@ -124,13 +123,7 @@ namespace core::wim
                 self->post_login_result(seq, error, false);
                 return;
             }
-            auto& auth = *self->auth_params_;
-            auth.a_token = request->get_a_token();
-            auth.expired_in = request->get_expires_in();
-            auth.time_offset = request->get_time_offset();
-            if (auth.dev_id.isEmpty())
-                auth.dev_id = request->get_params().dev_id;
-            qDebug("new offset is %lld", static_cast<long long>(auth.time_offset));
+            self->take_sign_in_token(request->get_a_token(), request->get_expires_in(), request->get_time_offset(), request->get_params().dev_id);
             self->phone_registration_.reset();
             self->post_login_result(seq, 0, false);
             self->start_session_after_login();

@@ -57,28 +57,30 @@ namespace core::wim
         return send_expecting_ok(*request, true);
     }
 
+    int32_t sign_in_token::read(const rapidjson::Value& data)
+    {
+        uint32_t time = 0;
+        if (!tools::unserialize_value(data, "hostTime", time))
+            return wpie_http_parse_response;
+        const auto* token = tools::find_member(data, "token");
+        if (!token || !token->IsObject())
+            return wpie_http_parse_response;
+        const auto* expires = tools::find_member(*token, "expiresIn");
+        const auto* value = tools::find_member(*token, "a");
+        if (!expires || !value || !expires->IsUint() || !value->IsString())
+            return wpie_http_parse_response;
+        host_time = time;
+        expires_in = expires->GetUint();
+        a = tools::qstring_of(*value);
+        time_offset = tools::seconds_of(std::chrono::system_clock::now()) - static_cast<int64_t>(host_time);
+        return 0;
+    }
+
     int32_t client_login::parse_results(const rapidjson::Value& data)
     {
         if (token_type_ == token_type::otp_via_email)
             return 0;
-
-        uint32_t host_time = 0;
-        if (!tools::unserialize_value(data, "hostTime", host_time))
-            return wpie_http_parse_response;
-        host_time_ = host_time;
-
-        const auto* token = tools::find_member(data, "token");
-        if (!token || !token->IsObject())
-            return wpie_http_parse_response;
-        const auto* expires_in = tools::find_member(*token, "expiresIn");
-        const auto* a = tools::find_member(*token, "a");
-        if (!expires_in || !a || !expires_in->IsUint() || !a->IsString())
-            return wpie_http_parse_response;
-
-        expires_in_ = expires_in->GetUint();
-        a_token_ = tools::qstring_of(*a);
-        time_offset_ = tools::seconds_of(std::chrono::system_clock::now()) - static_cast<int64_t>(host_time_);
-        return 0;
+        return token_.read(data);
     }
 
     int32_t client_login::on_empty_data()

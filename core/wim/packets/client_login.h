@@ -14,6 +14,19 @@ namespace core::wim
         otp_via_email = 1,
     };
 
+    // The reply's server time "hostTime" and its token {"a", "expiresIn"}, and the clock offset
+    // they give: what a password or phone sign-in reads from the reply's data.
+    struct sign_in_token
+    {
+        QString a;
+        uint32_t expires_in = 0;
+        uint32_t host_time = 0;
+        int64_t time_offset = 0;
+
+        // 5 (unreadable reply) when a member is missing or of another type.
+        int32_t read(const rapidjson::Value& data);
+    };
+
     class client_login : public wim_packet
     {
     public:
@@ -21,10 +34,10 @@ namespace core::wim
 
         void set_installation_token(QString token) { installation_token_ = std::move(token); }
 
-        const QString& get_a_token() const { return a_token_; }
-        uint32_t get_expires_in() const { return expires_in_; }
-        uint32_t get_host_time() const { return host_time_; }
-        int64_t get_time_offset() const { return time_offset_; }
+        const QString& get_a_token() const { return token_.a; }
+        uint32_t get_expires_in() const { return token_.expires_in; }
+        uint32_t get_host_time() const { return token_.host_time; }
+        int64_t get_time_offset() const { return token_.time_offset; }
 
         std::string_view get_method() const override { return "authClientLogin"; }
         int32_t get_min_api_version() const override { return 71; }
@@ -44,9 +57,6 @@ namespace core::wim
         QString password_;
         token_type token_type_;
         QString installation_token_;
-        QString a_token_;
-        uint32_t expires_in_ = 0;
-        uint32_t host_time_ = 0;
-        int64_t time_offset_ = 0;
+        sign_in_token token_;
     };
 }

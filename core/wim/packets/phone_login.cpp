@@ -3,7 +3,6 @@
 #include "core/http/http_request.h"
 #include "core/tools/guid.h"
 #include "core/tools/json_helper.h"
-#include "core/tools/time_seconds.h"
 #include "core/urls/service_urls.h"
 
 namespace core::wim
@@ -153,19 +152,7 @@ namespace core::wim
             return wpie_http_parse_response;
         if (!verified->GetBool())
             return wpie_phone_not_verified;
-        const auto* host_time = tools::find_member(data, "hostTime");
-        const auto* token = tools::find_member(data, "token");
-        if (!host_time || !host_time->IsUint() || !token || !token->IsObject())
-            return wpie_http_parse_response;
-        const auto* expires_in = tools::find_member(*token, "expiresIn");
-        const auto* a = tools::find_member(*token, "a");
-        if (!expires_in || !expires_in->IsUint() || !a || !a->IsString())
-            return wpie_http_parse_response;
-        host_time_ = host_time->GetUint();
-        expires_in_ = expires_in->GetUint();
-        a_token_ = tools::qstring_of(*a);
-        time_offset_ = tools::seconds_of(std::chrono::system_clock::now()) - static_cast<int64_t>(host_time_);
-        return 0;
+        return token_.read(data);
     }
 
     int32_t phone_login::on_http_client_error()

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/login_info.h"
+#include "core/wim/packets/client_login.h"
 #include "core/wim/wim_packet.h"
 
 namespace core::wim
@@ -88,10 +89,10 @@ namespace core::wim
     public:
         phone_login(wim_packet_params params, const phone_info& info);
 
-        const QString& get_a_token() const { return a_token_; }
-        uint32_t get_expires_in() const { return expires_in_; }
-        uint32_t get_host_time() const { return host_time_; }
-        int64_t get_time_offset() const { return time_offset_; }
+        const QString& get_a_token() const { return token_.a; }
+        uint32_t get_expires_in() const { return token_.expires_in; }
+        uint32_t get_host_time() const { return token_.host_time; }
+        int64_t get_time_offset() const { return token_.time_offset; }
 
         std::string_view get_method() const override { return "loginWithPhoneNumber"; }
         int32_t build_request(const std::shared_ptr<http_request_simple>& request) override;
@@ -101,9 +102,6 @@ namespace core::wim
 
     private:
         std::shared_ptr<phone_info> info_;
-        QString a_token_;
-        uint32_t expires_in_ = 0;
-        uint32_t host_time_ = 0;
-        int64_t time_offset_ = 0;
+        sign_in_token token_;
     };
 }
