@@ -64,9 +64,12 @@ namespace core
         {
             auto handlers = std::make_shared<Handlers>();
             push_back(
-                [function = std::move(function), handlers]() {
+                [function = std::move(function), handlers]() mutable {
                     auto result = function();
-                    post_result_to_core_main([handlers, result = std::move(result)]() {
+                    // The worker lets go of the handlers here: they (and what the caller's
+                    // on_result_ holds) go on "core main" after the delivery, never on the worker
+                    // when it happens to drop its task last.
+                    post_result_to_core_main([handlers = std::move(handlers), result = std::move(result)]() {
                         if (handlers->on_result_)
                             handlers->on_result_(result);
                     });
