@@ -59,7 +59,7 @@ namespace
 
     std::string reply(int code, const std::string& results = std::string())
     {
-        return R"({"status":{"code":)" + std::to_string(code) + R"(,"reason":"r"})" + (results.empty() ? "" : R"(,"results":)" + results) + "}";
+        return wim_testing::json_api_reply(code, "r", results);
     }
 
     class im_json_send_form_test : public wim_testing::canned_fixture

@@ -158,6 +158,9 @@ TEST_F(im_session_test, a_stored_account_resumes_its_session)
     });
     ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/value.au")); }));
     ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    // The first engine ends before the second starts, as at a program's exit: its stores are
+    // drained, and it no longer writes the account folder that the second one reads.
+    first.reset();
     im_testing::release_engine(engines_.back());
     engines_.clear();
     gui_.clear();

@@ -108,7 +108,7 @@ namespace
 
     std::string api(int code, const std::string& results = std::string())
     {
-        return R"({"status":{"code":)" + std::to_string(code) + R"(,"reason":"why"})" + (results.empty() ? "" : R"(,"results":)" + results) + "}";
+        return wim_testing::json_api_reply(code, "why", results);
     }
 
     class wim_fortel_test : public wim_testing::canned_fixture

@@ -36,6 +36,13 @@ namespace wim_testing
     // The body of a request as the client meant it: gzip bodies are unpacked.
     std::string body_of(const test_support::http_request& request);
 
+    // A JSON-API answer: its status code and reason, and the results object when one is given.
+    inline std::string json_api_reply(int code, const std::string& reason, const std::string& results = std::string())
+    {
+        return R"({"status":{"code":)" + std::to_string(code) + R"(,"reason":")" + reason + R"("})" +
+               (results.empty() ? "" : R"(,"results":)" + results) + "}";
+    }
+
     // Runs `f` on "core main" and waits for it.
     void run_on_core(const std::function<void()>& f);
 
