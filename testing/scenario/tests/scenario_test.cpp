@@ -161,8 +161,8 @@ namespace
             return latest;
         }
 
-        // The chat's history as the chat page asks for it when it opens.
-        static QStringList history(core_client& client, const QString& contact)
+        // The chat's history as the chat page asks for it when it opens; nothing without a reply.
+        static std::optional<QJsonArray> history_entries(core_client& client, const QString& contact)
         {
             const qint64 seq = client.post("archive/messages/get", { { "contact", scenario::text(contact) },
                                                                     { "from", scenario::int64(-1) },
@@ -170,7 +170,29 @@ namespace
                                                                     { "count_later", scenario::int64(0) },
                                                                     { "is_first_request", scenario::flag(true) } });
             const auto reply = client.wait_for(QStringLiteral("archive/messages/get/result"), seq);
-            return reply ? scenario::texts_of(reply->values.value("messages").toArray()) : QStringList{ QStringLiteral("<no reply>") };
+            if (!reply)
+                return std::nullopt;
+            return reply->values.value("messages").toArray();
+        }
+
+        // The texts of the chat's history.
+        static QStringList history(core_client& client, const QString& contact)
+        {
+            const auto entries = history_entries(client, contact);
+            return entries ? scenario::texts_of(*entries) : QStringList{ QStringLiteral("<no reply>") };
+        }
+
+        // How many entries of the chat's history hold `text` with an id the service gave (a
+        // message still pending has none).
+        static int server_ids(core_client& client, const QString& contact, const QString& text)
+        {
+            int count = 0;
+            for (const auto& m : history_entries(client, contact).value_or(QJsonArray()))
+            {
+                const auto message = m.toObject();
+                count += message.value("text").toString() == text && message.value("id").toInteger() > 0 ? 1 : 0;
+            }
+            return count;
         }
 
         static bool seen(const core_client& client, const char* name, size_t from = 0)
@@ -228,10 +250,6 @@ TEST_F(messenger_scenario, two_clients_talk_and_a_restarted_client_resumes_from_
     const auto bob_state = dialog_state(b, alice_id, sent.last());
     ASSERT_TRUE(bob_state) << "Bob's dialog state shows the last message";
     EXPECT_GE(state_of(*bob_state, alice_id).value("unreads").toInteger(), 3) << QJsonDocument(bob_state->values).toJson().toStdString();
-    const QStringList bob_history = history(b, alice_id);
-    for (const auto& text : sent)
-        EXPECT_EQ(bob_history.count(text), 1) << text.toStdString() << " in " << bob_history.join(" | ").toStdString();
-    EXPECT_LT(bob_history.indexOf(sent[0]), bob_history.indexOf(sent[2]));
     for (const auto& text : sent)
         EXPECT_EQ(stored_count(text), 1) << text.toStdString();
 
@@ -258,6 +276,14 @@ TEST_F(messenger_scenario, two_clients_talk_and_a_restarted_client_resumes_from_
         },
         alice_before_read))
         << "Alice sees the read mark";
+
+    // Bob opens the chat: the messages are in his archive, once each and in order. It is opened
+    // after the read: opening asks the service for the newest page, and a page asked for before
+    // the read mark carries the older dialog state.
+    const QStringList bob_history = history(b, alice_id);
+    for (const auto& text : sent)
+        EXPECT_EQ(bob_history.count(text), 1) << text.toStdString() << " in " << bob_history.join(" | ").toStdString();
+    EXPECT_LT(bob_history.indexOf(sent[0]), bob_history.indexOf(sent[2]));
 
     // Bob answers; Alice sees the dialog state and the whole exchange in her history.
     const auto before_answer = a.mark();
@@ -325,11 +351,10 @@ TEST_F(messenger_scenario, sends_across_service_restarts_arrive_exactly_once)
     // Stored by the service, but its answer never reaches the client: the send goes again and
     // must not make a second message.
     service_->lose_answers(QStringLiteral("im/sendIM"), 1);
-    const qint64 before_lost = a.log_size();
     send(a, bob_id, sent[3]);
     ASSERT_TRUE(dialog_state(b, alice_id, sent[3]));
-    ASSERT_TRUE(a.wait_for_log({ QStringLiteral("remove pending"), QStringLiteral("aimId ") + bob_id }, before_lost))
-        << "Alice's client learns that the message went";
+    EXPECT_TRUE(eventually(a, [&] { return server_ids(a, bob_id, sent[3]) > 0; }))
+        << "Alice's client learns that the message went: it is in her history with the service's id";
 
     const QStringList bob_history = history(b, alice_id);
     const QStringList alice_history = history(a, bob_id);
