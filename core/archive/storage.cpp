@@ -525,24 +525,48 @@ namespace core::archive
         if (length <= 0)
             return false;
 
-        storage file(path);
-        if (!file.open(open_mode::rewrite, choice, custom_key, false))
-            return false;
+        // The bytes go to a temporary file beside the target, which replaces it only once it is
+        // complete: a crash or a failure in the middle leaves the previous file as it was.
+        const std::wstring temp = replacement_path(path);
+        bool written = false;
+        {
+            storage file(temp);
+            if (!file.open(open_mode::rewrite, choice, custom_key, false))
+                return false;
 
-        auto& stream = *file.stream_;
-        auto& out = stream.file();
-        const char* bytes = data.read(length);
-        out.seekp(0);
-        if (stream.key().empty())
-        {
-            out.write(bytes, length);
+            auto& stream = *file.stream_;
+            auto& out = stream.file();
+            const char* bytes = data.read(length);
+            out.seekp(0);
+            bool encoded = true;
+            if (stream.key().empty())
+            {
+                out.write(bytes, length);
+            }
+            else if (!tools::aes_encrypt(out, reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), stream.key()))
+            {
+                qCritical("failed to encrypt file: %s", utf8(path).c_str());
+                encoded = false;
+            }
+            out.flush();
+            written = encoded && static_cast<bool>(out);
         }
-        else if (!tools::aes_encrypt(out, reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), stream.key()))
+        return finish_replacement(temp, path, written);
+    }
+
+    std::wstring replacement_path(const std::wstring& path) { return path + L".tmp"; }
+
+    bool finish_replacement(const std::wstring& temp, const std::wstring& path, bool written)
+    {
+        std::error_code ec;
+        if (written)
         {
-            qCritical("failed to encrypt file: %s", utf8(path).c_str());
-            return false;
+            std::filesystem::rename(std::filesystem::path(temp), std::filesystem::path(path), ec);
+            if (!ec)
+                return true;
+            qWarning("failed to replace %s: %s", utf8(path).c_str(), ec.message().c_str());
         }
-        out.flush();
-        return static_cast<bool>(out);
+        std::filesystem::remove(std::filesystem::path(temp), ec);
+        return false;
     }
 }

@@ -107,4 +107,10 @@ namespace core::archive
         std::unique_ptr<storage_stream> stream_;
         int32_t last_error_ = 0;
     };
+
+    // Whole-file replacement: the new contents are written to `replacement_path(path)` beside the
+    // target; `finish_replacement` then moves that file over the target when `written`, or
+    // removes it, so a crash or a failure in the middle leaves the previous file intact.
+    std::wstring replacement_path(const std::wstring& path);
+    bool finish_replacement(const std::wstring& temp, const std::wstring& path, bool written);
 }

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -141,6 +148,40 @@ TEST_F(StorageTest, WholeFilesRoundTripPlainAndEncrypted)
     EXPECT_FALSE(storage::read_file(path("empty.bin"), out));
     EXPECT_FALSE(storage::read_file(path("missing.bin"), out));
     EXPECT_TRUE(logs.contains("open storage <"));
+}
+
+TEST_F(StorageTest, AWriterKilledWhileReplacingAWholeFileLeavesTheOldOrTheNew)
+{
+    // A child rewrites one encrypted file with two alternating contents until it is killed at
+    // some moment; the file then reads back whole as one of the two, never torn.
+    const std::string contents[] = { pattern(1 << 20), std::string(3 << 19, 'b') };
+    const auto file = path("settings.stg");
+    auto first = text_stream(contents[0]);
+    ASSERT_TRUE(storage::write_file(file, first, encryption::custom_key, "key"));
+    for (int round = 0; round < 12; ++round)
+    {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+        {
+            for (size_t n = 0;; ++n)
+            {
+                auto data = text_stream(contents[n % 2]);
+                if (!storage::write_file(file, data, encryption::custom_key, "key"))
+                    ::_exit(1);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+
+        binary_stream back;
+        ASSERT_TRUE(storage::read_file(file, back, encryption::custom_key, "key")) << "round " << round;
+        const std::string read = all(back);
+        EXPECT_TRUE(read == contents[0] || read == contents[1]) << "round " << round << ": " << read.size() << " bytes";
+    }
 }
 
 TEST_F(StorageTest, DamagedEncryptedWholeFilesFailCleanly)
