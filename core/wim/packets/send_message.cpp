@@ -151,22 +151,19 @@ namespace core::wim
         }
     }
 
-    send_message::send_message(wim_packet_params params, const archive::history_message& message, int64_t update_msgid,
-                               int32_t message_type, QString request_id, QString target, QString text, archive::format_data format,
-                               std::vector<archive::quote> quotes, std::map<std::string, std::string> mentions, QString caption,
-                               archive::format_data caption_format, QString url,
-                               std::optional<archive::shared_contact_data> shared_contact, std::optional<archive::geo_data> location,
-                               std::optional<archive::poll_data> poll, std::optional<archive::task_data> task,
-                               std::optional<smartreply_marker> smartreply, std::optional<int64_t> draft_delete_time)
-        : wim_packet(std::move(params))
-        , update_msgid_(update_msgid)
-        , message_type_(message_type)
+    message_to_send::message_to_send(const archive::history_message& message, int64_t update_msgid, QString request_id, QString target,
+                                     QString text, archive::format_data format, std::vector<archive::quote> quotes,
+                                     std::map<std::string, std::string> mentions, QString caption, archive::format_data caption_format,
+                                     QString url, std::optional<archive::shared_contact_data> shared_contact,
+                                     std::optional<archive::geo_data> location, std::optional<archive::poll_data> poll,
+                                     std::optional<archive::task_data> task, std::optional<smartreply_marker> smartreply,
+                                     std::optional<int64_t> draft_delete_time)
+        : update_msgid_(update_msgid)
+        , request_id_(std::move(request_id))
         , target_(std::move(target))
         , text_(std::move(text))
         , format_(std::move(format))
-        , request_id_(std::move(request_id))
         , quotes_(std::move(quotes))
-        , scheduled_(message.scheduled_meta_)
         , mentions_(std::move(mentions))
         , caption_(std::move(caption))
         , caption_format_(std::move(caption_format))
@@ -177,6 +174,22 @@ namespace core::wim
         , task_(std::move(task))
         , smartreply_(smartreply)
         , draft_delete_time_(draft_delete_time)
+        , scheduled_(message.scheduled_meta_)
+    {
+    }
+
+    send_message::send_message(wim_packet_params params, const archive::history_message& message, int64_t update_msgid,
+                               int32_t message_type, QString request_id, QString target, QString text, archive::format_data format,
+                               std::vector<archive::quote> quotes, std::map<std::string, std::string> mentions, QString caption,
+                               archive::format_data caption_format, QString url,
+                               std::optional<archive::shared_contact_data> shared_contact, std::optional<archive::geo_data> location,
+                               std::optional<archive::poll_data> poll, std::optional<archive::task_data> task,
+                               std::optional<smartreply_marker> smartreply, std::optional<int64_t> draft_delete_time)
+        : wim_packet(std::move(params))
+        , message_to_send(message, update_msgid, std::move(request_id), std::move(target), std::move(text), std::move(format), std::move(quotes),
+                          std::move(mentions), std::move(caption), std::move(caption_format), std::move(url), std::move(shared_contact),
+                          std::move(location), std::move(poll), std::move(task), smartreply, draft_delete_time)
+        , message_type_(message_type)
     {
     }
 

@@ -29,7 +29,36 @@ namespace core::wim
     // 3 "text-smartreply"; empty for others.
     std::string_view smartreply_type_name(int32_t type);
 
-    class send_message : public wim_packet
+    // What a pending message sends, the same for the classic and the JSON-API request.
+    struct message_to_send
+    {
+        message_to_send(const archive::history_message& message, int64_t update_msgid, QString request_id, QString target, QString text,
+                        archive::format_data format, std::vector<archive::quote> quotes, std::map<std::string, std::string> mentions,
+                        QString caption, archive::format_data caption_format, QString url,
+                        std::optional<archive::shared_contact_data> shared_contact, std::optional<archive::geo_data> location,
+                        std::optional<archive::poll_data> poll, std::optional<archive::task_data> task,
+                        std::optional<smartreply_marker> smartreply, std::optional<int64_t> draft_delete_time);
+
+        int64_t update_msgid_;
+        QString request_id_;
+        QString target_;
+        QString text_;
+        archive::format_data format_;
+        std::vector<archive::quote> quotes_;
+        std::map<std::string, std::string> mentions_;
+        QString caption_;
+        archive::format_data caption_format_;
+        QString url_;
+        std::optional<archive::shared_contact_data> shared_contact_;
+        std::optional<archive::geo_data> location_;
+        std::optional<archive::poll_data> poll_;
+        std::optional<archive::task_data> task_;
+        std::optional<smartreply_marker> smartreply_;
+        std::optional<int64_t> draft_delete_time_;
+        scheduled_send_state scheduled_;
+    };
+
+    class send_message : public wim_packet, protected message_to_send
     {
     public:
         send_message(wim_packet_params params, const archive::history_message& message, int64_t update_msgid, int32_t message_type,
@@ -58,27 +87,10 @@ namespace core::wim
         int32_t on_status_error() override;
 
     private:
-        int64_t update_msgid_;
         int32_t message_type_;
-        QString target_;
-        QString text_;
-        archive::format_data format_;
-        QString request_id_;
         int64_t hist_msg_id_ = -1;
         int64_t before_hist_msg_id_ = -1;
         std::string poll_id_;
         std::string task_id_;
-        std::vector<archive::quote> quotes_;
-        scheduled_send_state scheduled_;
-        std::map<std::string, std::string> mentions_;
-        QString caption_;
-        archive::format_data caption_format_;
-        QString url_;
-        std::optional<archive::shared_contact_data> shared_contact_;
-        std::optional<archive::geo_data> location_;
-        std::optional<archive::poll_data> poll_;
-        std::optional<archive::task_data> task_;
-        std::optional<smartreply_marker> smartreply_;
-        std::optional<int64_t> draft_delete_time_;
     };
 }

@@ -50,23 +50,9 @@ namespace core::wim
                                            std::optional<archive::task_data> task, std::optional<smartreply_marker> smartreply,
                                            std::optional<int64_t> draft_delete_time)
         : fortel_packet(std::move(params))
-        , update_msgid_(update_msgid)
-        , request_id_(std::move(request_id))
-        , target_(std::move(target))
-        , text_(std::move(text))
-        , format_(std::move(format))
-        , quotes_(std::move(quotes))
-        , mentions_(std::move(mentions))
-        , caption_(std::move(caption))
-        , caption_format_(std::move(caption_format))
-        , url_(std::move(url))
-        , shared_contact_(std::move(shared_contact))
-        , location_(std::move(location))
-        , poll_(std::move(poll))
-        , task_(std::move(task))
-        , smartreply_(smartreply)
-        , draft_delete_time_(draft_delete_time)
-        , scheduled_(message.scheduled_meta_)
+        , message_to_send(message, update_msgid, std::move(request_id), std::move(target), std::move(text), std::move(format), std::move(quotes),
+                          std::move(mentions), std::move(caption), std::move(caption_format), std::move(url), std::move(shared_contact),
+                          std::move(location), std::move(poll), std::move(task), smartreply, draft_delete_time)
     {
     }
 

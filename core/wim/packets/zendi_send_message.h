@@ -16,7 +16,7 @@
 
 namespace core::wim
 {
-    class zendi_send_message : public fortel_packet
+    class zendi_send_message : public fortel_packet, protected message_to_send
     {
     public:
         zendi_send_message(wim_packet_params params, const archive::history_message& message, int64_t update_msgid, QString request_id,
@@ -52,24 +52,6 @@ namespace core::wim
         rapidjson::Value make_params(rapidjson::Document::AllocatorType& a) const;
 
     private:
-        int64_t update_msgid_;
-        QString request_id_;
-        QString target_;
-        QString text_;
-        archive::format_data format_;
-        std::vector<archive::quote> quotes_;
-        std::map<std::string, std::string> mentions_;
-        QString caption_;
-        archive::format_data caption_format_;
-        QString url_;
-        std::optional<archive::shared_contact_data> shared_contact_;
-        std::optional<archive::geo_data> location_;
-        std::optional<archive::poll_data> poll_;
-        std::optional<archive::task_data> task_;
-        std::optional<smartreply_marker> smartreply_;
-        std::optional<int64_t> draft_delete_time_;
-        scheduled_send_state scheduled_;
-
         int64_t msg_id_ = -1;
         int64_t prev_msg_id_ = -1;
         std::string poll_id_;
