@@ -21,10 +21,28 @@ namespace core::archive
         std::mutex sink_mutex;
         local_history::statistics_sink sink;
 
+        // A contact's folder is its id with "|" as "_". Ids come from the service: path separators,
+        // control characters and broken surrogates become "_" as well, and "." or ".." get a
+        // leading "_", so that a folder never lies outside the archive.
         std::wstring folder_name(const QString& contact)
         {
-            QString name = contact;
-            name.replace(QLatin1Char('|'), QLatin1Char('_'));
+            QString name;
+            name.reserve(contact.size());
+            for (qsizetype i = 0; i < contact.size(); ++i)
+            {
+                const QChar c = contact.at(i);
+                if (c.isHighSurrogate() && i + 1 < contact.size() && contact.at(i + 1).isLowSurrogate())
+                {
+                    name += c;
+                    name += contact.at(++i);
+                    continue;
+                }
+                const bool unsafe = c == QLatin1Char('|') || c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSurrogate()
+                                    || c.unicode() < 0x20 || c.unicode() == 0x7f;
+                name += unsafe ? QLatin1Char('_') : c;
+            }
+            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+                name.prepend(QLatin1Char('_'));
             return name.toStdWString();
         }
 

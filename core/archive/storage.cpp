@@ -202,7 +202,9 @@ namespace core::archive
         int32_t open(const std::wstring& path, bool block_encryption)
         {
             namespace fs = std::filesystem;
-            const fs::path file_path(path);
+            // From the UTF-8 form: a wide name that is not valid Unicode would make the path
+            // conversion throw.
+            const fs::path file_path(utf8(path));
             std::error_code ec;
             const bool exists = fs::exists(file_path, ec);
             if (mode_ == open_mode::read && !exists)
@@ -561,12 +563,12 @@ namespace core::archive
         std::error_code ec;
         if (written)
         {
-            std::filesystem::rename(std::filesystem::path(temp), std::filesystem::path(path), ec);
+            std::filesystem::rename(std::filesystem::path(utf8(temp)), std::filesystem::path(utf8(path)), ec);
             if (!ec)
                 return true;
             qWarning("failed to replace %s: %s", utf8(path).c_str(), ec.message().c_str());
         }
-        std::filesystem::remove(std::filesystem::path(temp), ec);
+        std::filesystem::remove(std::filesystem::path(utf8(temp)), ec);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "archive_test_support.h"
@@ -93,6 +94,30 @@ TEST_F(ArchiveLocalHistory, ContactArchivesByFolder)
 
     EXPECT_TRUE(history_->get_dlg_states({}).empty());
     EXPECT_EQ(history_->get_dlg_states({ "x", "x" }).size(), 2u);
+}
+
+TEST_F(ArchiveLocalHistory, ContactIdsFromTheServiceStayInsideTheArchive)
+{
+    struct id_case
+    {
+        QString contact;
+        QString folder;
+    };
+    const id_case cases[] = {
+        { QStringLiteral("../../escaped"), QStringLiteral(".._.._escaped") },
+        { QStringLiteral("a/b\\c"), QStringLiteral("a_b_c") },
+        { QStringLiteral(".."), QStringLiteral("_..") },
+        { QStringLiteral("tab\there"), QStringLiteral("tab_here") },
+        { QString(QChar(0xD800)) + QStringLiteral("x"), QStringLiteral("_x") }, // a lone surrogate
+        { QStringLiteral("bob@uin"), QStringLiteral("bob@uin") },
+    };
+    for (const auto& c : cases)
+    {
+        store(c.contact, { message(1, -1) });
+        EXPECT_TRUE(QFile::exists(dir_.filePath("archive/" + c.folder + "/_db6"))) << c.folder.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("escaped")));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("archive/escaped")));
 }
 
 TEST_F(ArchiveLocalHistory, HolesDropsAndAllowedReactions)
