@@ -31,22 +31,9 @@ namespace
         using im::get_async_tasks;
     };
 
-    class im_account_test : public wim_testing::service_fixture
+    class im_account_test : public im_testing::engines_fixture<account_engine>
     {
     protected:
-        void SetUp() override
-        {
-            service_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
-        }
-
-        void TearDown() override
-        {
-            for (auto& engine : engines_)
-                im_testing::release_engine(engine);
-            service_fixture::TearDown();
-        }
-
         std::shared_ptr<account_engine> engine()
         {
             engines_.push_back(make_engine<account_engine>());
@@ -59,8 +46,6 @@ namespace
             on_core([&] { e->login(1, password_login(login, password, save)); });
             ASSERT_TRUE(gui_.wait_for("im/created"));
         }
-
-        std::vector<std::shared_ptr<account_engine>> engines_;
     };
 }
 

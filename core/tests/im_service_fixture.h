@@ -49,13 +49,12 @@ namespace im_testing
         return texts;
     }
 
-    class service_engines : public wim_testing::service_fixture
+    class service_engines : public engines_fixture<messaging_engine>
     {
     protected:
         void SetUp() override
         {
-            service_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
+            engines_fixture::SetUp();
             // Each test starts with a fresh service: the account folders of earlier tests
             // would hold messages with ids that the new service hands out again.
             const QDir data(Utils::getProductDataPath());
@@ -74,9 +73,7 @@ namespace im_testing
                     for (const auto& line : logs_.lines())
                         out.write(line.toUtf8() + '\n');
             }
-            for (auto& engine : engines_)
-                im_testing::release_engine(engine);
-            service_fixture::TearDown();
+            engines_fixture::TearDown();
         }
 
         std::shared_ptr<messaging_engine> engine(int32_t id)
@@ -215,8 +212,6 @@ namespace im_testing
                     return coll_helper(posted.collection, false);
             return std::nullopt;
         }
-
-        std::vector<std::shared_ptr<messaging_engine>> engines_;
     };
 }
 

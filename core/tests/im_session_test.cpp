@@ -21,22 +21,9 @@ using im_testing::open_engine;
 
 namespace
 {
-    class im_session_test : public wim_testing::service_fixture
+    class im_session_test : public im_testing::engines_fixture<open_engine>
     {
     protected:
-        void SetUp() override
-        {
-            service_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
-        }
-
-        void TearDown() override
-        {
-            for (auto& engine : engines_)
-                im_testing::release_engine(engine);
-            service_fixture::TearDown();
-        }
-
         std::shared_ptr<open_engine> engine(int32_t id = -1)
         {
             engines_.push_back(make_engine(id));
@@ -57,8 +44,6 @@ namespace
             EXPECT_TRUE(gui_.wait_for("im/created"));
             return e;
         }
-
-        std::vector<std::shared_ptr<open_engine>> engines_;
     };
 }
 

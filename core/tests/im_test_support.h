@@ -17,6 +17,8 @@
 #include "core/http/http_request.h"
 #include "core/tools/binary_stream.h"
 #include "core/wim/wim_packet.h"
+#include "core/tests/wim_request_support.h"
+#include "core/tools/storage_key.h"
 
 namespace im_testing
 {
@@ -132,4 +134,26 @@ namespace im_testing
     {
         on_core([&] { engine.reset(); });
     }
+
+    // Engines against the local messenger service: the storage key is set, and every engine the
+    // test made is released on "core main" before the service goes.
+    template <typename Engine>
+    class engines_fixture : public wim_testing::service_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            service_fixture::SetUp();
+            core::tools::set_master_key("session engine test key");
+        }
+
+        void TearDown() override
+        {
+            for (auto& engine : engines_)
+                release_engine(engine);
+            service_fixture::TearDown();
+        }
+
+        std::vector<std::shared_ptr<Engine>> engines_;
+    };
 }
