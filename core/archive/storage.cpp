@@ -199,12 +199,12 @@ namespace core::archive
         {
         }
 
-        int32_t open(const std::wstring& path, bool block_encryption)
+        int32_t open(bool block_encryption)
         {
             namespace fs = std::filesystem;
             // From the UTF-8 form: a wide name that is not valid Unicode would make the path
             // conversion throw.
-            const fs::path file_path(utf8(path));
+            const fs::path file_path(path_);
             std::error_code ec;
             const bool exists = fs::exists(file_path, ec);
             if (mode_ == open_mode::read && !exists)
@@ -372,7 +372,7 @@ namespace core::archive
             return false;
         }
         auto stream = std::make_unique<storage_stream>(path_, mode, choose_key(choice, custom_key));
-        const int32_t error = stream->open(path_, block_encryption);
+        const int32_t error = stream->open(block_encryption);
         if (error != 0)
         {
             qWarning("open storage <%s> fail, error: %d", utf8(path_).c_str(), error);
