@@ -4,7 +4,9 @@
 // transport, a linked core (its dispatcher carries the transport and "core main"), the service's
 // hosts pointed at a local server, and request parameters of a signed-in account.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,23 @@ namespace wim_testing
 
     // The body of a request as the client meant it: gzip bodies are unpacked.
     std::string body_of(const test_support::http_request& request);
+
+    // Name -> value of a form body; values stay percent-encoded as sent.
+    using form_fields = std::map<std::string, std::string>;
+    inline form_fields parse_form(const std::string& body)
+    {
+        form_fields out;
+        size_t start = 0;
+        while (start <= body.size())
+        {
+            const size_t end = std::min(body.find('&', start), body.size());
+            const std::string pair = body.substr(start, end - start);
+            const size_t eq = pair.find('=');
+            out[pair.substr(0, eq)] = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+            start = end + 1;
+        }
+        return out;
+    }
 
     // A JSON-API answer: its status code and reason, and the results object when one is given.
     inline std::string json_api_reply(int code, const std::string& reason, const std::string& results = std::string())

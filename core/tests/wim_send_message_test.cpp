@@ -45,18 +45,8 @@ namespace
         }
     };
 
-    using form_fields = std::map<std::string, std::string>;
-
-    form_fields parse_form(const std::string& body)
-    {
-        form_fields out;
-        for (const auto& pair : QString::fromStdString(body).split(QLatin1Char('&')))
-        {
-            const auto eq = pair.indexOf(QLatin1Char('='));
-            out[pair.left(eq).toStdString()] = eq < 0 ? std::string() : pair.mid(eq + 1).toStdString();
-        }
-        return out;
-    }
+    using wim_testing::form_fields;
+    using wim_testing::parse_form;
 
     std::string decoded(const std::string& value)
     {

@@ -15,23 +15,8 @@ using namespace core::wim;
 
 namespace
 {
-    using form_fields = std::map<std::string, std::string>;
-
-    // Name -> value of a form body; values stay percent-encoded as sent.
-    form_fields parse_form(const std::string& body)
-    {
-        form_fields out;
-        size_t start = 0;
-        while (start <= body.size())
-        {
-            const size_t end = std::min(body.find('&', start), body.size());
-            const std::string pair = body.substr(start, end - start);
-            const size_t eq = pair.find('=');
-            out[pair.substr(0, eq)] = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
-            start = end + 1;
-        }
-        return out;
-    }
+    using wim_testing::form_fields;
+    using wim_testing::parse_form;
 
     std::string decoded(const std::string& value)
     {
