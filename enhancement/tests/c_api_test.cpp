@@ -282,3 +282,40 @@ TEST(CInterface, BadAlgorithmSettingsFailAtCreation) {
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
     }
 }
+
+TEST(CInterface, ErrorMessagesAreCutToTheDeclaredMaximum) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    struct Case {
+        std::string name;  // an unknown class name, repeated in the registry's message
+        size_t expectedLength;
+    };
+    const Case cases[] = {
+        {std::string(5000, 'x'), C_ENH_ERROR_MAX - 1},
+        // Two-byte characters from byte 6 on: a whole character does not fit at the end, so the
+        // message stops one byte earlier instead of ending in half a character.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i) s += "\xC3\xA9";
+             return s;
+         }(),
+         C_ENH_ERROR_MAX - 2},
+        {"short", std::string("Class short not present in registry. Existing classes: configurable_pipeline ").size()},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "algorithm_name = \"" + c.name + "\"";
+        c_enh_config_input_t* input = nullptr;
+        ASSERT_EQ(l.c_enh_config_input_create(&input, text.c_str(), false, "", nullptr), 0);
+        c_enh_config_t* config = nullptr;
+        ASSERT_EQ(l.c_enh_config_create(&config, input, nullptr), 0);
+        std::vector<char> buffer(C_ENH_ERROR_MAX + 256, '\x7f');
+        c_enh_pipeline_t* pipeline = nullptr;
+        EXPECT_EQ(l.c_enh_pipeline_create(&pipeline, config, buffer.data()), -1);
+        for (size_t i = C_ENH_ERROR_MAX; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\x7f') << "written at " << i;
+        const std::string message(buffer.data());
+        EXPECT_EQ(message.size(), c.expectedLength);
+        EXPECT_EQ(message.rfind("Class " + c.name.substr(0, 16), 0), 0u);
+        l.c_enh_config_destroy(config, nullptr);
+        l.c_enh_config_input_destroy(input, nullptr);
+    }
+}

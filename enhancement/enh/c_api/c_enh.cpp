@@ -28,8 +28,19 @@ struct c_enh_audio_batch {
 
 namespace {
 
+// Copies the message into the caller's buffer, cut to C_ENH_ERROR_MAX bytes with the NUL. A cut
+// never splits a UTF-8 character: continuation bytes at the cut go with the character they end.
 void report(char* error, const char* message) {
-    if (error) std::strcpy(error, message);
+    if (!error) return;
+    size_t length = std::strlen(message);
+    if (length > C_ENH_ERROR_MAX - 1) {
+        length = C_ENH_ERROR_MAX - 1;
+        size_t start = length;  // the first byte that does not fit
+        while (start > 0 && (static_cast<unsigned char>(message[start]) & 0xC0) == 0x80) --start;
+        length = start;
+    }
+    std::memcpy(error, message, length);
+    error[length] = '\0';
 }
 
 // Runs the operation; any exception becomes -1 and its text.

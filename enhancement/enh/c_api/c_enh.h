@@ -1,6 +1,8 @@
 /* The enhancement library's plain C interface. Every object is an opaque handle released by its
  * destroy function. Functions return 0 on success and -1 on failure; on failure a NUL-terminated
- * message is copied into `error` when it is not NULL (the caller provides room for it). */
+ * message is copied into `error` when it is not NULL. A message never takes more than
+ * C_ENH_ERROR_MAX bytes including its NUL (longer ones are cut, never inside a UTF-8 character),
+ * so an `error` buffer of C_ENH_ERROR_MAX bytes always has room. */
 #ifndef TESSARY_ENHANCEMENT_C_ENH_H
 #define TESSARY_ENHANCEMENT_C_ENH_H
 
@@ -13,6 +15,9 @@ extern "C" {
 #endif
 
 #define C_ENH_EXPORT __attribute__((visibility("default")))
+
+/* The largest error message written into an `error` buffer, in bytes, including the NUL. */
+#define C_ENH_ERROR_MAX 1024
 
 typedef struct c_enh_config_input c_enh_config_input_t;
 typedef struct c_enh_config c_enh_config_t;
