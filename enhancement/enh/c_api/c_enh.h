@@ -53,6 +53,18 @@ C_ENH_EXPORT int c_enh_config_dump(const c_enh_config_t* config, char* dst, char
 
 C_ENH_EXPORT int c_enh_pipeline_create(c_enh_pipeline_t** inst, const c_enh_config_t* config, char* error);
 C_ENH_EXPORT int c_enh_pipeline_destroy(c_enh_pipeline_t* inst, char* error);
+/* Pushes `count` 16-bit samples (`pcm` may be NULL only when `count` is 0) and copies the
+ * processed samples that are ready into the buffer `*out_frames` points to; returns their number,
+ * or -1. No call writes more than `count` samples, so a buffer of `count` samples is always enough.
+ *
+ * Frames may have any size. The pipeline works in blocks of its own (10 ms for gain control, the
+ * noise suppressor's hop): input short of a whole block, and output beyond `count`, wait inside
+ * the pipeline for the next call. The first call with samples fixes the latency: with B the
+ * pipeline's block and N that call's `count`, the output starts with B - gcd(N, B) zero samples
+ * (none when N is a multiple of B), followed by zero samples for any block the pipeline takes
+ * before its first output. Frames that keep the size N then each get exactly N samples back.
+ * Frames of another size never get more than they bring and may get fewer while the pipeline
+ * catches up; no sample is lost. A `count` above INT32_MAX fails. */
 C_ENH_EXPORT int c_enh_pipeline_accept_pcm(c_enh_pipeline_t* inst, const int16_t* pcm, int16_t** out_frames,
                                            uint64_t count, char* error);
 C_ENH_EXPORT int c_enh_pipeline_run(c_enh_pipeline_t* inst, char* error);
