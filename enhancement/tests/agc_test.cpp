@@ -161,9 +161,9 @@ TEST(GainControl, SettingsAreReadAsWrittenOrRefusedWithKeyAndReason) {
          "\"adaptive_digital\""},
         {"adaptive_digital { max_gain_change_db_per_second = 0.5 }",
          "webrtc_agc2: \"adaptive_digital.max_gain_change_db_per_second\" is 0.5, out of range: it is read in whole dB "
-         "per second and must be at least 1"},
+         "per second and must be from 1 to 1000000"},
         {"adaptive_digital.headroom_dbfs = -1",
-         "webrtc_agc2: \"adaptive_digital.headroom_dbfs\" is -1, out of range: the headroom must not be negative"},
+         "webrtc_agc2: \"adaptive_digital.headroom_dbfs\" is -1, out of range: the headroom must be from 0 to 1000000 dB"},
     };
     for (const auto& c : refused)
         EXPECT_THROW_TEXT(AGCFactory::createAlgorithm(agcConfig(c.settings)), c.error);

@@ -9,6 +9,7 @@
 #include <rtc_base/logging.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -129,7 +130,11 @@ struct WebrtcAgc2::Impl {
 };
 
 int32_t WebrtcAgc2::sampleRateOf(const Config& config) {
-    return static_cast<int32_t>(Settings(config).number("", "sample_rate", 16000));
+    const double rate = Settings(config).number("", "sample_rate", 16000);
+    // A rate beyond the 32-bit range cannot be converted; the constructor names the supported ones.
+    if (!(rate > INT32_MIN && rate < INT32_MAX))
+        throw std::runtime_error("Unsupported sample rate for webrtc_agc2: " + numberText(rate));
+    return static_cast<int32_t>(rate);
 }
 
 WebrtcAgc2::WebrtcAgc2(const Config& config, int32_t sampleRate) {
@@ -143,20 +148,20 @@ WebrtcAgc2::WebrtcAgc2(const Config& config, int32_t sampleRate) {
     webrtc::AudioProcessing::Config::GainController2 gc;
     // The gain and the rate of change are whole numbers (a fraction is cut off).
     const double gain = settings.number("fixed_digital", "gain_db", 0);
-    if (std::trunc(gain) < 0 || std::trunc(gain) > 49)
+    if (!(std::trunc(gain) >= 0 && std::trunc(gain) <= 49))
         refuse("\"fixed_digital.gain_db\" is " + numberText(gain) +
                ", out of range: the fixed gain must be from 0 to 49 dB");
     gc.fixed_digital.gain_db = static_cast<float>(std::trunc(gain));
     gc.adaptive_digital.enabled = settings.boolean("adaptive_digital", "enabled", false);
     const double change = settings.number("adaptive_digital", "max_gain_change_db_per_second", 3);
-    if (std::trunc(change) < 1)
+    if (!(std::trunc(change) >= 1 && std::trunc(change) <= 1e6))
         refuse("\"adaptive_digital.max_gain_change_db_per_second\" is " + numberText(change) +
-               ", out of range: it is read in whole dB per second and must be at least 1");
+               ", out of range: it is read in whole dB per second and must be from 1 to 1000000");
     gc.adaptive_digital.max_gain_change_db_per_second = static_cast<float>(std::trunc(change));
     const double headroom = settings.number("adaptive_digital", "headroom_dbfs", 1.0);
-    if (headroom < 0)
+    if (!(headroom >= 0 && headroom <= 1e6))
         refuse("\"adaptive_digital.headroom_dbfs\" is " + numberText(headroom) +
-               ", out of range: the headroom must not be negative");
+               ", out of range: the headroom must be from 0 to 1000000 dB");
     gc.adaptive_digital.headroom_db = static_cast<float>(headroom);
     if (!webrtc::GainController2::Validate(gc))
         throw std::runtime_error("Invalid webrtc_agc2 settings (gains and rates must be non-negative)");
