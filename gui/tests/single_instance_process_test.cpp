@@ -62,7 +62,10 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
 
     // The URL command wins over a file to open; only the URL reaches the main instance.
     QProcess second;
-    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42"), QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")});
+    // Neither side writes the URL's token to its log: the scheme and host stay, the rest is masked.
+    const QByteArray secret = "Tk9sEcReT";
+    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42&token=") + QLatin1String(secret),
+                   QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")});
     ASSERT_TRUE(second.waitForFinished(15000));
     const QByteArray secondOutput = second.readAll();
     first.waitForReadyRead(200);
@@ -71,9 +74,14 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
     EXPECT_TRUE(secondOutput.contains("is_main_instance=0")) << secondOutput.toStdString();
     EXPECT_FALSE(secondOutput.contains("stopped ==")) << "a second instance writes no last line";
     EXPECT_FALSE(secondOutput.contains("read master key")) << "a second instance does not obtain the master key";
-    EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"pellum-messenger://chat/?id=42\""))
+    const QByteArray masked = "pellum-messenger://chat" + QByteArray(int(qstrlen("/?id=42&token=") + secret.size()), '*');
+    EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"" + masked + "\""))
         << firstOutput.toStdString();
+    EXPECT_TRUE(waitForOutput(first, firstOutput, "parsing \"" + masked + "\"")) << firstOutput.toStdString();
     EXPECT_FALSE(firstOutput.contains("parsing open command"));
+    EXPECT_TRUE(secondOutput.contains("command line arguments: ")) << secondOutput.toStdString();
+    EXPECT_FALSE(secondOutput.contains(secret)) << secondOutput.toStdString();
+    EXPECT_FALSE(firstOutput.contains(secret)) << firstOutput.toStdString();
 
     // A crash leaves the lock and the socket behind; neither blocks the next start.
     ::kill(pid_t(first.processId()), SIGKILL);

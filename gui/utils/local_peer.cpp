@@ -1,5 +1,6 @@
 #include "gui/utils/local_peer.h"
 
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>
@@ -362,7 +363,7 @@ namespace Utils
             return;
         }
         case PeerCommand::Kind::Url:
-            qInfo("url command from another instance: \"%s\"", qUtf8Printable(command.payload));
+            qInfo("url command from another instance: \"%s\"", qUtf8Printable(maskedUrl(command.payload)));
             Q_EMIT schemeUrl(command.payload);
             return;
         case PeerCommand::Kind::File:

@@ -7,6 +7,7 @@
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
 #include "common/files/product_folders.h"
 #include "common/version/system_info.h"
@@ -120,7 +121,7 @@ namespace launch
         setupFileAppender(Utils::getLogsPath(), Utils::productShortName(), QStringLiteral("_") + Utils::versionText());
         setupConsoleAppender();
         qInfo("%s", qPrintable(firstLogLine()));
-        qInfo("command line arguments: %s", qUtf8Printable(parser.getArguments().join(QStringLiteral(", "))));
+        qInfo("command line arguments: %s", qUtf8Printable(Utils::maskedArguments(parser.getArguments()).join(QStringLiteral(", "))));
         // A first start finds no product folder; without it neither the rules file nor the local
         // options file could ever be written.
         QDir().mkpath(Utils::getProductDataPath());
