@@ -8,7 +8,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include <QtCore/QDirIterator>
+
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -128,4 +132,35 @@ TEST(ProgramStart, EarlyReturnsWriteNothing)
     const QByteArray startupOutput = startup.readAll();
     EXPECT_FALSE(startupOutput.contains("started UTC")) << startupOutput.toStdString();
     EXPECT_FALSE(QDir(home2.filePath(QStringLiteral(".local/state"))).exists());
+}
+
+TEST(ProgramStart, EverythingItWritesIsForItsUserAlone)
+{
+    // Started under the usual umask: still its folders are 0700 and its files 0600, logs included.
+    QTemporaryDir home;
+    const mode_t saved = ::umask(022);
+    QProcess client;
+    start(client, {}, home.path());
+    ::umask(saved);
+    QByteArray output;
+    EXPECT_TRUE(waitForOutput(client, output, "message=core/logins")) << output.toStdString();
+    stop(client);
+
+    QStringList open;
+    int logs = 0;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        struct stat status{};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        const mode_t mode = status.st_mode & 07777;
+        const bool wrong = (S_ISDIR(status.st_mode) && mode != 0700) || (S_ISREG(status.st_mode) && mode != 0600);
+        if (wrong)
+            open << QStringLiteral("%1 %2").arg(mode, 4, 8, QLatin1Char('0')).arg(path.mid(home.path().size()));
+        if (S_ISREG(status.st_mode) && path.contains(QLatin1String("/logs/")))
+            ++logs;
+    }
+    EXPECT_GE(logs, 1) << "the run wrote its log";
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
 }

@@ -9,6 +9,7 @@
 #include "gui/utils/launch/master_key.h"
 #include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
+#include "common/files/private_files.h"
 #include "common/files/product_folders.h"
 #include "common/version/system_info.h"
 #include "gui/utils/single_instance_guard.h"
@@ -104,6 +105,7 @@ namespace launch
 
     int main(int argc, char* argv[])
     {
+        Utils::makeNewFilesPrivate();
         const QByteArray savedChromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         const Utils::CommandLineParser parser(argc, argv);
 
