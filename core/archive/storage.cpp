@@ -184,7 +184,9 @@ namespace core::archive
             failed_ = true;
             return false;
         }
+        // A failed read leaves the stream failed until it is moved somewhere valid.
         position_ = position;
+        failed_ = false;
         return true;
     }
 
@@ -302,6 +304,7 @@ namespace core::archive
                 return false;
             }
             position_ = position;
+            failed_ = false;
             return true;
         }
 
@@ -439,6 +442,7 @@ namespace core::archive
     {
         if (!stream_)
             return false;
+        last_error_ = 0;
         if (offset != -1)
             stream_->seek(offset);
         if (stream_->failed())
