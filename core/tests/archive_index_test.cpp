@@ -14,6 +14,8 @@
 #include "archive_test_support.h"
 #include "core/archive/archive_index.h"
 #include "core/archive/messages_data.h"
+#include "core/core_dispatcher.h"
+#include "core/tools/storage_key.h"
 #include "test_support.h"
 
 using namespace core::archive;
@@ -494,4 +496,50 @@ TEST_F(ArchiveIndex, DamageSkipsOnlyWhatItTouches)
         }
         EXPECT_EQ(holes, expected_holes) << c.name;
     }
+}
+
+TEST_F(ArchiveIndex, AnUnreadableEncryptedBlockLosesOnlyTheHeadersInIt)
+{
+    core::g_core = std::make_unique<core::core_dispatcher>();
+    core::tools::set_master_key("index test key");
+    core::g_core->set_encryption_enabled(true);
+
+    // Ten blocks of 30 headers, ids 1..300 in one chain, over several cipher blocks.
+    std::vector<std::pair<int64_t, int64_t>> blocks; // plaintext offset and end of each block
+    {
+        archive_index writer(path(), "chat");
+        for (int64_t first = 1; first <= 271; first += 30)
+            ASSERT_TRUE(writer.save_block(chain({ first, first + 29, first - 1 > 0 ? first - 1 : -1 })).succeeded);
+        core::archive::storage file(path());
+        ASSERT_TRUE(file.open(open_mode::read, encryption::master_key_when_enabled, {}, true));
+        core::tools::binary_stream ignored;
+        for (int64_t at = 0; file.read_data_block(at, ignored); at = file.get_offset())
+            blocks.emplace_back(at, file.get_offset());
+        ASSERT_EQ(blocks.size(), 10u);
+        ASSERT_GT(blocks.back().second, 3 * 4096);
+    }
+    // The padding of the second cipher block is damaged: its 4096 plaintext bytes cannot be read.
+    QFile f(QString::fromStdWString(path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(2 * 4112 - 1);
+    char last = 0;
+    f.getChar(&last);
+    f.seek(2 * 4112 - 1);
+    f.putChar(static_cast<char>(last ^ 0x5a));
+    f.close();
+
+    core::testing::log_capture quiet;
+    archive_index index(path(), "chat");
+    EXPECT_FALSE(index.load_from_local());
+    EXPECT_TRUE(index.skipped_damage());
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        const bool touched = blocks[b].first < 2 * 4096 && blocks[b].second > 4096;
+        for (int64_t id = 1 + 30 * static_cast<int64_t>(b); id <= 30 * static_cast<int64_t>(b + 1); ++id)
+            EXPECT_EQ(index.headers().count(id), touched ? 0u : 1u) << "id " << id;
+    }
+    archive_hole hole;
+    EXPECT_EQ(index.get_next_hole(-1, hole, -1), archive_hole_error::ok);
+    EXPECT_GT(hole.from, 60);
+    core::g_core.reset();
 }
