@@ -39,8 +39,36 @@ namespace core
 
     gost_proxy_holder::~gost_proxy_holder()
     {
+        {
+            std::lock_guard lock(done_mutex_);
+            closing_ = true;
+        }
+        if (restart_thread_.joinable())
+            restart_thread_.join();
         if (controller_->isRunning())
             stop();
+    }
+
+    void gost_proxy_holder::restart_async(bool stop_first, const QStringList& hosts, const QByteArray& replacement_config,
+                                          const proxy_settings& proxy, const QList<QSslCertificate>& ca_certificates,
+                                          std::function<void(const restart_result&)> done)
+    {
+        // The previous restart has handed over its result: its thread is ending or has ended.
+        if (restart_thread_.joinable())
+            restart_thread_.join();
+        restart_thread_ = std::thread([this, stop_first, hosts, replacement_config, proxy, ca_certificates, done = std::move(done)]() {
+            restart_result result;
+            if (stop_first && controller_->isRunning())
+            {
+                stop();
+                result.stopped = true;
+                result.exit_status = get_exit_status();
+            }
+            result.started = start(hosts, replacement_config, proxy, ca_certificates);
+            std::lock_guard lock(done_mutex_);
+            if (!closing_ && done)
+                done(result);
+        });
     }
 
     bool gost_proxy_holder::start(const QStringList& hosts, const QByteArray& replacement_config, const proxy_settings& proxy,

@@ -5,12 +5,15 @@
 //   TESSARY_FAKE_GOST_RECORD   file that gets "pid <n>" and the arguments, then every request, one a line
 //   TESSARY_FAKE_GOST_MODE     ok (default), refuse ("ok": false), two-certs, silent (no answer)
 //   TESSARY_FAKE_GOST_IGNORE_STOP=1   stay alive after "stop" (the controller must kill it)
+//   TESSARY_FAKE_GOST_HOLD_FILE  hold the answer to "start" until this file exists (a program
+//                                still making its root key); "answered" is recorded when it goes
 #include "testing/tls/test_ca.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -79,10 +82,20 @@ int main(int argc, char** argv)
                 const QString command = request.value(QStringLiteral("command")).toString();
                 if (command == QLatin1String("start")) {
                     const QByteArray reply = answer_start(request.value(QStringLiteral("settings")).toObject());
-                    if (!reply.isEmpty()) {
+                    if (reply.isEmpty())
+                        continue;
+                    const QString hold = QString::fromLocal8Bit(qgetenv("TESSARY_FAKE_GOST_HOLD_FILE"));
+                    auto* timer = new QTimer(socket);
+                    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, reply, hold] {
+                        if (!hold.isEmpty() && !QFile::exists(hold))
+                            return;
+                        timer->stop();
+                        timer->deleteLater();
                         socket->write(reply);
                         socket->flush();
-                    }
+                        record("answered");
+                    });
+                    timer->start(hold.isEmpty() ? 0 : 20);
                 } else if (command == QLatin1String("stop") && qgetenv("TESSARY_FAKE_GOST_IGNORE_STOP") != "1") {
                     QCoreApplication::exit(0);
                 }
