@@ -49,6 +49,12 @@ namespace core
             stop();
     }
 
+    bool gost_proxy_holder::closing() const
+    {
+        std::lock_guard lock(done_mutex_);
+        return closing_;
+    }
+
     void gost_proxy_holder::restart_async(bool stop_first, const QStringList& hosts, const QByteArray& replacement_config,
                                           const proxy_settings& proxy, const QList<QSslCertificate>& ca_certificates,
                                           std::function<void(const restart_result&)> done)
@@ -84,6 +90,9 @@ namespace core
         qInfo().noquote() << QStringLiteral("start ulogostproxy with gost hosts: [%1]").arg(quoted.join(QStringLiteral(", ")));
 
         for (int attempt = 1; attempt <= start_attempts && !controller_->isRunning(); ++attempt) {
+            // A holder that is being destroyed makes no further attempt.
+            if (attempt > 1 && closing())
+                break;
             qInfo().noquote() << QStringLiteral("start ulogostproxy attempt %1 / %2").arg(attempt).arg(start_attempts);
             const QString folder = Utils::getProductDataPath() + QStringLiteral("/ulogostproxy");
             UloGostProxySettings settings;

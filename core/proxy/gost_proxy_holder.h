@@ -58,7 +58,9 @@ namespace core
     private:
         std::unique_ptr<UloGostProxyController> controller_;
         std::thread restart_thread_;
-        std::mutex done_mutex_;
+        bool closing() const;
+
+        mutable std::mutex done_mutex_;
         bool closing_ = false; // under done_mutex_
         QStringList hosts_;
         QByteArray replacement_config_;
