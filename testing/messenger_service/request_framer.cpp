@@ -54,14 +54,19 @@ request_framer::verdict request_framer::feed(QByteArrayView data)
             }
             const qsizetype before = line_.size();
             line_.append(rest.first(std::min<qsizetype>(rest.size(), max_head + 4 - before)));
-            const qsizetype end = line_.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
+            // The head ends with an empty line; bare line feeds are taken as the HTTP parser takes them.
+            const qsizetype from = std::max<qsizetype>(0, before - 3);
+            const qsizetype crlf = line_.indexOf("\r\n\r\n", from);
+            const qsizetype lf = line_.indexOf("\n\n", from);
+            const bool bare = lf >= 0 && (crlf < 0 || lf < crlf);
+            const qsizetype end = bare ? lf : crlf;
             if (end < 0) {
                 if (line_.size() > max_head)
                     return fail(verdict::head_too_large);
                 i = data.size();
                 break;
             }
-            i += end + 4 - before;
+            i += end + (bare ? 2 : 4) - before;
             const QByteArray head = line_.left(end);
             line_.clear();
             if (const verdict v = take_head(head); v != verdict::go_on)

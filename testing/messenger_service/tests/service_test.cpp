@@ -695,6 +695,7 @@ TEST_F(MessengerService, RequestBodiesAreCappedByRouteBeforeTheyAreRead)
         {"range body beyond its declared range", range + "Content-Length: 4096\r\n\r\n" + QByteArray(4096, 'b'), "HTTP/1.1 413"},
         {"range body of its declared range", range + "Content-Length: 12\r\n\r\n" + QByteArray(12, 'b'), "HTTP/1.1 401"},
         {"unreadable length", login + "Content-Length: 12x\r\n\r\n", "HTTP/1.1 400"},
+        {"head of bare line feeds", "POST /api/v151/wim/auth/clientLogin HTTP/1.1\nHost: x\nContent-Length: 314572800\n\n", "HTTP/1.1 413"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
