@@ -53,6 +53,24 @@ quint16 service_core::start(quint16 port)
         return port_;
     front_ = std::make_unique<http_front>([this](quint64 id, const incoming_request& r) { on_request(id, r); },
                                           [this](quint64 id) { on_gone(id); });
+    // Bodies are capped by route: a file range by the range it declares (at most the largest
+    // upload), everything else by the front's default.
+    const qint64 max_upload = settings_.max_upload_size;
+    front_->set_body_limit([max_upload](const QByteArray& method, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers) {
+        static const QRegularExpression upload(QStringLiteral("^/files/upload/[A-Za-z0-9]+$"));
+        static const QRegularExpression content_range(QStringLiteral("^bytes ([0-9]{1,18})-([0-9]{1,18})/([0-9]{1,18})$"));
+        const QString path = QUrl(QString::fromLatin1(target)).path();
+        if (method == "POST" && upload.match(path).hasMatch()) {
+            const auto m = content_range.match(QString::fromLatin1(headers.value("content-range")));
+            if (m.hasMatch()) {
+                const qint64 first = m.captured(1).toLongLong();
+                const qint64 last = m.captured(2).toLongLong();
+                if (last >= first && last - first < max_upload)
+                    return last - first + 1;
+            }
+        }
+        return http_front::default_body_limit;
+    });
     std::optional<QSslConfiguration> tls;
     if (settings_.uses_tls()) {
         if (!QSslSocket::supportsSsl()) {
