@@ -1,6 +1,6 @@
 #include "gui/styles/theme.h"
 
-#include "gui/utils/json_color.h"
+#include "gui/utils/utils.h"
 
 #include <QHashFunctions>
 

@@ -72,7 +72,9 @@ namespace Styling
         const QString& getImagePath() const noexcept { return imagePath_; }
         const QColor& getBgColor() const noexcept { return color_; }
         const QColor& getTint() const noexcept { return tint_; }
+        void setTint(const QColor& tint) { tint_ = tint; }
         bool isTiled() const noexcept { return tiled_; }
+        void setTiled(bool tiled) noexcept { tiled_ = tiled; }
         bool isBorderNeeded() const noexcept { return needsBorder_; }
 
         bool isImageRequested() const noexcept { return imageRequested_; }
