@@ -62,6 +62,18 @@ namespace Styling
 
         QColor getAppHeaderColor(bool plain, bool primary) const;
 
+        // Style sheets of standard controls with this reference's colours filled in now.
+        QString getLineEditStyle(bool error, int height, StyleVariable border, double borderAlpha) const;
+        QString getLineEditCustomStyle(StyleVariable focusBorder, StyleVariable border, int height) const;
+        QString getLineEditPlainStyle(int height, StyleVariable border, double borderAlpha) const;
+        QString getSmilesMenuStyle() const;
+        QString getStickerPacksStyle() const;
+        QString getErrorBorderStyle() const;
+        QString getTextEditBoxStyle() const;
+        QString getBorderStyle(bool active, StyleVariable border) const;
+        QString getTextBrowserStyle(bool error, int height) const;
+        QString getTextBrowserStyle(bool error) const;
+
         const themePtr& theme() const noexcept { return theme_; }
         const themeWallpaperSptr& wallpaper() const noexcept { return wallpaper_; }
 
