@@ -3,6 +3,7 @@
 #include "gui/core_dispatcher.h"
 #include "gui/main_window/login_page.h"
 #include "gui/my_info.h"
+#include "gui/styles/style_sheet_container.h"
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,7 +23,10 @@ namespace Ui
         appPage_ = new QLabel(pages_);
         appPage_->setObjectName(QStringLiteral("appPage"));
         appPage_->setAlignment(Qt::AlignCenter);
-        appPage_->setStyleSheet(QStringLiteral("font-size: 28px; color: #2b4a6f; background: #f4f6f9;"));
+        Styling::setStyleSheet(appPage_, std::make_unique<Styling::ArrayStyleSheetGenerator>(
+                                             QStringLiteral("QLabel#appPage{font-size: 28dip; color: %1; background-color: %2;}"),
+                                             std::vector<Styling::ThemeColorKey>{ Styling::ThemeColorKey(Styling::StyleVariable::TEXT_SOLID),
+                                                                                  Styling::ThemeColorKey(Styling::StyleVariable::APP_PRIMARY) }));
         pages_->addWidget(loginPage_);
         pages_->addWidget(appPage_);
         setCentralWidget(pages_);
