@@ -93,34 +93,66 @@ TEST_F(im_pending_test, a_refused_send_is_kept_marked_or_given_up_by_its_code)
         int32_t attempts_before;
         bool stays;
         int32_t attempts_after;
+        bool marked; // kept as not sent, with the code as its send error, and shown so
     } cases[] = {
-        { wpie_network_error, 0, true, 1 },        // retryable: counted and kept
-        { wpie_server_error, 29, true, 30 },       // the thirtieth kept failure
-        { wpie_network_error, 30, false, 30 },     // the next one gives it up
-        { wpie_error_not_found, 0, false, 0 },     // never retried
-        { -1, 0, true, 1 },                        // negative codes may be retried
-        { wpie_send_error_603, 0, true, 0 },       // refused: kept, marked as rejected
+        { wpie_network_error, 0, true, 1, false },      // retryable: counted and kept
+        { wpie_server_error, 29, true, 30, false },     // the thirtieth kept failure
+        { wpie_network_error, 30, true, 30, true },     // the next one: kept, marked as not sent
+        { wpie_server_error, 30, true, 30, true },
+        { wpie_error_not_found, 0, false, 0, false },   // never retried
+        { -1, 0, true, 1, false },                      // negative codes may be retried
+        { wpie_send_error_603, 0, true, 0, true },      // refused: kept, marked as rejected
     };
     for (const auto& c : cases)
     {
-        auto message = store(QStringLiteral("code %1").arg(c.code));
+        SCOPED_TRACE(testing::Message() << "code " << c.code << ", attempts " << c.attempts_before);
+        auto message = store(QStringLiteral("code %1 after %2").arg(c.code).arg(c.attempts_before));
         for (int32_t i = 0; i < c.attempts_before; ++i)
             message->increment_post_attempts();
         gui_.clear();
         on_core([&] { engine_->process_rejected_by_server_message(5, message, c.code, {}, {}); });
-        if (c.code == wpie_send_error_603)
+        if (c.marked)
         {
-            // The refused message is shown in the chat as failed.
-            ASSERT_TRUE(gui_.wait_for("messages/received/message_status")) << c.code;
-            EXPECT_TRUE(coll_helper(gui_.find("messages/received/message_status").collection, false).is_value_exist("pending_messages"));
+            // The failed message is shown in the chat as failed, with its send error.
+            ASSERT_TRUE(gui_.wait_for("messages/received/message_status"));
+            const coll_helper status(gui_.find("messages/received/message_status").collection, false);
+            ASSERT_TRUE(status.is_value_exist("pending_messages"));
+            const auto* shown = status.get_value_as_array("pending_messages");
+            ASSERT_EQ(shown->size(), 1);
+            const coll_helper failed(shown->get_at(0)->get_as_collection(), false);
+            EXPECT_EQ(failed.get_value_as_qstring("text"), message->get_message()->text);
+            EXPECT_EQ(failed.get_value_as_int("send_error"), c.code);
         }
 
         const auto after = stored(message->get_internal_id());
-        EXPECT_EQ(after != nullptr, c.stays) << c.code;
+        EXPECT_EQ(after != nullptr, c.stays);
         if (!after)
             continue;
-        EXPECT_EQ(after->get_post_attempts(), c.attempts_after) << c.code;
-        EXPECT_EQ(after->is_rejected_by_server(), c.code == wpie_send_error_603) << c.code;
+        EXPECT_EQ(after->get_post_attempts(), c.attempts_after);
+        EXPECT_EQ(after->is_rejected_by_server(), c.marked);
+        if (c.marked)
+        {
+            // A marked message waits for the user: the send chain passes it over, and sending
+            // it again makes it ready once more.
+            const auto next = [&] {
+                return answer<core::archive::not_sent_message_sptr>([&](auto done) {
+                    engine_->get_archive()->get_pending_message_by_aimid(bob_id.toStdString())->on_result_ =
+                        [done](core::archive::not_sent_message_sptr m) { done->set_value(m); };
+                });
+            };
+            EXPECT_EQ(next(), nullptr);
+            auto again = not_sent_message::make_not_sent_message(std::nullopt, bob_id, after->get_message()->text, std::nullopt, 2, 1700000000, {});
+            again->get_message()->internal_id = after->get_internal_id();
+            answer<int32_t>([&](auto done) {
+                engine_->get_archive()->insert_or_update_not_sent_message(bob_id.toStdString(), again)->on_result_ = [done](int32_t r) {
+                    done->set_value(r);
+                };
+            });
+            const auto ready = next();
+            ASSERT_NE(ready, nullptr);
+            EXPECT_EQ(ready->get_internal_id(), after->get_internal_id());
+            EXPECT_FALSE(ready->is_rejected_by_server());
+        }
         // A kept message leaves room for the next one.
         answer<int32_t>([&](auto done) {
             engine_->get_archive()->remove_messages_from_not_sent(bob_id, true, after->get_message())->on_result_ = [done](int32_t r) {

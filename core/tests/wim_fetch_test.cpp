@@ -159,6 +159,44 @@ TEST_F(wim_fetch_test, reply_events_timing_and_clock)
     EXPECT_FALSE(q->get_events()->has_events());
 }
 
+TEST_F(wim_fetch_test, server_poll_timing_is_bounded_and_the_bounding_logged)
+{
+    constexpr int64_t minute_ticks = 60LL * 1000 * 10000;
+    struct
+    {
+        const char* field;
+        const char* value;
+        int64_t to_next_ticks;    // expected wait before the next poll
+        uint64_t fetch_timeout_s; // expected time-out of the next poll
+        const char* logged;       // the bounding's log line, or null when in range
+    } cases[] = {
+        { "timeToNextFetch", "9223372036854775807", minute_ticks, 60, "timeToNextFetch 9223372036854775807 ms is out of range, 60000 ms used" },
+        { "timeToNextFetch", "2147483647", minute_ticks, 60, "timeToNextFetch 2147483647 ms is out of range, 60000 ms used" },
+        { "timeToNextFetch", "60000", minute_ticks, 60, nullptr },
+        { "timeToNextFetch", "-9223372036854775808", 0, 60, "timeToNextFetch -9223372036854775808 ms is out of range, 0 ms used" },
+        { "fetchTimeout", "9223372036854775807", 0, 300, "fetchTimeout 9223372036854775807 s is out of range, 300 s used" },
+        { "fetchTimeout", "301", 0, 300, "fetchTimeout 301 s is out of range, 300 s used" },
+        { "fetchTimeout", "300", 0, 300, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        const int bounded_before = logs_.count(QStringLiteral("is out of range"));
+        answer(poll_reply(std::string(R"({"fetchBaseURL":"u","ts":1,")") + c.field + R"(":)" + c.value + "}"));
+        auto p = poll(at("/fetch"));
+        const int64_t before = current_time_ticks();
+        ASSERT_EQ(p->execute(), 0);
+        EXPECT_GE(p->get_next_fetch_time(), before + c.to_next_ticks);
+        EXPECT_LE(p->get_next_fetch_time(), current_time_ticks() + c.to_next_ticks);
+        EXPECT_EQ(p->get_fetch_timeout(), c.fetch_timeout_s);
+        if (c.logged)
+        {
+            EXPECT_TRUE(logs_.contains(QString::fromLatin1(c.logged)));
+        }
+        EXPECT_EQ(logs_.count(QStringLiteral("is out of range")), bounded_before + (c.logged ? 1 : 0));
+    }
+}
+
 TEST_F(wim_fetch_test, session_end_and_failures)
 {
     answer(poll_reply(R"({"events":[{"type":"sessionEnded","eventData":{"endCode":143}}]})"));

@@ -179,7 +179,7 @@ TEST_F(wim_fortel_test, replies_statuses_and_results)
         { "results as array", api(20000, "[1]"), 200, 0, 0, 1 },
         { "results as text", api(20000, R"("x")"), 200, 0, 0, 1 },
         { "wrong-typed member", api(20000, R"({"count":"3"})"), 200, wpie_reply_not_json, 1, 0 },
-        { "reader throws", api(20000, R"({"throw":1})"), 200, 0, 1, 0 },
+        { "reader throws", api(20000, R"({"throw":1})"), 200, wpie_http_parse_response, 1, 0 },
         { "huge field", api(20000, R"({"text":")" + std::string(8 << 20, 'y') + R"("})"), 200, 0, 1, 0 },
         { "empty reply", "", 200, wpie_http_empty_response, 0, 0 },
         { "not json", "<html>", 200, wpie_reply_not_json, 0, 0 },

@@ -117,7 +117,8 @@ TEST_F(wim_packet_test, transport_results_http_statuses_and_envelopes_map_to_one
         { "negative status code", 200, R"({"response":{"statusCode":-1,"data":{}}})", wpie_http_parse_response },
         { "expired token, JSON-API form", 200, R"({"status":{"code":40107}})", wpie_invalid_access_token, 40107 },
         { "expired token, classic form", 200, classic(40107), wpie_invalid_access_token, 40107 },
-        { "reader throws", 200, classic(200, R"(,"data":{"throw":1})"), 0, 200 },
+        // A reader that throws has not read the reply: never a success.
+        { "reader throws", 200, classic(200, R"(,"data":{"throw":1})"), wpie_http_parse_response, 200 },
         { "huge fields", 200, classic(200, R"(,"statusDetailCode":4294967295,"data":{"x":")" + std::string(8 << 20, 'x') + R"("})"), 0, 200 },
         { "bad request", 200, classic(400), wpie_error_request_error, 400 },
         { "session gone 401", 200, classic(401), wpie_error_need_relogin, 401 },

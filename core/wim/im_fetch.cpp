@@ -62,7 +62,7 @@ namespace core::wim
         if (is_smartreply_suggests_stickers_enabled())
             params.suggest_types.push_back(1);
         params.hotstart = is_fetch_hotstart_enabled() && reason == int32_t(poll_reason::hotstart);
-        const uint64_t timeout_ms = quick ? 1 : params.fetch_timeout * 1000;
+        const uint64_t timeout_ms = quick ? 1 : fetch::bounded_fetch_timeout_s(params.fetch_timeout) * 1000;
 
         const std::weak_ptr<stop_objects> weak_stop = stop_objects_;
         auto wait = [weak_stop](int64_t ms) {
@@ -91,7 +91,7 @@ namespace core::wim
         const auto [error, is_first, session_id, reason, network_errors, timeout_ms] = poll;
         const auto fetch_id = static_cast<long long>(request->get_fetch_id());
         // How late the reply may come and still correct the clock.
-        const int64_t window_ms = int64_t(fetch_params_->fetch_timeout) * 1000 + timeout_ms;
+        const int64_t window_ms = int64_t(fetch::bounded_fetch_timeout_s(fetch_params_->fetch_timeout)) * 1000 + timeout_ms;
         const int64_t old_next_fetch_time = fetch_params_->next_fetch_time;
         fetch_params_->next_fetch_time = request->get_next_fetch_time();
         fetch_params_->fetch_timeout = request->get_fetch_timeout();

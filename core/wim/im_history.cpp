@@ -3,6 +3,7 @@
 // server; pages from the server merged into the archive in a fixed order and announced while
 // the chat is open.
 
+#include <algorithm>
 #include <mutex>
 
 #include <QtGlobal>
@@ -172,20 +173,30 @@ namespace core::wim
                 if (!self)
                     return;
                 log_read_errors("get_messages", errors);
-                if (errors && !errors->empty())
-                {
-                    qWarning("Error after archive get messages. Call drop history for contact: %s, seq %lld", contact.c_str(),
-                             static_cast<long long>(seq));
-                    self->drop_history(contact);
-                    return;
-                }
-                if (loaded == archive::first_load::loaded_now)
-                    self->get_messages_for_update(contact);
-                else if (self->first_load_contacts_.erase(contact) != 0)
-                    self->get_messages_for_update(contact);
-
                 if (!messages)
                     messages = std::make_shared<archive::history_block>();
+                const bool damaged = errors && !errors->empty();
+                if (damaged)
+                {
+                    // Records that could not be read stand in the list as placeholders: the
+                    // chat is shown without them and keeps its archive.
+                    const auto readable = std::make_shared<archive::history_block>();
+                    for (const auto& message : *messages)
+                    {
+                        const bool unreadable = std::any_of(errors->begin(), errors->end(),
+                                                            [id = message->msgid](const auto& error) { return error.first == id; });
+                        if (!unreadable)
+                            readable->push_back(message);
+                    }
+                    qWarning("skipped %d unreadable messages of %s, seq %lld", static_cast<int>(messages->size() - readable->size()),
+                             contact.c_str(), static_cast<long long>(seq));
+                    messages = readable;
+                }
+                // Damaged records are asked for again like the changed ones.
+                if (loaded == archive::first_load::loaded_now)
+                    self->get_messages_for_update(contact);
+                else if (self->first_load_contacts_.erase(contact) != 0 || damaged)
+                    self->get_messages_for_update(contact);
                 self->get_archive()->get_dlg_state(qcontact)->on_result_ = [weak, outer, seq, contact, qcontact, from, count_early, count_later,
                                                                            is_first_request, after_search,
                                                                            messages](const archive::dlg_state& state) {

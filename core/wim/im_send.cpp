@@ -333,8 +333,9 @@ namespace core::wim
         const QString internal_id = pending->get_internal_id();
         const int64_t edited_id = pending->get_message_id();
 
-        if (code == wpie_send_error_603)
-        {
+        // The message stays stored, marked with the code as its send error, out of the send
+        // chain until the user sends it again; the chat shows it as failed.
+        const auto keep_as_failed = [&]() {
             get_archive()->mark_message_as_rejected_by_server(contact_id, internal_id.toStdString(), code)->on_result_ =
                 [weak = weak_from_this(), pending, contact, contact_id, code, poll_id, task_id](int32_t) {
                     const auto self = weak.lock();
@@ -365,6 +366,11 @@ namespace core::wim
                         };
                     };
                 };
+        };
+
+        if (code == wpie_send_error_603)
+        {
+            keep_as_failed();
             return;
         }
 
@@ -400,6 +406,9 @@ namespace core::wim
                 return;
             }
             qInfo("post attempts count exhausted. reqId %s, msgId %lld", qPrintable(internal_id), static_cast<long long>(edited_id));
+            // Given up on, but not thrown away: what the user wrote stays until sent again.
+            keep_as_failed();
+            return;
         }
 
         get_archive()->remove_messages_from_not_sent(contact, true, pending->get_message());

@@ -247,8 +247,8 @@ namespace core::wim
         }
         catch (...)
         {
-            // A reader that threw has already taken what it could; the reply counts as read.
-            return 0;
+            // A reader that threw left the reply unread: the request failed on its reply.
+            return wpie_http_parse_response;
         }
     }
 

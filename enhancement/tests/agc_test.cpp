@@ -135,3 +135,57 @@ TEST(GainControl, NoiseIsNotRaisedLikeSpeech) {
     auto onNoise = gainPerSecond(noise, run(*AGCFactory::createAlgorithm(agcConfig(settings)), noise));
     EXPECT_GT(onSpeech[7], onNoise[7] + 6.0);
 }
+
+// Settings are read as the configuration language writes them: a nested group means the same as
+// its dotted keys. A value that cannot be meant is refused with the key and the reason.
+TEST(GainControl, SettingsAreReadAsWrittenOrRefusedWithKeyAndReason) {
+    struct Refused {
+        std::string settings, error;
+    };
+    const Refused refused[] = {
+        {"sample_rate = \"48000\"", "webrtc_agc2: \"sample_rate\" must be a number, not the string \"48000\""},
+        {"sample_rate = \"fast\"", "webrtc_agc2: \"sample_rate\" must be a number, not the string \"fast\""},
+        {"sample_rate = 44100", "Unsupported sample rate for webrtc_agc2: 44100"},
+        {"\"fixed_digital.gain_db\" = 100",
+         "webrtc_agc2: \"fixed_digital.gain_db\" is 100, out of range: the fixed gain must be from 0 to 49 dB"},
+        {"fixed_digital { gain_db = -5 }",
+         "webrtc_agc2: \"fixed_digital.gain_db\" is -5, out of range: the fixed gain must be from 0 to 49 dB"},
+        {"adaptive_digital.enabled = \"yes\"",
+         "webrtc_agc2: \"adaptive_digital.enabled\" must be true or false, not the string \"yes\""},
+        {"adaptive_digital { enable = true }",
+         "webrtc_agc2: unknown key \"enable\" in \"adaptive_digital\" (known keys: enabled, "
+         "max_gain_change_db_per_second, headroom_dbfs)"},
+        {"adaptive_digital = true", "webrtc_agc2: \"adaptive_digital\" must be a group of keys, not a boolean"},
+        {"adaptive_digital.enabled = true; adaptive_digital { enabled = false }",
+         "webrtc_agc2: \"adaptive_digital.enabled\" is given twice, as a key of its own and inside "
+         "\"adaptive_digital\""},
+        {"adaptive_digital { max_gain_change_db_per_second = 0.5 }",
+         "webrtc_agc2: \"adaptive_digital.max_gain_change_db_per_second\" is 0.5, out of range: it is read in whole dB "
+         "per second and must be from 1 to 1000000"},
+        {"adaptive_digital.headroom_dbfs = -1",
+         "webrtc_agc2: \"adaptive_digital.headroom_dbfs\" is -1, out of range: the headroom must be from 0 to 1000000 dB"},
+    };
+    for (const auto& c : refused)
+        EXPECT_THROW_TEXT(AGCFactory::createAlgorithm(agcConfig(c.settings)), c.error);
+
+    std::vector<int16_t> tone(16000);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(600 * std::sin(0.17 * i));
+    auto output = [&](const std::string& settings) { return run(*AGCFactory::createAlgorithm(agcConfig(settings)), tone); };
+    const auto plain = output("sample_rate = 16000");
+    struct Same {
+        std::string nested, dotted;
+    };
+    const Same same[] = {
+        {"sample_rate = 16000; fixed_digital { gain_db = 12 }", "sample_rate = 16000; fixed_digital.gain_db = 12"},
+        {"sample_rate = 16000.0; adaptive_digital { enabled = true; max_gain_change_db_per_second = 12; "
+         "headroom_dbfs = 2 }",
+         "sample_rate = 16000; adaptive_digital.enabled = true; adaptive_digital.max_gain_change_db_per_second = 12; "
+         "adaptive_digital.headroom_dbfs = 2"},
+        {"sample_rate = 16000; \"fixed_digital.gain_db\" = 49", "sample_rate = 16000; fixed_digital { gain_db = 49 }"},
+    };
+    for (const auto& c : same) {
+        const auto nested = output(c.nested);
+        EXPECT_EQ(nested, output(c.dotted)) << c.nested;
+        EXPECT_NE(nested, plain) << c.nested;  // the settings took effect
+    }
+}

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -281,4 +283,158 @@ TEST(CInterface, BadAlgorithmSettingsFailAtCreation) {
         EXPECT_EQ(buildPipeline(c.text.c_str(), &error, enh_test::kModels.c_str()), nullptr) << c.text;
         EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
     }
+}
+
+TEST(CInterface, ErrorMessagesAreCutToTheDeclaredMaximum) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    struct Case {
+        std::string name;  // an unknown class name, repeated in the registry's message
+        size_t expectedLength;
+    };
+    const Case cases[] = {
+        {std::string(5000, 'x'), C_ENH_ERROR_MAX - 1},
+        // Two-byte characters from byte 6 on: a whole character does not fit at the end, so the
+        // message stops one byte earlier instead of ending in half a character.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 2000; ++i) s += "\xC3\xA9";
+             return s;
+         }(),
+         C_ENH_ERROR_MAX - 2},
+        {"short", std::string("Class short not present in registry. Existing classes: configurable_pipeline ").size()},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "algorithm_name = \"" + c.name + "\"";
+        c_enh_config_input_t* input = nullptr;
+        ASSERT_EQ(l.c_enh_config_input_create(&input, text.c_str(), false, "", nullptr), 0);
+        c_enh_config_t* config = nullptr;
+        ASSERT_EQ(l.c_enh_config_create(&config, input, nullptr), 0);
+        std::vector<char> buffer(C_ENH_ERROR_MAX + 256, '\x7f');
+        c_enh_pipeline_t* pipeline = nullptr;
+        EXPECT_EQ(l.c_enh_pipeline_create(&pipeline, config, buffer.data()), -1);
+        for (size_t i = C_ENH_ERROR_MAX; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\x7f') << "written at " << i;
+        const std::string message(buffer.data());
+        EXPECT_EQ(message.size(), c.expectedLength);
+        EXPECT_EQ(message.rfind("Class " + c.name.substr(0, 16), 0), 0u);
+        l.c_enh_config_destroy(config, nullptr);
+        l.c_enh_config_input_destroy(input, nullptr);
+    }
+}
+
+namespace {
+
+// A pipeline of one operator right after the input.
+std::string oneOpPipeline(const std::string& opType, const std::string& params) {
+    return R"(algorithm_name = "configurable_pipeline"; input_name = "pcm_input"; output_name = "out";
+        output_op_name = "op"
+        ops {
+          input { type = "input_op"; inputs = ["pcm_input"]; outputs = ["user0"];
+                  params { input_type = "pcm"; user_input_name = "pcm" } }
+          op { type = ")" + opType + R"("; inputs = ["user0"]; outputs = ["out"]; dependencies = ["input"];
+               params { )" + params + R"( } }
+        })";
+}
+
+std::vector<int16_t> testSignal(size_t length) {
+    std::vector<int16_t> x(length);
+    for (size_t i = 0; i < length; ++i)
+        x[i] = static_cast<int16_t>(2000 * std::sin(0.031 * i) + 600 * std::sin(0.37 * i) + (i * 7919 % 97) - 48);
+    return x;
+}
+
+// Pushes the signal through a new pipeline in frames of the given sizes (repeated in turn, as
+// long as a whole frame is left) into output buffers of exactly the frame's size; checks that
+// nothing is written past the frame. `pushed` receives the number of samples pushed.
+std::vector<int16_t> pushInFrames(const std::string& text, const std::vector<int16_t>& signal,
+                                  const std::vector<size_t>& frameSizes, size_t* pushed = nullptr) {
+    Lumora& l = lib();
+    std::string error;
+    c_enh_pipeline_t* p = buildPipeline(text.c_str(), &error, enh_test::kModels.c_str());
+    EXPECT_NE(p, nullptr) << error;
+    if (!p) return {};
+    std::vector<int16_t> stream;
+    size_t at = 0;
+    for (size_t call = 0;; ++call) {
+        const size_t n = frameSizes[call % frameSizes.size()];
+        if (n > signal.size() - at) break;
+        std::vector<int16_t> out(n + 64, 0x5a5a);
+        int16_t* outPtr = out.data();
+        char err[C_ENH_ERROR_MAX] = {0};
+        const int written = l.c_enh_pipeline_accept_pcm(p, signal.data() + at, &outPtr, n, err);
+        EXPECT_GE(written, 0) << err;
+        EXPECT_LE(written, static_cast<int>(n));
+        for (size_t k = n; k < out.size(); ++k)
+            if (out[k] != 0x5a5a) {
+                ADD_FAILURE() << "call " << call << " of " << n << " samples wrote past its buffer";
+                break;
+            }
+        if (written < 0 || written > static_cast<int>(n)) break;
+        stream.insert(stream.end(), out.begin(), out.begin() + written);
+        at += n;
+    }
+    l.c_enh_pipeline_destroy(p, nullptr);
+    if (pushed) *pushed = at;
+    return stream;
+}
+
+}  // namespace
+
+// The caller's frames may have any size: every call writes at most its own frame's worth of
+// samples, and the whole stream comes back, delayed by a latency fixed by the first frame's size.
+TEST(CInterface, StreamsOfAnyFrameSizePassWithAFixedLatency) {
+    ASSERT_NE(lib().handle, nullptr);
+    struct Pipeline {
+        std::string name, text;
+        size_t block;  // the pipeline's internal block
+    };
+    const Pipeline pipelines[] = {
+        {"gain control at 48 kHz",
+         oneOpPipeline("agc_op", "algorithm_name = \"webrtc_agc2\"; sample_rate = 48000; fixed_digital.gain_db = 6"),
+         480},
+        {"gain control at 16 kHz",
+         oneOpPipeline("agc_op", "algorithm_name = \"webrtc_agc2\"; sample_rate = 16000; fixed_digital.gain_db = 6"),
+         160},
+        {"deep-filter noise suppression", oneOpPipeline("denoise_op", enh_test::dfText()), 480},
+        {"dereverberation (no output for its first block)", oneOpPipeline("denoise_op", enh_test::trunetText()), 256},
+    };
+    const std::vector<int16_t> signal = testSignal(46080);  // whole blocks of every pipeline
+    for (const auto& pipeline : pipelines) {
+        // Whole blocks go straight through: the reference output.
+        const std::vector<int16_t> reference = pushInFrames(pipeline.text, signal, {pipeline.block});
+        ASSERT_EQ(reference.size(), signal.size()) << pipeline.name;
+        for (size_t frame : {size_t{1}, size_t{100}, size_t{160}, size_t{479}, size_t{481}, size_t{960}, size_t{1000}}) {
+            SCOPED_TRACE(pipeline.name + ", frames of " + std::to_string(frame));
+            size_t pushed = 0;
+            const std::vector<int16_t> out = pushInFrames(pipeline.text, signal, {frame}, &pushed);
+            // Each frame gets as many samples back as it brought.
+            EXPECT_EQ(out.size(), pushed);
+            const size_t latency = pipeline.block - std::gcd(frame, pipeline.block);
+            ASSERT_GE(out.size(), latency);
+            EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + latency), std::vector<int16_t>(latency, 0));
+            EXPECT_TRUE(std::equal(out.begin() + latency, out.end(), reference.begin()));
+        }
+        // Frames that change size never get more than they brought, and the stream stays whole.
+        const std::vector<int16_t> mixed = pushInFrames(pipeline.text, signal, {100, 480, 1, 479, 960, 7});
+        const size_t latency = pipeline.block - std::gcd(size_t{100}, pipeline.block);
+        ASSERT_GE(mixed.size(), latency) << pipeline.name;
+        EXPECT_GT(mixed.size() + pipeline.block * 3, signal.size()) << pipeline.name;
+        EXPECT_TRUE(std::equal(mixed.begin() + latency, mixed.end(), reference.begin())) << pipeline.name;
+    }
+}
+
+TEST(CInterface, AFrameTooLargeToCountIsRefused) {
+    Lumora& l = lib();
+    ASSERT_NE(l.handle, nullptr);
+    std::string error;
+    c_enh_pipeline_t* p = buildPipeline(kPassThrough, &error);
+    ASSERT_NE(p, nullptr) << error;
+    int16_t sample = 1;
+    int16_t* out = &sample;
+    char err[C_ENH_ERROR_MAX] = {0};
+    // The result is an int: a frame of 2^31 samples could not report its count.
+    EXPECT_EQ(l.c_enh_pipeline_accept_pcm(p, &sample, &out, uint64_t{1} << 31, err), -1);
+    EXPECT_STREQ(err, "A frame of 2147483648 samples is more than one call can take (at most 2147483647)");
+    EXPECT_EQ(l.c_enh_pipeline_accept_pcm(p, &sample, &out, 1, err), 1);
+    l.c_enh_pipeline_destroy(p, nullptr);
 }

@@ -32,9 +32,11 @@ struct TraceOp : ConfigurableOp {
 const bool kTrace = Registry<std::string, OpRegistryCreator>::registerClass(
     "trace_op", [](const std::string& n, const Config& c) -> ConfigurableOp* { return new TraceOp(n, c); });
 
-std::shared_ptr<Pipeline> make(const std::string& ops, const std::string& outputOp = "x") {
+std::shared_ptr<Pipeline> make(const std::string& ops, const std::string& outputOp = "x",
+                               const std::string& outputName = "") {
     const std::string text = R"(algorithm_name = "configurable_pipeline"; input_name = "pcm_input";
-        output_name = ")" + outputOp + R"(_out"; output_op_name = ")" + outputOp + "\"; ops {" + ops + "}";
+        output_name = ")" + (outputName.empty() ? outputOp + "_out" : outputName) + R"("; output_op_name = ")" +
+                             outputOp + "\"; ops {" + ops + "}";
     return PipelineFactory::createAlgorithm(Config(ConfigInput(text, false, "")));
 }
 
@@ -109,4 +111,17 @@ TEST(PipelineTest, InputOperatorRefusesAMissingOrFloatEntry) {
     auto p = make(R"(in { type = "input_op"; inputs = ["pcm_input"]; outputs = ["in_out"];
                          params { input_type = "pcm"; user_input_name = "other" } })", "in");
     EXPECT_THROW_TEXT(p->run(), "Failed to get a pcm in InputOp");
+}
+
+// An output name that nothing running writes would fail every block: it is refused at creation.
+TEST(PipelineTest, OutputNameMustBeWrittenByAnOperatorThatRuns) {
+    const std::string ops = R"(
+        a { type = "trace_op"; inputs = []; outputs = ["a_out"] }
+        x { type = "trace_op"; inputs = ["a_out"]; outputs = ["x_out", "x_extra"]; dependencies = ["a"] }
+        stray { type = "trace_op"; inputs = []; outputs = ["s_out"] })";
+    EXPECT_THROW_TEXT(make(ops, "x", "nobody"), "output_name 'nobody' is written by no operator");
+    EXPECT_THROW_TEXT(make(ops, "x", "s_out"),
+                      "output_name 's_out' is written by operator 'stray', which never runs: "
+                      "output_op_name 'x' does not reach it through dependencies");
+    for (const std::string name : {"x_out", "a_out", "x_extra"}) EXPECT_NO_THROW(make(ops, "x", name)) << name;
 }

@@ -10,6 +10,7 @@
 #include "gui/utils/command_line_parser.h"
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/inter_connector.h"
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/local_peer.h"
 #include "gui/utils/single_instance_guard.h"
 #include "gui/voip/voip_proxy.h"
@@ -194,7 +195,7 @@ namespace Utils
     void Application::receiveUrlCommand(const QString& urlCommand)
     {
         // URL commands run once the main page exists; until then the latest one waits.
-        qInfo("parsing \"%s\"", qUtf8Printable(urlCommand));
+        qInfo("parsing \"%s\"", qUtf8Printable(maskedUrl(urlCommand)));
         urlCommand_ = urlCommand;
     }
 

@@ -160,7 +160,8 @@ namespace core::wim
         }
         catch (...)
         {
-            return 0;
+            // A reader that threw left the reply unread: the request failed on its reply.
+            return wpie_http_parse_response;
         }
     }
 

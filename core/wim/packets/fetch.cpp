@@ -1,10 +1,12 @@
 #include "core/wim/packets/fetch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include "core/configuration/features.h"
 #include "core/http/http_request.h"
@@ -149,11 +151,21 @@ namespace core::wim
 
         next_fetch_time_ = current_time_ticks();
         if (int64_t to_next = 0; tools::unserialize_value(data, "timeToNextFetch", to_next))
-            next_fetch_time_ += to_next * ticks_per_ms;
+        {
+            const int64_t bounded = std::clamp<int64_t>(to_next, 0, max_time_to_next_fetch_ms);
+            if (bounded != to_next)
+                qWarning("timeToNextFetch %lld ms is out of range, %lld ms used", static_cast<long long>(to_next), static_cast<long long>(bounded));
+            next_fetch_time_ += bounded * ticks_per_ms;
+        }
 
         // A negative time-out would wrap the next poll's wait; it is left at its value.
         if (int64_t timeout = 0; tools::unserialize_value(data, "fetchTimeout", timeout) && timeout >= 0)
-            fetch_timeout_ = static_cast<uint64_t>(timeout);
+        {
+            fetch_timeout_ = bounded_fetch_timeout_s(static_cast<uint64_t>(timeout));
+            if (fetch_timeout_ != static_cast<uint64_t>(timeout))
+                qWarning("fetchTimeout %lld s is out of range, %llu s used", static_cast<long long>(timeout),
+                         static_cast<unsigned long long>(fetch_timeout_));
+        }
 
         if (!tools::unserialize_value(data, "ts", ts_))
             return wpie_http_parse_response;

@@ -5,6 +5,7 @@
 // in arrival order for the session engine; the reply also gives the next address, when the next
 // poll may start, how long it may wait, and the server's clock.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +57,12 @@ namespace core::wim
 
         // The names the long poll announces for suggestion types (1, 2, 3); empty for others.
         static QString suggest_type_name(int32_t type);
+
+        // Bounds of the timing that a reply sets for the next poll: the wait before it and the
+        // time the server may hold it. A value beyond them would stall the loop or overflow.
+        static constexpr int64_t max_time_to_next_fetch_ms = 60'000;
+        static constexpr uint64_t max_fetch_timeout_s = 300;
+        static uint64_t bounded_fetch_timeout_s(uint64_t seconds) { return std::min(seconds, max_fetch_timeout_s); }
 
     private:
         uint64_t fetch_id_;

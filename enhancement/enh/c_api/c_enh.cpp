@@ -1,5 +1,7 @@
 #include "enhancement/enh/c_api/c_enh.h"
 
+#include "enhancement/enh/c_api/pcm_stream.h"
+
 #include "enhancement/enh/config/config.h"
 #include "enhancement/enh/core/audio/audio_buffer.h"
 #include "enhancement/enh/core/common/factories.h"
@@ -20,7 +22,9 @@ struct c_enh_config {
     ulo::enh::Config value;
 };
 struct c_enh_pipeline {
+    explicit c_enh_pipeline(std::shared_ptr<ulo::enh::Pipeline> pipeline) : value(pipeline), stream(pipeline) {}
     std::shared_ptr<ulo::enh::Pipeline> value;
+    ulo::enh::PcmStream stream;
 };
 struct c_enh_audio_batch {
     std::vector<ulo::enh::AudioBuffer> buffers;
@@ -28,8 +32,19 @@ struct c_enh_audio_batch {
 
 namespace {
 
+// Copies the message into the caller's buffer, cut to C_ENH_ERROR_MAX bytes with the NUL. A cut
+// never splits a UTF-8 character: continuation bytes at the cut go with the character they end.
 void report(char* error, const char* message) {
-    if (error) std::strcpy(error, message);
+    if (!error) return;
+    size_t length = std::strlen(message);
+    if (length > C_ENH_ERROR_MAX - 1) {
+        length = C_ENH_ERROR_MAX - 1;
+        size_t start = length;  // the first byte that does not fit
+        while (start > 0 && (static_cast<unsigned char>(message[start]) & 0xC0) == 0x80) --start;
+        length = start;
+    }
+    std::memcpy(error, message, length);
+    error[length] = '\0';
 }
 
 // Runs the operation; any exception becomes -1 and its text.
@@ -154,7 +169,7 @@ int c_enh_pipeline_create(c_enh_pipeline_t** inst, const c_enh_config_t* config,
     return guarded(error, [&] {
         if (!config) throw std::runtime_error("nullptr provided for var: 'config'");
         auto pipeline = ulo::enh::PipelineFactory::createAlgorithm(config->value);
-        *inst = new c_enh_pipeline{std::move(pipeline)};
+        *inst = new c_enh_pipeline(std::move(pipeline));
     });
 }
 
@@ -169,14 +184,14 @@ int c_enh_pipeline_accept_pcm(c_enh_pipeline_t* inst, const int16_t* pcm, int16_
     C_ENH_CHECK(out_frames, "out_frames");
     int written = -1;
     int rc = guarded(error, [&] {
+        // The count of written samples is returned as an int.
+        if (count > static_cast<uint64_t>(INT32_MAX))
+            throw std::runtime_error("A frame of " + std::to_string(count) +
+                                     " samples is more than one call can take (at most " + std::to_string(INT32_MAX) +
+                                     ")");
         if (!pcm && count != 0) throw std::runtime_error("nullptr provided for var: 'pcm'");
-        std::vector<int16_t> out = inst->value->process(pcm, static_cast<size_t>(count));
-        if (out.size() > static_cast<size_t>(INT32_MAX)) throw std::runtime_error("Output block too large");
-        if (!out.empty()) {
-            if (!*out_frames) throw std::runtime_error("nullptr provided for var: '*out_frames'");
-            std::memcpy(*out_frames, out.data(), out.size() * sizeof(int16_t));
-        }
-        written = static_cast<int>(out.size());
+        if (!*out_frames && count != 0) throw std::runtime_error("nullptr provided for var: '*out_frames'");
+        written = static_cast<int>(inst->stream.push(pcm, static_cast<size_t>(count), *out_frames));
     });
     return rc == 0 ? written : -1;
 }

@@ -40,7 +40,7 @@ const bool kDf = registerConfigClass<EnhancementAlgorithm, Df>("df_c");
 const bool kRnNoise = registerConfigClass<EnhancementAlgorithm, RnNoise>("rnnoise");
 const bool kTruNet = registerConfigClass<EnhancementAlgorithm, TruNET>("trunet_dereverb");
 const bool kAgc2 = ConfigRegistry<AGC>::registerClass("webrtc_agc2", [](const Config& config) -> std::shared_ptr<AGC> {
-    return std::make_shared<WebrtcAgc2>(config, static_cast<int32_t>(config.getFieldInt("sample_rate", 16000)));
+    return std::make_shared<WebrtcAgc2>(config, WebrtcAgc2::sampleRateOf(config));
 });
 const bool kInputOp = registerOp<InputOp>("input_op");
 const bool kDenoiseOp = registerOp<DenoiseOp>("denoise_op");

@@ -102,7 +102,28 @@ void ConfigurablePipeline::build() {
         if (!seen.insert(*it).second) it = order.erase(it);
         else ++it;
     }
+    checkOutputName(order);
     order_ = std::move(order);
+}
+
+// Every block returns the value under the output name: a name that no running operator writes
+// would fail every block, so the build refuses it.
+void ConfigurablePipeline::checkOutputName(const std::list<ConfigurableOp*>& order) const {
+    auto writes = [&](const ConfigurableOp* op) {
+        for (const auto& pipe : op->outputs())
+            if (pipe.name == outputName_) return true;
+        return false;
+    };
+    for (const ConfigurableOp* op : order)
+        if (writes(op)) return;
+    for (const auto& name : config_.getSubConfig("ops").getKeys()) {
+        const ConfigurableOp* op = ops_.at(name);
+        if (writes(op))
+            throw std::runtime_error("output_name '" + outputName_ + "' is written by operator '" + name +
+                                     "', which never runs: output_op_name '" + outputOp_->name +
+                                     "' does not reach it through dependencies");
+    }
+    throw std::runtime_error("output_name '" + outputName_ + "' is written by no operator");
 }
 
 std::vector<std::string> ConfigurablePipeline::runOrder() const {

@@ -54,6 +54,7 @@ public:
 
 private:
     void build();
+    void checkOutputName(const std::list<ConfigurableOp*>& order) const;
     void destroyOps();
 
     Config config_;

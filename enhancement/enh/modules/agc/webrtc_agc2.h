@@ -22,6 +22,10 @@ public:
 
     size_t frameLength() const { return frameLength_; }
 
+    // The stream's rate from "sample_rate" (16000 when absent); a value that is not a number is
+    // refused with the key and the reason rather than read as absent.
+    static int32_t sampleRateOf(const Config& config);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -45,6 +45,8 @@ public:
 
     using FloatCoreEnhancement::process;
     std::vector<float> process(const std::vector<float>& samples) override;
+    // Samples per output step: the stream comes out in whole hops.
+    size_t hopSize() const { return static_cast<size_t>(params_.hop_size); }
 
 private:
     void analyse(size_t offset);

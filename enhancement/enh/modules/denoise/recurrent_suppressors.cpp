@@ -9,7 +9,7 @@
 namespace ulo::enh {
 
 namespace {
-constexpr size_t kRnNoiseFrame = 480;
+constexpr size_t kRnNoiseFrame = RnNoise::kFrameLength;
 }
 
 RnNoise::RnNoise(const Config&) {

@@ -28,6 +28,8 @@ public:
     std::vector<std::vector<float>> flushChannels() override;
     void setDisabled(bool) override {}
     uint64_t pendingSamples() override { return pending_.size(); }
+    // Samples of one rnnoise frame: the stream comes out in whole frames.
+    static constexpr size_t kFrameLength = 480;
 
 private:
     std::vector<float> core(const float* samples, size_t count);
@@ -49,6 +51,8 @@ public:
 
     using FloatCoreEnhancement::process;
     std::vector<float> process(const std::vector<float>& samples) override;
+    // Samples per output step: the stream comes out in whole window shifts.
+    size_t windowShift() const { return static_cast<size_t>(params_.window_shift); }
 
 private:
     truNET params_;
