@@ -4,6 +4,10 @@
 #include "gui/main_window/login_page.h"
 #include "gui/my_info.h"
 #include "gui/styles/style_sheet_container.h"
+#include "gui/styles/themes_container.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusVariant>
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>
@@ -37,8 +41,19 @@ namespace Ui
         if (auto dispatcher = GetDispatcher())
             connect(dispatcher, &core_dispatcher::needLogin, this, &MainWindow::showLoginPage);
 
+        // The desktop tells when its colour scheme changes; a scheme that follows it switches.
+        QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                                              QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+                                              SLOT(onDesktopSettingChanged(QString,QString,QDBusVariant)));
+
         updateSignedIn();
         pages_->setCurrentWidget(hasValidLogin ? static_cast<QWidget*>(appPage_) : loginPage_);
+    }
+
+    void MainWindow::onDesktopSettingChanged(const QString& group, const QString& key, const QDBusVariant&)
+    {
+        if (group == u"org.freedesktop.appearance" && key == u"color-scheme" && Styling::getThemesContainer().getSchemeMode() == 2)
+            Styling::getThemesContainer().followSystemColorScheme();
     }
 
     void MainWindow::initWindow(bool show)
