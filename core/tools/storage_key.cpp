@@ -133,6 +133,18 @@ namespace core::tools
         return run_buffer(out, out_length, in, in_length, key, false);
     }
 
+    bool aes_decrypt_unpadded(uint8_t* out, int& out_length, const uint8_t* in, int in_length, const storage_key& key)
+    {
+        out_length = 0;
+        auto ctx = make_ctx(key, false);
+        if (!ctx || in_length < 0 || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+            return false;
+        const int whole = in_length / cipher_block * cipher_block;
+        if (whole > 0 && EVP_CipherUpdate(ctx.get(), out, &out_length, in, whole) != 1)
+            return false;
+        return true;
+    }
+
     bool aes_encrypt(std::ostream& out, const uint8_t* in, int in_length, const storage_key& key)
     {
         return run_chunks(
