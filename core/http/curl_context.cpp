@@ -11,6 +11,7 @@
 #include "core/http/curl_handler.h"
 #include "core/http/http_request.h"
 #include "core/http/ssl_verification.h"
+#include "core/masking/log_replace_functor.h"
 #include "core/tools/compression.h"
 #include "core/zstd/zstd_helper.h"
 
@@ -454,14 +455,14 @@ namespace core
                 return 0;
             break;
         case CURLINFO_HEADER_IN:
-            if (text.substr(0, 4) == "HTTP")
-                self->append_limited(*self->transfer_log_, QString::fromUtf8(data, qsizetype(size)).simplified().toStdString() + " ");
-            break;
         case CURLINFO_HEADER_OUT: {
-            const size_t agent = text.find("User-Agent:");
-            const std::string_view head = text.substr(0, agent);
-            self->append_limited(*self->transfer_log_, QString::fromUtf8(head.data(), qsizetype(head.size())).simplified().toStdString() + " ");
-            break;
+            // Session ids, tokens and cookies in header lines never reach a log in clear.
+            const std::string masked = mask_secret_header_lines(text);
+            const std::string_view head = type == CURLINFO_HEADER_OUT ? std::string_view(masked).substr(0, masked.find("User-Agent:")) : std::string_view(masked);
+            if (type == CURLINFO_HEADER_OUT || head.substr(0, 4) == "HTTP")
+                self->append_limited(*self->transfer_log_, QString::fromUtf8(head.data(), qsizetype(head.size())).simplified().toStdString() + " ");
+            self->common_debug_step(masked);
+            return 0;
         }
         case CURLINFO_DATA_OUT:
             if (!self->log_post_data_)
@@ -480,12 +481,18 @@ namespace core
         default:
             return 0;
         }
-        if (text.find("Could not resolve host") != std::string_view::npos)
-            self->resolve_failed_ = true;
-        if (text.find(gostHandshakeFailedMarker().toStdString()) != std::string_view::npos)
-            self->gost_handshake_failed_ = true;
-        self->append_limited(*self->verbose_log_, data, size);
+        // The cookie engine's notes name the cookies it stores.
+        self->common_debug_step(type == CURLINFO_TEXT ? std::string_view(mask_secret_header_lines(text)) : text);
         return 0;
+    }
+
+    void curl_context::common_debug_step(std::string_view text)
+    {
+        if (text.find("Could not resolve host") != std::string_view::npos)
+            resolve_failed_ = true;
+        if (text.find(gostHandshakeFailedMarker().toStdString()) != std::string_view::npos)
+            gost_handshake_failed_ = true;
+        append_limited(*verbose_log_, text.data(), text.size());
     }
 
     // ------------------------------------------------------------------------------------------

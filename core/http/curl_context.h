@@ -125,6 +125,8 @@ namespace core
         static size_t header_callback(char* data, size_t size, size_t count, void* context);
         static int progress_callback(void* context, curl_off_t download_total, curl_off_t download_now, curl_off_t, curl_off_t);
         static int debug_callback(CURL*, curl_infotype type, char* data, size_t size, void* context);
+        // What every logged debug text goes through: the failure flags, then the verbose log.
+        void common_debug_step(std::string_view text);
 
         // Appends to a log while both logs stay within their common limit.
         void append_limited(tools::binary_stream& log, const char* data, size_t size);

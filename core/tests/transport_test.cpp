@@ -25,6 +25,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 
 #include <future>
@@ -506,6 +507,33 @@ TEST_F(transport_test, logs_are_masked_and_hide_html)
     EXPECT_TRUE(logs_.wait_for(R"({"token":"*"})"));
     EXPECT_TRUE(logs_.contains("aimsid=001.123.****:12"));
     EXPECT_FALSE(logs_.contains("abcdef"));
+}
+
+// With the transfer library's own log switched on, the header lines that carry secrets (in
+// the request and in the answer) reach the log masked, like the same values in a query.
+TEST_F(transport_test, secret_header_lines_are_masked_in_the_verbose_log)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("curl.info=true"));
+    test_http_server server(tls(false), [](const http_request&) {
+        auto out = http_response::text(200, "{}", "application/json");
+        out.headers.emplace_back("set-cookie", "session=answercookiesecret; Path=/");
+        return out;
+    });
+    server.start();
+    auto r = request(server.base_url() + "/headers");
+    r->set_custom_header(QStringLiteral("X-Corvex-Aimsid: 001.1234567.sessionsecretpart:alice@tessary.test"));
+    r->set_custom_header(QStringLiteral("Authorization: Bearer bearertokensecret"));
+    r->set_custom_header(QStringLiteral("proxy-authorization: Basic proxybasicsecret"));
+    r->set_custom_header(QStringLiteral("Cookie: sid=requestcookiesecret"));
+    ASSERT_EQ(r->get(), core::curl_easy::success);
+    ASSERT_EQ(server.requests().front().header("authorization"), "Bearer bearertokensecret"); // sent unchanged
+    EXPECT_TRUE(logs_.wait_for(QStringLiteral("priority is")));
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_TRUE(logs_.contains(QStringLiteral("X-Corvex-Aimsid: 001.1234567.")));
+    EXPECT_TRUE(logs_.contains(QStringLiteral(":alice@tessary.test")));
+    for (const char* secret : {"sessionsecretpart", "bearertokensecret", "proxybasicsecret", "requestcookiesecret", "answercookiesecret"})
+        EXPECT_FALSE(logs_.contains(QLatin1String(secret))) << secret;
 }
 
 TEST_F(transport_test, requests_go_through_the_proxy_in_force)
