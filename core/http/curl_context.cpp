@@ -18,6 +18,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -208,6 +209,61 @@ namespace core
         log.write_bytes(data, int64_t(size));
     }
 
+    bool curl_context::carries_credentials() const
+    {
+        static const std::string secret_headers[] = { QString::fromLatin1(session_id_header_name().data(), qsizetype(session_id_header_name().size())).toLower().toStdString(), "authorization", "cookie" };
+        static constexpr std::string_view secret_parameters[] = { "aimsid", "a", "pwd", "password", "token" };
+        const auto lower = [](std::string_view text) {
+            std::string out(text);
+            std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            return out;
+        };
+        for (const curl_slist* line = header_list_; line; line = line->next) {
+            const std::string_view text(line->data);
+            const std::string name = lower(text.substr(0, text.find(':')));
+            if (std::find(std::begin(secret_headers), std::end(secret_headers), name) != std::end(secret_headers))
+                return true;
+        }
+        for (const auto& [name, value] : form_fields_) {
+            const std::string field = lower(name.toStdString());
+            if (!value.isEmpty() && std::find(std::begin(secret_parameters), std::end(secret_parameters), field) != std::end(secret_parameters))
+                return true;
+        }
+        if (!body_ || body_size_ <= 0)
+            return false;
+        // The body as sent may be compressed: the words are looked for in the caller's text.
+        tools::binary_stream plain;
+        const std::string body = compression_ != 0 && decompress_sent(body_, size_t(body_size_), plain) ? stream_text(plain) : std::string(body_, size_t(body_size_));
+        for (const std::string_view name : secret_parameters) {
+            // A form parameter "name=" or a JSON member "name":
+            const std::string form = std::string(name) + '=';
+            for (size_t at = body.find(form); at != std::string::npos; at = body.find(form, at + 1))
+                if (at == 0 || body[at - 1] == '&')
+                    return true;
+            const std::string json = '"' + std::string(name) + '"';
+            for (size_t at = body.find(json); at != std::string::npos; at = body.find(json, at + 1)) {
+                const size_t next = body.find_first_not_of(" \t\r\n", at + json.size());
+                if (next != std::string::npos && body[next] == ':')
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    bool curl_context::redirect_allowed(const QString& location) const
+    {
+        if (!credentials_)
+            return true;
+        char* current = nullptr;
+        if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
+            return false;
+        const QUrl from(QString::fromUtf8(current));
+        const QUrl to = from.resolved(QUrl(location));
+        const auto default_port = [](const QUrl& url) { return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+        return to.isValid() && from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0 && from.host().compare(to.host(), Qt::CaseInsensitive) == 0
+            && default_port(from) == default_port(to);
+    }
+
     std::string curl_context::rewritten_url() const
     {
         return effective_url_.empty() ? url_ : effective_url_;
@@ -309,6 +365,11 @@ namespace core
 
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+        // Redirects go to https only; the header callback keeps a request with credentials
+        // within its origin.
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        handle_ = handle;
+        header_status_ = 0;
         if (!keep_alive_)
             curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
         if (range_from_ != -1 && range_to_ != -1) {
@@ -362,6 +423,7 @@ namespace core
         }
         if (header_list_)
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list_);
+        credentials_ = carries_credentials();
         error_buffer_[0] = 0;
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer_);
         if (fresh_connect_)
@@ -393,6 +455,7 @@ namespace core
         decode_response();
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_code_);
         curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &total_time_);
+        handle_ = nullptr;
     }
 
     // ------------------------------------------------------------------------------------------
@@ -413,6 +476,14 @@ namespace core
         auto* self = static_cast<curl_context*>(context);
         const size_t bytes = size * count;
         const QString line = QString::fromUtf8(data, qsizetype(bytes)).trimmed();
+        if (line.startsWith(QLatin1String("HTTP/"))) {
+            self->header_status_ = line.section(QLatin1Char(' '), 1, 1).toInt();
+        } else if (self->header_status_ >= 300 && self->header_status_ < 400 && line.startsWith(QLatin1String("location:"), Qt::CaseInsensitive)
+                   && !self->redirect_allowed(line.mid(9).trimmed())) {
+            // Ends the transfer before the request is repeated elsewhere.
+            append(*self->transfer_log_, "\n*** redirect to another origin refused: the request carries credentials\n");
+            return 0;
+        }
         if (line.startsWith(QLatin1String("content-type"), Qt::CaseInsensitive)) {
             append(*self->transfer_log_, line.toStdString() + "; ");
             self->content_class_ = classify_content(line);

@@ -134,6 +134,11 @@ namespace core
         bool decompress_sent(const char* data, size_t size, tools::binary_stream& out) const;
         void add_header_line(const std::string& line);
         bool hidden_content() const;
+        // The session-id header, a token or cookie header, or a body or form with a session id,
+        // password or token: such a request follows redirects only within its own origin.
+        bool carries_credentials() const;
+        // False when the redirect that a received Location line asks for may not be followed.
+        bool redirect_allowed(const QString& location) const;
         std::string rewritten_url() const;
 
         stop_function stop_function_;
@@ -188,6 +193,9 @@ namespace core
         bool fresh_connect_ = false;
         int32_t content_class_ = content_none;
         bool domain_replaced_ = false;
+        CURL* handle_ = nullptr; // during the transfer
+        bool credentials_ = false;
+        int32_t header_status_ = 0; // of the answer whose header lines arrive
     };
 
     // The unit a transfer engine queues: a weak reference to one context and the way its result

@@ -536,6 +536,68 @@ TEST_F(transport_test, secret_header_lines_are_masked_in_the_verbose_log)
         EXPECT_FALSE(logs_.contains(QLatin1String(secret))) << secret;
 }
 
+// Redirects go to https only; a request that carries credentials follows one only within its
+// own origin, so neither the session id nor a sign-in form reaches another server.
+TEST_F(transport_test, redirects_stay_on_https_and_credentials_stay_with_their_origin)
+{
+    test_http_server plain({}, [](const http_request&) { return http_response::text(200, "plain", "application/json"); });
+    plain.start();
+    test_http_server other(tls(false), [](const http_request&) { return http_response::text(200, "other", "application/json"); });
+    other.start();
+    test_http_server origin(tls(false), [&](const http_request& r) {
+        if (r.path() == "/final")
+            return http_response::text(200, "final " + r.method + " " + r.body, "application/json");
+        http_response out = http_response::text(std::stoi(r.path().substr(1, 3)), "", "text/plain");
+        const std::string to = r.target.substr(r.target.find('?') + 1);
+        out.headers.emplace_back("location", to == "plain" ? plain.base_url() + "/stolen" : to == "other" ? other.base_url() + "/stolen" : "/final");
+        return out;
+    });
+    origin.start();
+
+    enum class credentials { none, session_header, authorization, sign_in_form, token_in_body };
+    struct redirect_case
+    {
+        const char* target;
+        credentials carried;
+        completion_code expected;
+        const char* answer; // the answer that ends a followed redirect
+    };
+    const redirect_case cases[] = {
+        { "/302?plain", credentials::none, core::curl_easy::failed, nullptr },
+        { "/302?plain", credentials::session_header, core::curl_easy::failed, nullptr },
+        { "/307?plain", credentials::sign_in_form, core::curl_easy::failed, nullptr },
+        { "/302?other", credentials::none, core::curl_easy::success, "other" },
+        { "/302?other", credentials::session_header, core::curl_easy::failed, nullptr },
+        { "/301?other", credentials::authorization, core::curl_easy::failed, nullptr },
+        { "/307?other", credentials::sign_in_form, core::curl_easy::failed, nullptr },
+        { "/308?other", credentials::token_in_body, core::curl_easy::failed, nullptr },
+        { "/302?same", credentials::session_header, core::curl_easy::success, "final GET " },
+        { "/307?same", credentials::sign_in_form, core::curl_easy::success, "final POST f=json&login=alice&pwd=alice-demo-password" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " with credentials " + std::to_string(int(c.carried)));
+        auto r = request(origin.base_url() + c.target);
+        switch (c.carried) {
+        case credentials::none: break;
+        case credentials::session_header: r->set_custom_header(QStringLiteral("X-Corvex-Aimsid: 001.1234567.sessionsecretpart:alice@tessary.test")); break;
+        case credentials::authorization: r->set_custom_header(QStringLiteral("Authorization: Bearer bearertokensecret")); break;
+        case credentials::sign_in_form:
+            r->set_post_parameter(QStringLiteral("f"), QStringLiteral("json"));
+            r->set_post_parameter(QStringLiteral("login"), QStringLiteral("alice"));
+            r->set_post_parameter(QStringLiteral("pwd"), QStringLiteral("alice-demo-password"));
+            break;
+        case credentials::token_in_body: r->set_post_data(QStringLiteral("k=key&a=tokensecret&ts=1")); break;
+        }
+        const bool post = c.carried == credentials::sign_in_form || c.carried == credentials::token_in_body;
+        EXPECT_EQ(post ? r->post() : r->get(), c.expected);
+        if (c.answer) {
+            EXPECT_EQ(text_of(r->get_response()), c.answer);
+        }
+    }
+    EXPECT_EQ(plain.request_count(), 0u);
+    EXPECT_EQ(other.request_count(), 1u); // the redirect of the request without credentials
+}
+
 TEST_F(transport_test, requests_go_through_the_proxy_in_force)
 {
     test_http_server server(tls(false), echo);
