@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace core
 {
@@ -370,6 +371,8 @@ namespace core
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         handle_ = handle;
         header_status_ = 0;
+        received_ = 0;
+        too_large_ = false;
         if (!keep_alive_)
             curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
         if (range_from_ != -1 && range_to_ != -1) {
@@ -436,8 +439,9 @@ namespace core
         start_time_ = steady_now_ns();
         const std::string name = log_name_.isEmpty() ? std::string("(no normalized url)") : log_name_.toStdString();
         append(*transfer_log_, "execute request \"" + name + "\"; easy; ");
-        const CURLcode result = curl_easy_perform(handle);
+        CURLcode result = curl_easy_perform(handle);
         load_info(handle);
+        result = final_result(result);
         write_log(result);
         return result;
     }
@@ -465,6 +469,12 @@ namespace core
     {
         auto* self = static_cast<curl_context*>(context);
         const size_t bytes = size * count;
+        self->received_ += int64_t(bytes);
+        if (self->max_response_size_ > 0 && self->received_ > self->max_response_size_) {
+            // Ends the transfer: the answer may not grow any further.
+            self->too_large_ = true;
+            return 0;
+        }
         self->output_->write_bytes(data, int64_t(bytes));
         if (self->gzip_only_ && !self->hidden_content() && !self->log_truncated_)
             self->append_limited(*self->transfer_log_, data, bytes);
@@ -579,21 +589,35 @@ namespace core
             bool ok = false;
             const char* data = output_->read_available();
             const int64_t size = output_->available();
+            const int64_t limit = max_response_size_ > 0 ? max_response_size_ : std::numeric_limits<int64_t>::max();
+            bool over = false;
             if (encoding == "gzip") {
-                ok = tools::decompress_gzip(data, size, decoded);
+                ok = tools::decompress_gzip(data, size, decoded, limit, &over);
             } else if (encoding == "zstd") {
                 std::string dict = tools::get_header_value(header_, "IM-ZSTD-Response-Dict");
                 if (dict.empty())
                     dict = response_dict_;
-                ok = tools::decompress_zstd(data, size, dict, decoded);
+                ok = tools::decompress_zstd(data, size, dict, decoded, limit, &over);
             }
-            if (ok)
+            if (ok) {
                 output_->swap(decoded);
-            else
+            } else if (over) {
+                too_large_ = true;
+                append(*transfer_log_, "\n*** decoded response is over its size limit\n");
+                return;
+            } else {
                 append(*transfer_log_, "\n*** failed to decompress response\n");
+            }
         }
         if (!hidden_content() && !log_truncated_ && output_->available() > 0)
             append_limited(*transfer_log_, output_->read_available(), size_t(output_->available()));
+    }
+
+    CURLcode curl_context::final_result(CURLcode result) const
+    {
+        if (too_large_ && (result == CURLE_OK || result == CURLE_WRITE_ERROR))
+            return CURLE_FILESIZE_EXCEEDED;
+        return result;
     }
 
     void curl_context::write_log(CURLcode result)
@@ -810,6 +834,7 @@ namespace core
         if (context->is_stopped())
             result = CURLE_ABORTED_BY_CALLBACK;
         context->load_info(handle);
+        result = context->final_result(result);
         context->write_log(result);
         curl_multi_remove_handle(multi, handle);
         curl_easy_cleanup(handle);

@@ -91,6 +91,8 @@ namespace core
         void set_replace_log_function(replace_log_function f) { replace_log_function_ = std::move(f); }
         void set_priority(int32_t priority) { priority_ = priority; }
         void set_id(int64_t id) { id_ = id; }
+        // The cap on the decoded answer (0: none); over it the transfer fails.
+        void set_max_response_size(int64_t bytes) { max_response_size_ = bytes; }
 
         curl_easy::completion_code execute_request();
         void execute_request_async(curl_easy::completion_function completion);
@@ -104,6 +106,9 @@ namespace core
         void load_info(CURL* handle);
         void decode_response();
         void write_log(CURLcode result);
+        // The transfer's result once the answer has been decoded: an answer over its cap makes
+        // a transfer that went well fail.
+        CURLcode final_result(CURLcode result) const;
 
         uint32_t get_response_code() const { return uint32_t(response_code_); }
         double get_total_time() const { return total_time_; }
@@ -111,6 +116,7 @@ namespace core
         int32_t get_content_type() const { return content_class_; }
         bool is_gost_handshake_failed() const { return gost_handshake_failed_; }
         bool is_resolve_failed() const { return resolve_failed_; }
+        bool is_too_large() const { return too_large_; }
         int64_t get_id() const { return id_; }
         int32_t get_priority() const { return priority_; }
         QString get_normalized_url() const { return log_name_; }
@@ -196,6 +202,9 @@ namespace core
         CURL* handle_ = nullptr; // during the transfer
         bool credentials_ = false;
         int32_t header_status_ = 0; // of the answer whose header lines arrive
+        int64_t max_response_size_ = 0;
+        int64_t received_ = 0; // decoded answer bytes of this transfer
+        bool too_large_ = false;
     };
 
     // The unit a transfer engine queues: a weak reference to one context and the way its result

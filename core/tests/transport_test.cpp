@@ -394,6 +394,52 @@ TEST_F(transport_test, response_encodings)
     EXPECT_TRUE(logs_.wait_for("*** failed to decompress response"));
 }
 
+// An answer is capped after decoding, whoever decodes it: over the cap the transfer ends with
+// the transport's error instead of growing the body without end.
+TEST_F(transport_test, decoded_answers_are_capped)
+{
+    const std::string bomb(size_t(core::tools::max_decompressed_size) + 1024 * 1024, ' ');
+    const std::string gzip_bomb = gzip(bomb);
+    const std::string zstd_bomb = zstd_with_dict(bomb, builtin_dict("response"), true);
+    ASSERT_LT(gzip_bomb.size(), bomb.size() / 100);
+    test_http_server server(tls(false), [&](const http_request& r) {
+        http_response out = http_response::text(200, std::string(2000, 'p'), "application/json");
+        if (r.path() == "/gzip") {
+            out.body = gzip_bomb;
+            out.headers.emplace_back("content-encoding", "gzip");
+        } else if (r.path() == "/zstd") {
+            out.body = zstd_bomb;
+            out.headers.emplace_back("content-encoding", "zstd");
+        }
+        return out;
+    });
+    server.start();
+
+    // gzip decoded by the transfer library.
+    auto by_library = request(server.base_url() + "/gzip");
+    EXPECT_EQ(by_library->get(), core::curl_easy::failed);
+    EXPECT_LE(by_library->get_response()->available(), core::tools::max_decompressed_size);
+
+    // zstd decoded by the core.
+    transport_testing::set_product_overrides({{{config::features::zstd_response_enabled, true}}, {}});
+    auto by_core = request(server.base_url() + "/zstd");
+    EXPECT_EQ(by_core->get(), core::curl_easy::failed);
+    EXPECT_TRUE(logs_.wait_for("Maximum file size exceeded"));
+
+    // A cap of the request's own, on a plain answer of 2000 bytes, synchronous and not.
+    for (const int64_t cap : {int64_t(1999), int64_t(2000)}) {
+        SCOPED_TRACE(cap);
+        auto r = request(server.base_url() + "/plain");
+        r->set_max_response_size(cap);
+        EXPECT_EQ(r->get(), cap < 2000 ? core::curl_easy::failed : core::curl_easy::success);
+        auto a = request(server.base_url() + "/plain");
+        a->set_max_response_size(cap);
+        std::promise<completion_code> done;
+        a->get_async([&done](completion_code code) { done.set_value(code); });
+        EXPECT_EQ(done.get_future().get(), cap < 2000 ? core::curl_easy::failed : core::curl_easy::success);
+    }
+}
+
 TEST_F(transport_test, request_bodies_are_compressed_when_it_helps)
 {
     std::string big;

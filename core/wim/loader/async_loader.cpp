@@ -792,6 +792,9 @@ namespace core::wim
         add_download_headers(*request, record->url);
         request->set_normalized_url(request_name.isEmpty() ? request_name_by_url(record->url) : request_name);
         request->set_range(from, from + length - 1);
+        // The body goes to disk: it may be as long as the file's declared size allows.
+        if (record->total_size > from)
+            request->set_max_response_size(record->total_size - from);
 
         auto output = open_output(record->tmp_file_name, from != 0);
         if (!output)
@@ -810,6 +813,12 @@ namespace core::wim
                     return;
                 const auto written = output->all_size();
                 output->close();
+                if (request->is_response_too_large())
+                {
+                    qCCritical(lcFileLoad) << "download_file_sharing: the answer is longer than the file";
+                    self->fire_chunks_callback(loader_errors::size_mismatch, url);
+                    return;
+                }
                 self->on_file_sharing_range(url, params, record, id, wait, code, static_cast<long>(request->get_response_code()), written);
             });
         });
