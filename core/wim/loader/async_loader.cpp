@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "common/config/configuration.h"
 #include "common/log/log_categories.h"
@@ -473,6 +474,14 @@ namespace core::wim
             const QString transferred = data.data ? data.data->local_path : QString();
             self->executer_->push_back([handler, parser, file_name, transferred, source, key, verbose] {
                 const QString file = transferred.isEmpty() ? file_name : transferred;
+                if constexpr (std::is_same_v<T, file_sharing_meta>)
+                {
+                    // The document is the service's answer, here and in the cache file it
+                    // replaced: a local path in it is none of this client's.
+                    drop_service_local_record(file);
+                    if (source != MetaFileDataSource::server_only && file != file_name)
+                        drop_service_local_record(file_name);
+                }
                 // The files are cleaned up before the requester hears the result.
                 const auto clean_up = [&] {
                     if (!transferred.isEmpty())
