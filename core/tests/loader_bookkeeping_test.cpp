@@ -11,6 +11,7 @@
 #include "core/hosts/external_url_config.h"
 #include "core/tests/configuration_support.h"
 #include "core/tests/test_support.h"
+#include "core/tools/file_tools.h"
 #include "core/tools/zone_identifier.h"
 #include "core/urls/service_urls.h"
 #include "core/wim/loader/async_loader.h"
@@ -182,4 +183,33 @@ TEST(loader_bookkeeping, internet_mark_of_downloaded_files)
     EXPECT_FALSE(origin.contains("secretpart")); // the session id is not kept with the file
     EXPECT_EQ(core::tools::write_zone_identifier({ file, "", "tessary.example" }), 0);
     EXPECT_EQ(core::tools::read_zone_origin(file), "about:internet");
+}
+
+// A download's temporary file is made in the temporary folder exclusively and stays there, owned
+// by this user, until its user removes it: its name is never free for another file or link.
+TEST(loader_bookkeeping, temporary_files_are_created_exclusively_and_kept)
+{
+    const QString first = core::tools::get_temp_file_path(QStringLiteral("file"));
+    const QString second = core::tools::get_temp_file_path();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(QDir::tempPath() + QStringLiteral("/file.")));
+    for (const QString& path : { first, second })
+    {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink()) << path.toStdString();
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        QFile::remove(path);
+    }
+
+    // Open from its creation: what is written goes into that very file.
+    QString path;
+    std::ofstream file = core::tools::create_temp_file(QStringLiteral("download"), path);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(path.startsWith(QDir::tempPath() + QStringLiteral("/download.")));
+    file << "bytes";
+    file.close();
+    EXPECT_EQ(core::tools::read_file(path), QByteArray("bytes"));
+    QFile::remove(path);
 }

@@ -185,12 +185,12 @@ namespace core::wim
         if (params.modified_time != 0)
             request->set_modified_time(params.modified_time - params.params.time_offset);
 
-        const QString tmp_file = tools::get_temp_file_path(QStringLiteral("file"));
+        // The temporary file is written through the descriptor that created it.
+        QString tmp_file;
+        std::ofstream tmp = tools::create_temp_file(QStringLiteral("file"), tmp_file);
         if (tmp_file.isEmpty())
             qCCritical(lcFileLoad) << "empty path";
-        else
-            tools::binary_stream().save_2_file(tmp_file);
-        auto output = tmp_file.isEmpty() ? nullptr : open_output(tmp_file, false);
+        auto output = tmp_file.isEmpty() ? nullptr : std::make_shared<tools::file_output_stream>(std::move(tmp));
         if (!output)
         {
             qCWarning(lcFileLoad) << "output file not good";
