@@ -129,6 +129,7 @@ namespace core
 
     void curl_context::set_post_data(const char* data, int64_t size, bool copy)
     {
+        body_credentials_ = size > 0 && holds_secret_parameter(std::string_view(data, size_t(size)));
         if (compression_ != 0 && size > 0) {
             tools::binary_stream packed;
             const bool gzip = compression_ == 1;
@@ -210,45 +211,51 @@ namespace core
         log.write_bytes(data, int64_t(size));
     }
 
-    bool curl_context::carries_credentials() const
+    namespace
     {
-        static const std::string secret_headers[] = { QString::fromLatin1(session_id_header_name().data(), qsizetype(session_id_header_name().size())).toLower().toStdString(), "authorization", "cookie" };
-        static constexpr std::string_view secret_parameters[] = { "aimsid", "a", "pwd", "password", "token" };
-        const auto lower = [](std::string_view text) {
+        constexpr std::string_view secret_parameters[] = { "aimsid", "a", "pwd", "password", "token" };
+
+        std::string lower_text(std::string_view text)
+        {
             std::string out(text);
             std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
             return out;
-        };
-        for (const curl_slist* line = header_list_; line; line = line->next) {
-            const std::string_view text(line->data);
-            const std::string name = lower(text.substr(0, text.find(':')));
-            if (std::find(std::begin(secret_headers), std::end(secret_headers), name) != std::end(secret_headers))
-                return true;
         }
-        for (const auto& [name, value] : form_fields_) {
-            const std::string field = lower(name.toStdString());
-            if (!value.isEmpty() && std::find(std::begin(secret_parameters), std::end(secret_parameters), field) != std::end(secret_parameters))
-                return true;
-        }
-        if (!body_ || body_size_ <= 0)
-            return false;
-        // The body as sent may be compressed: the words are looked for in the caller's text.
-        tools::binary_stream plain;
-        const std::string body = compression_ != 0 && decompress_sent(body_, size_t(body_size_), plain) ? stream_text(plain) : std::string(body_, size_t(body_size_));
+    }
+
+    // A form parameter "name=" or a JSON member "name": of a session id, password or token.
+    bool curl_context::holds_secret_parameter(std::string_view body)
+    {
         for (const std::string_view name : secret_parameters) {
-            // A form parameter "name=" or a JSON member "name":
             const std::string form = std::string(name) + '=';
-            for (size_t at = body.find(form); at != std::string::npos; at = body.find(form, at + 1))
+            for (size_t at = body.find(form); at != std::string_view::npos; at = body.find(form, at + 1))
                 if (at == 0 || body[at - 1] == '&')
                     return true;
             const std::string json = '"' + std::string(name) + '"';
-            for (size_t at = body.find(json); at != std::string::npos; at = body.find(json, at + 1)) {
+            for (size_t at = body.find(json); at != std::string_view::npos; at = body.find(json, at + 1)) {
                 const size_t next = body.find_first_not_of(" \t\r\n", at + json.size());
-                if (next != std::string::npos && body[next] == ':')
+                if (next != std::string_view::npos && body[next] == ':')
                     return true;
             }
         }
         return false;
+    }
+
+    bool curl_context::carries_credentials() const
+    {
+        static const std::string secret_headers[] = { lower_text(session_id_header_name()), "authorization", "cookie" };
+        for (const curl_slist* line = header_list_; line; line = line->next) {
+            const std::string_view text(line->data);
+            const std::string name = lower_text(text.substr(0, text.find(':')));
+            if (std::find(std::begin(secret_headers), std::end(secret_headers), name) != std::end(secret_headers))
+                return true;
+        }
+        for (const auto& [name, value] : form_fields_) {
+            const std::string field = lower_text(name.toStdString());
+            if (!value.isEmpty() && std::find(std::begin(secret_parameters), std::end(secret_parameters), field) != std::end(secret_parameters))
+                return true;
+        }
+        return body_credentials_;
     }
 
     bool curl_context::redirect_allowed(const QString& location) const

@@ -143,6 +143,7 @@ namespace core
         // The session-id header, a token or cookie header, or a body or form with a session id,
         // password or token: such a request follows redirects only within its own origin.
         bool carries_credentials() const;
+        static bool holds_secret_parameter(std::string_view body);
         // False when the redirect that a received Location line asks for may not be followed.
         bool redirect_allowed(const QString& location) const;
         std::string rewritten_url() const;
@@ -201,6 +202,7 @@ namespace core
         bool domain_replaced_ = false;
         CURL* handle_ = nullptr; // during the transfer
         bool credentials_ = false;
+        bool body_credentials_ = false; // found in the body before its compression
         int32_t header_status_ = 0; // of the answer whose header lines arrive
         int64_t max_response_size_ = 0;
         int64_t received_ = 0; // decoded answer bytes of this transfer

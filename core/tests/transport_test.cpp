@@ -600,7 +600,7 @@ TEST_F(transport_test, redirects_stay_on_https_and_credentials_stay_with_their_o
     });
     origin.start();
 
-    enum class credentials { none, session_header, authorization, sign_in_form, token_in_body };
+    enum class credentials { none, session_header, authorization, sign_in_form, token_in_body, session_in_packed_json };
     struct redirect_case
     {
         const char* target;
@@ -617,6 +617,7 @@ TEST_F(transport_test, redirects_stay_on_https_and_credentials_stay_with_their_o
         { "/301?other", credentials::authorization, core::curl_easy::failed, nullptr },
         { "/307?other", credentials::sign_in_form, core::curl_easy::failed, nullptr },
         { "/308?other", credentials::token_in_body, core::curl_easy::failed, nullptr },
+        { "/307?other", credentials::session_in_packed_json, core::curl_easy::failed, nullptr },
         { "/302?same", credentials::session_header, core::curl_easy::success, "final GET " },
         { "/307?same", credentials::sign_in_form, core::curl_easy::success, "final POST f=json&login=alice&pwd=alice-demo-password" },
     };
@@ -633,8 +634,16 @@ TEST_F(transport_test, redirects_stay_on_https_and_credentials_stay_with_their_o
             r->set_post_parameter(QStringLiteral("pwd"), QStringLiteral("alice-demo-password"));
             break;
         case credentials::token_in_body: r->set_post_data(QStringLiteral("k=key&a=tokensecret&ts=1")); break;
+        case credentials::session_in_packed_json: {
+            std::string params = "[" + json_body;
+            for (int i = 0; i < 20; ++i)
+                params += "," + json_body;
+            r->set_post_data(QString::fromStdString(R"({"aimsid":"001.1234567.sessionsecretpart:alice@tessary.test","params":)" + params + "]}"));
+            r->set_compression(1); // the body goes out packed
+            break;
         }
-        const bool post = c.carried == credentials::sign_in_form || c.carried == credentials::token_in_body;
+        }
+        const bool post = c.carried >= credentials::sign_in_form;
         EXPECT_EQ(post ? r->post() : r->get(), c.expected);
         if (c.answer) {
             EXPECT_EQ(text_of(r->get_response()), c.answer);
