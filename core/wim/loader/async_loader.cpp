@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "common/config/configuration.h"
 #include "common/log/log_categories.h"
@@ -184,12 +185,12 @@ namespace core::wim
         if (params.modified_time != 0)
             request->set_modified_time(params.modified_time - params.params.time_offset);
 
-        const QString tmp_file = tools::get_temp_file_path(QStringLiteral("file"));
+        // The temporary file is written through the descriptor that created it.
+        QString tmp_file;
+        std::ofstream tmp = tools::create_temp_file(QStringLiteral("file"), tmp_file);
         if (tmp_file.isEmpty())
             qCCritical(lcFileLoad) << "empty path";
-        else
-            tools::binary_stream().save_2_file(tmp_file);
-        auto output = tmp_file.isEmpty() ? nullptr : open_output(tmp_file, false);
+        auto output = tmp_file.isEmpty() ? nullptr : std::make_shared<tools::file_output_stream>(std::move(tmp));
         if (!output)
         {
             qCWarning(lcFileLoad) << "output file not good";
@@ -473,6 +474,14 @@ namespace core::wim
             const QString transferred = data.data ? data.data->local_path : QString();
             self->executer_->push_back([handler, parser, file_name, transferred, source, key, verbose] {
                 const QString file = transferred.isEmpty() ? file_name : transferred;
+                if constexpr (std::is_same_v<T, file_sharing_meta>)
+                {
+                    // The document is the service's answer, here and in the cache file it
+                    // replaced: a local path in it is none of this client's.
+                    drop_service_local_record(file);
+                    if (source != MetaFileDataSource::server_only && file != file_name)
+                        drop_service_local_record(file_name);
+                }
                 // The files are cleaned up before the requester hears the result.
                 const auto clean_up = [&] {
                     if (!transferred.isEmpty())
@@ -792,6 +801,9 @@ namespace core::wim
         add_download_headers(*request, record->url);
         request->set_normalized_url(request_name.isEmpty() ? request_name_by_url(record->url) : request_name);
         request->set_range(from, from + length - 1);
+        // The body goes to disk: it may be as long as the file's declared size allows.
+        if (record->total_size > from)
+            request->set_max_response_size(record->total_size - from);
 
         auto output = open_output(record->tmp_file_name, from != 0);
         if (!output)
@@ -810,6 +822,12 @@ namespace core::wim
                     return;
                 const auto written = output->all_size();
                 output->close();
+                if (request->is_response_too_large())
+                {
+                    qCCritical(lcFileLoad) << "download_file_sharing: the answer is longer than the file";
+                    self->fire_chunks_callback(loader_errors::size_mismatch, url);
+                    return;
+                }
                 self->on_file_sharing_range(url, params, record, id, wait, code, static_cast<long>(request->get_response_code()), written);
             });
         });
