@@ -487,11 +487,11 @@ namespace core::wim
         };
     }
 
-    void im::get_messages_for_update(const std::string& contact)
+    void im::get_messages_for_update(const std::string&)
     {
         // Fetching changed messages by id needs the batch history request, which this build
         // does not have; the next page of the chat brings them.
-        qInfo("messages for update of %s are left to the next history page", contact.c_str());
+        qWarning("get_messages_for_update: not available in this build");
     }
 
     void im::on_history_patch_version_changed(const std::string& contact, const std::string& patch_version)
