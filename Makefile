@@ -46,6 +46,7 @@ fuzz-smoke: deps
 	@testing/tools/fuzz-smoke $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The core's tests built with ThreadSanitizer; any report fails its test (not part of `make test`).
+# Tests that start helper processes fork a threaded process: die_after_fork=0 lets them run.
 tsan: deps
 	@if [ ! -f $(TSAN_BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -54,7 +55,7 @@ tsan: deps
 	fi
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
 	@cd $(TSAN_BUILD)/core/tests && \
-	  TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/testing/tools/tsan-suppressions.txt $$TSAN_OPTIONS" \
+	  TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/testing/tools/tsan-suppressions.txt $$TSAN_OPTIONS" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
 clean:
