@@ -147,7 +147,6 @@ namespace core::wim
                             coll.set_value_as_int("error", error);
                             post_to_gui("archive/messages/get/result", seq, coll);
                         }
-                        qInfo("start download_holes for %s", contact.c_str());
                         self->download_holes(contact);
                     };
                 };
@@ -411,7 +410,6 @@ namespace core::wim
                         post_to_gui("messages/clear", 0, coll);
                         if (self->is_dialog_opened(contact))
                         {
-                            qInfo("start download_holes for %s", contact.c_str());
                             self->download_holes(contact);
                         }
                     };
