@@ -671,6 +671,24 @@ void service_core::answer_poll(const QString& aimsid)
         store_.end_session(aimsid);
 }
 
+void service_core::alter_poll_answer(const session& s, const waiting_poll& poll, quint64 next, QJsonObject& data)
+{
+    auto it = poll_alterations_.find(s.aimid);
+    if (it == poll_alterations_.end())
+        return;
+    const QJsonObject values = it->values;
+    if (--it->count <= 0)
+        poll_alterations_.erase(it);
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        if (value.key() == QLatin1String("aimsid"))
+            data.insert(QStringLiteral("fetchBaseURL"), fetch_url(poll.base, value->toString(), next));
+        else if (value.key() == QLatin1String("tsShift"))
+            data.insert(QStringLiteral("ts"), store_.now() + value->toInteger());
+        else
+            data.insert(value.key(), *value);
+    }
+}
+
 void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_events)
 {
     QJsonArray events;
@@ -694,6 +712,8 @@ void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_ev
         data.insert(QStringLiteral("fetchBaseURL"), fetch_url(poll.base, s->aimsid, next));
     if (poll.hotstart)
         data.insert(QStringLiteral("hotstartDataComplete"), true);
+    if (s)
+        alter_poll_answer(*s, poll, next, data);
     classic_reply(poll.id, 200, QStringLiteral("OK"), data);
 }
 
