@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include "common/files/private_files.h"
 
 #include <atomic>
 #include <future>
@@ -209,6 +213,30 @@ TEST_F(download_file_sharing_test, pictures_go_to_the_content_cache_and_a_stale_
     ASSERT_TRUE(again.wait());
     EXPECT_EQ(again.path, probe.path); // replaced, not renamed
     EXPECT_TRUE(transfer_testing::read_file(again.path) == data);
+}
+
+// The program makes its own files private; a download the user keeps gets the user's usual modes,
+// while a picture in the program's cache stays private.
+TEST_F(download_file_sharing_test, downloads_get_the_users_modes_and_the_cache_stays_private)
+{
+    const mode_t before = ::umask(022);
+    Utils::makeNewFilesPrivate();
+
+    file_probe document;
+    fetch(document, link_of(service_->add_file(alice, "minutes.txt", "notes")));
+    ASSERT_TRUE(document.wait());
+    ASSERT_EQ(document.code, loader_errors::success);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(document.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    file_probe picture;
+    fetch(picture, link_of(service_->add_file(alice, "face.png", transfer_testing::pattern(3000, 5))));
+    ASSERT_TRUE(picture.wait());
+    ASSERT_EQ(picture.code, loader_errors::success);
+    ASSERT_EQ(::stat(QFile::encodeName(picture.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(before);
 }
 
 TEST_F(download_file_sharing_test, an_interrupted_range_waits_and_the_download_goes_on_when_resumed)

@@ -1,5 +1,7 @@
 #include "core/wim/loader/async_loader.h"
 
+#include "common/files/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,15 @@ namespace core::wim
         void mark_downloaded(const QString& file, const QString& url)
         {
             tools::write_zone_identifier({ file, url, zone_host() });
+        }
+
+        // A finished shared file in its place: marked with its origin, and, when it is the
+        // user's file rather than the cache's, given the user's usual file modes.
+        void place_downloaded(const downloadable_file_chunks& record, const QString& url)
+        {
+            mark_downloaded(record.file_name, url);
+            if (record.for_user)
+                Utils::giveUserFileMode(record.file_name);
         }
 
         bool placeholder_enabled()
@@ -713,6 +724,7 @@ namespace core::wim
         }
 
         auto record = std::make_shared<downloadable_file_chunks>(priority, contact, QString::fromStdString(info.dlink), destination, info.file_size);
+        record->for_user = !file_name.isEmpty() || !media;
         record->downloaded = tools::get_file_size(record->tmp_file_name);
 
         // The temporary-file check: a complete one is put in place at once, a too long one
@@ -722,7 +734,7 @@ namespace core::wim
             {
                 const bool moved = tools::move_file(record->tmp_file_name.toStdWString(), record->file_name.toStdWString());
                 if (moved)
-                    mark_downloaded(record->file_name, url);
+                    place_downloaded(*record, url);
                 fire_callback<downloaded_file_info>(moved ? loader_errors::success : loader_errors::move_file_error,
                                                     transferred_data<downloaded_file_info>(0, nullptr, std::make_shared<downloaded_file_info>(downloaded_file_info{ url, record->file_name })),
                                                     on_result);
@@ -854,7 +866,7 @@ namespace core::wim
                     if (!moved)
                         qCCritical(lcFileLoad) << "download_file_sharing: file moving error";
                     else
-                        mark_downloaded(record->file_name, url);
+                        place_downloaded(*record, url);
                     if (g_core)
                         g_core->execute_core_context([weak, url, moved] {
                             if (const auto self = weak.lock())
