@@ -20,10 +20,10 @@
 #include "gui/types/auth_params.h"
 #include "gui/types/contact.h"
 #include "gui/statuses/status.h"
-#include "gui/types/dlg_state.h"
-#include "gui/types/message.h"
+#include "gui/data/dlg_state.h"
+#include "gui/data/message_reader.h"
 #include "gui/types/smartreply_suggest.h"
-#include "gui/types/typing_fires.h"
+#include "gui/data/typing_fires.h"
 #include "gui/utils/proxy_settings.h"
 
 class QTimer;
@@ -78,6 +78,15 @@ namespace Ui
     {
         No = 0,
         Yes = 1,
+    };
+
+    // The parts of a message being composed.
+    struct MessageParts
+    {
+        QString text;
+        Data::QuotesVec quotes;
+        Data::MentionMap mentions;
+        std::optional<Data::PollData> poll;
     };
 
     struct SendMessageParams
@@ -258,7 +267,7 @@ namespace Ui
 
         // Typed requests (sending, editing, deleting)
         void sendMessage(const Data::MessageBuddy& message, const SendMessageParams& params = {});
-        void sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime = 0);
+        void sendMessageToContact(const QString& contact, Ui::MessageParts parts, qint64 scheduleTime = 0);
         void sendMessageToContact(const QString& contact, const QString& text, const Data::QuotesVec& quotes,
                                   const Data::MentionMap& mentions, qint64 scheduleTime = 0);
         void sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes);

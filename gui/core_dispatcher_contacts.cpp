@@ -6,7 +6,7 @@
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/controls/toast.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/search/info_storage.h"
 
 #include <QtCore/QCoreApplication>

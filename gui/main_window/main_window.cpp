@@ -2,7 +2,7 @@
 
 #include "gui/core_dispatcher.h"
 #include "gui/main_window/login_page.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>

@@ -4,7 +4,7 @@
 #include "gui/cache/friendly_container.h"
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/search/info_storage.h"
 #include "gui/tests/log_capture.h"
 #include "gui/utils/inter_connector.h"
