@@ -340,6 +340,8 @@ namespace Ui
         registerHandler("session_started", &core_dispatcher::onSessionStarted);
         registerHandler("session_finished", &core_dispatcher::onSessionFinished);
         registerHandler("auth_data", &core_dispatcher::onAuthData);
+        registerHandler("my_info", &core_dispatcher::onMyInfo);
+        registerHandler("time/offset", &core_dispatcher::onTimeOffset);
 
         // Built-in call engine signals (the engine reset that a session end waits for)
         messagesMap_.emplace("voip_signal", [this](int64_t, core::coll_helper& helper) { voipController_->handlePacket(helper); });
@@ -535,6 +537,18 @@ namespace Ui
     {
         MyInfo()->setTenantId(helper.get_value_as_qstring("tenantId"));
         Q_EMIT authParamsChanged(Data::unserializeAuthParams(helper));
+    }
+
+    void core_dispatcher::onMyInfo(int64_t, core::coll_helper helper)
+    {
+        MyInfo()->unserialize(helper);
+        MyInfo()->updateAvatarIfChanged();
+        Q_EMIT myInfo();
+    }
+
+    void core_dispatcher::onTimeOffset(int64_t, core::coll_helper helper)
+    {
+        MyInfo()->setTimeOffset(helper.get_value_as_int64("time_offset"));
     }
 
     qint64 core_dispatcher::providerAuthCallback(const QString& code, const QString& state, const QString& login)

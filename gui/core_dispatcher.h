@@ -180,6 +180,8 @@ namespace Ui
         // The outcome of loading the server configuration at sign-in: the core's error code.
         void externalUrlConfigUpdated(int _error);
         void authParamsChanged(const Data::AuthParams& params);
+        // The own info was read from a new "my_info".
+        void myInfo();
 
         // History and dialog states
         void messageBuddies(const Data::MessageBuddies& _buddies, const QString& _aimId, Ui::MessagesBuddiesOpt _option,
@@ -356,6 +358,8 @@ namespace Ui
         void onAuthQrMasterDenyResult(int64_t seq, core::coll_helper helper);
         void onAuthHasSuperappAccessTokenResult(int64_t seq, core::coll_helper helper);
         void onAuthData(int64_t seq, core::coll_helper helper);
+        void onMyInfo(int64_t seq, core::coll_helper helper);
+        void onTimeOffset(int64_t seq, core::coll_helper helper);
 
         // Handlers: history and dialog states
         void onMessageBuddies(MessagesBuddiesOpt option, int64_t seq, core::coll_helper& helper);

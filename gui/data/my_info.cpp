@@ -59,9 +59,12 @@ namespace Ui
             if (!showing_ && !state_.aimId.isEmpty())
                 pending_ = true;
         }
-        else if (popupInfo_ != PhoneAttachPopupInfo())
+        else
         {
-            popupInfo_ = PhoneAttachPopupInfo();
+            if (popupInfo_ != PhoneAttachPopupInfo())
+                popupInfo_ = PhoneAttachPopupInfo();
+            // A popup that became due before the phone was attached is no longer due.
+            pending_ = false;
         }
 
         state_.globalFlags = c.get_value_as_uint("globalFlags");
