@@ -1,5 +1,6 @@
 #include "gui/data/message_reader.h"
 
+#include "common/log/log_categories.h"
 #include "common/utils/chat_id.h"
 #include "gui/cache/friendly_container.h"
 #include "gui/contact_list/contact_list_model.h"
@@ -226,7 +227,7 @@ namespace Data
             message->deeplink = c.get_value_as_qstring("deeplink");
         message->dlpBlocked = c.is_value_exist("send_error") && c.get_value_as_int("send_error") == 57;
 
-        qDebug("unserialized message id=<%lld> last_delivered=<%lld> outgoing=<%s> notification_key=<%s> delivered_to_client=<%s> delivered_to_server=<%s>",
+        qCDebug(lcHistory, "unserialized message id=<%lld> last_delivered=<%lld> outgoing=<%s> notification_key=<%s> delivered_to_client=<%s> delivered_to_server=<%s>",
                (long long)message->id, (long long)lastDelivered, message->outgoing ? "yes" : "no", qUtf8Printable(message->internalId),
                message->deliveredToClient ? "yes" : "no", message->id == -1 ? "no" : "yes");
 
@@ -355,7 +356,7 @@ namespace Data
     {
         if (!array)
             return;
-        qDebug("unserializing messages collection, size=<%d>, last_delivered=<%lld>", array->size(), (long long)lastDelivered);
+        qCDebug(lcHistory, "unserializing messages collection, size=<%d>, last_delivered=<%lld>", array->size(), (long long)lastDelivered);
         target.reserve(target.size() + array->size());
         Ui::forEachCollection(array, [&](const core::coll_helper& message)
         {
