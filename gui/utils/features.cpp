@@ -84,3 +84,16 @@ namespace Features
         return Utils::getKappelValue("gdpr-enabled", productFlag(config::features::gdpr_enabled));
     }
 }
+
+namespace Features
+{
+    bool isContactsRenameAllowed()
+    {
+        return Utils::getKappelValue("allow_contacts_rename", productFlag(config::features::allow_contacts_rename));
+    }
+
+    bool isLeadingLastName()
+    {
+        return Utils::getKappelValue("leading_last_name", productFlag(config::features::leading_last_name));
+    }
+}

@@ -17,4 +17,6 @@ namespace Features
     QString attachPhoneNumberPopupText();
     QString attachPhoneNumberPopupTitle();
     bool isGdprEnabled();
+    bool isContactsRenameAllowed();
+    bool isLeadingLastName();
 }
