@@ -139,4 +139,22 @@ namespace Data
         if (update.parent)
             update.parent->unserialize(c);
     }
+
+    void ThreadInfo::unserialize(ThreadInfo& info, const core::coll_helper& c)
+    {
+        info.threadId = c.get_value_as_qstring("thread_id");
+        info.subscribersCount = c.get_value_as_int("subscribers_count");
+        info.youSubscriber = c.get_value_as_bool("you_subscriber");
+        if (auto subscribers = c.get_value_as_array("top_subscribers"))
+        {
+            info.topSubscribers.reserve(subscribers->size());
+            Ui::forEachCollection(subscribers, [&info](const core::coll_helper& s)
+            {
+                ChatMemberInfo member;
+                member.aimId = s.get_value_as_qstring("sn");
+                member.lastseen = unserializeLastSeen(s);
+                info.topSubscribers.push_back(std::move(member));
+            });
+        }
+    }
 }

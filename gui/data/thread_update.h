@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/data/chat_info.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
@@ -89,6 +91,17 @@ namespace Data
         static void unserialize(ThreadUpdate& update, const core::coll_helper& collection);
     };
     using ThreadUpdateSptr = std::shared_ptr<ThreadUpdate>;
+
+    // Who follows a thread.
+    struct ThreadInfo
+    {
+        QString threadId;
+        bool youSubscriber = false;
+        int32_t subscribersCount = -1;
+        QVector<ChatMemberInfo> topSubscribers;
+
+        static void unserialize(ThreadInfo& info, const core::coll_helper& collection);
+    };
 }
 
 namespace Detail
@@ -115,3 +128,4 @@ namespace Detail
 
 Q_DECLARE_METATYPE(Data::ThreadUpdateSptr)
 Q_DECLARE_METATYPE(Data::ParentTopicSptr)
+Q_DECLARE_METATYPE(Data::ThreadInfo)

@@ -97,3 +97,19 @@ namespace Features
         return Utils::getKappelValue("leading_last_name", productFlag(config::features::leading_last_name));
     }
 }
+
+namespace Features
+{
+    bool isThreadsEnabled()
+    {
+        return productFlag(config::features::threads_enabled) || Utils::getKappelValue("threads_enabled", false);
+    }
+
+    bool isChatMembersNotificationsManagingEnabled()
+    {
+        // Needs the client API version, which does not reach the GUI in this build.
+        static const bool logged = [] { qWarning("chat members notifications managing: not available in this build"); return true; }();
+        Q_UNUSED(logged);
+        return false;
+    }
+}

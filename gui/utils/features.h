@@ -19,4 +19,6 @@ namespace Features
     bool isGdprEnabled();
     bool isContactsRenameAllowed();
     bool isLeadingLastName();
+    bool isThreadsEnabled();
+    bool isChatMembersNotificationsManagingEnabled();
 }
