@@ -22,8 +22,10 @@
 #include "gui/statuses/status.h"
 #include "gui/data/dlg_state.h"
 #include "gui/data/message_reader.h"
-#include "gui/types/smartreply_suggest.h"
+#include "gui/data/smartreply_suggest.h"
 #include "gui/data/typing_fires.h"
+#include "gui/data/session_info.h"
+#include "gui/data/provider_info.h"
 #include "gui/utils/proxy_settings.h"
 
 class QTimer;
@@ -182,6 +184,8 @@ namespace Ui
         void authParamsChanged(const Data::AuthParams& params);
         // The own info was read from a new "my_info".
         void myInfo();
+        void activeSessionsList(const QList<Data::SessionInfo>& sessions, int error);
+        void receivedProvidersList(const QList<Data::ProviderInfo>& providers);
 
         // History and dialog states
         void messageBuddies(const Data::MessageBuddies& _buddies, const QString& _aimId, Ui::MessagesBuddiesOpt _option,
@@ -360,6 +364,8 @@ namespace Ui
         void onAuthData(int64_t seq, core::coll_helper helper);
         void onMyInfo(int64_t seq, core::coll_helper helper);
         void onTimeOffset(int64_t seq, core::coll_helper helper);
+        void onSessionsGetResult(int64_t seq, core::coll_helper helper);
+        void onProvidersResult(int64_t seq, core::coll_helper helper);
 
         // Handlers: history and dialog states
         void onMessageBuddies(MessagesBuddiesOpt option, int64_t seq, core::coll_helper& helper);
