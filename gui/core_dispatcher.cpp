@@ -123,6 +123,9 @@ namespace Ui
         qRegisterMetaType<QList<Data::DlgState>>();
         qRegisterMetaType<Statuses::Status>();
         qRegisterMetaType<Data::LastSeen>();
+        qRegisterMetaType<Data::MessageBuddySptr>();
+        qRegisterMetaType<Data::QuotesVec>();
+        qRegisterMetaType<Data::MentionMap>();
         qRegisterMetaType<QList<Data::SessionInfo>>();
         qRegisterMetaType<QList<Data::ProviderInfo>>();
         init(core);

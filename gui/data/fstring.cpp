@@ -386,7 +386,7 @@ namespace Data
         const auto d = lock();
         v.data_ = d;
         const qsizetype a = std::clamp<qsizetype>(position, 0, size_);
-        const qsizetype b = std::min<qsizetype>(size_, count < 0 ? size_ : position + count);
+        const qsizetype b = std::min<qsizetype>(size_, position + count);
         if (b > a && isValid(*d, start_ + a, b - a))
         {
             v.start_ = i32(start_ + a);

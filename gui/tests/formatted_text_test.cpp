@@ -113,6 +113,11 @@ TEST(FormattedTextView, RangeValidityAndLifetime)
     EXPECT_EQ(Data::FStringView(six, 3, 5).range().offset, 0);
     EXPECT_EQ(Data::FStringView(six, 3, 5).size(), 0) << "a range beyond the text becomes empty";
     EXPECT_EQ(Data::FStringView(six, 2).size(), 4);
+    const Data::FStringView middle(six, 1, 4);
+    EXPECT_EQ(middle.mid(1, 2).toString(), QStringLiteral("cd"));
+    EXPECT_EQ(middle.mid(-3, 5).toString(), QStringLiteral("bc"));
+    EXPECT_EQ(middle.mid(2, -1).size(), 0) << "a negative count gives an empty view";
+    EXPECT_EQ(middle.right(2).toString(), QStringLiteral("de"));
 
     Data::FStringView orphan;
     {
