@@ -3,7 +3,7 @@
 #include "gui/cache/federation_info.h"
 #include "gui/gui_settings.h"
 #include "gui/main_window/local_pin.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/product_values.h"
 #include "common/files/product_folders.h"
@@ -72,14 +72,6 @@ namespace
     }
 }
 
-namespace Logic
-{
-    void TypingFires::refreshTime()
-    {
-        time = QDateTime::currentMSecsSinceEpoch();
-    }
-}
-
 namespace Ui
 {
     QList<Logic::TypingFires>& typingFiresList()
@@ -131,6 +123,11 @@ namespace Ui
         qRegisterMetaType<QList<Data::DlgState>>();
         qRegisterMetaType<Statuses::Status>();
         qRegisterMetaType<Data::LastSeen>();
+        qRegisterMetaType<Data::MessageBuddySptr>();
+        qRegisterMetaType<Data::QuotesVec>();
+        qRegisterMetaType<Data::MentionMap>();
+        qRegisterMetaType<QList<Data::SessionInfo>>();
+        qRegisterMetaType<QList<Data::ProviderInfo>>();
         init(core);
     }
 
@@ -340,6 +337,10 @@ namespace Ui
         registerHandler("session_started", &core_dispatcher::onSessionStarted);
         registerHandler("session_finished", &core_dispatcher::onSessionFinished);
         registerHandler("auth_data", &core_dispatcher::onAuthData);
+        registerHandler("my_info", &core_dispatcher::onMyInfo);
+        registerHandler("time/offset", &core_dispatcher::onTimeOffset);
+        registerHandler("sessions/get/result", &core_dispatcher::onSessionsGetResult);
+        registerHandler("plexa/providers/result", &core_dispatcher::onProvidersResult);
 
         // Built-in call engine signals (the engine reset that a session end waits for)
         messagesMap_.emplace("voip_signal", [this](int64_t, core::coll_helper& helper) { voipController_->handlePacket(helper); });
@@ -536,6 +537,42 @@ namespace Ui
     {
         MyInfo()->setTenantId(helper.get_value_as_qstring("tenantId"));
         Q_EMIT authParamsChanged(Data::unserializeAuthParams(helper));
+    }
+
+    void core_dispatcher::onMyInfo(int64_t, core::coll_helper helper)
+    {
+        MyInfo()->unserialize(helper);
+        MyInfo()->updateAvatarIfChanged();
+        Q_EMIT myInfo();
+    }
+
+    void core_dispatcher::onTimeOffset(int64_t, core::coll_helper helper)
+    {
+        MyInfo()->setTimeOffset(helper.get_value_as_int64("time_offset"));
+    }
+
+    void core_dispatcher::onSessionsGetResult(int64_t, core::coll_helper helper)
+    {
+        QList<Data::SessionInfo> sessions;
+        forEachCollection(helper.get_value_as_array("sessions"), [&sessions](core::coll_helper& entry)
+        {
+            Data::SessionInfo session;
+            Data::SessionInfo::unserialize(session, entry);
+            sessions.push_back(std::move(session));
+        });
+        Q_EMIT activeSessionsList(sessions, helper.get_value_as_int("error"));
+    }
+
+    void core_dispatcher::onProvidersResult(int64_t, core::coll_helper helper)
+    {
+        QList<Data::ProviderInfo> providers;
+        forEachCollection(helper.get_value_as_array("providers"), [&providers](core::coll_helper& entry)
+        {
+            Data::ProviderInfo provider;
+            Data::ProviderInfo::unserialize(provider, entry);
+            providers.push_back(std::move(provider));
+        });
+        Q_EMIT receivedProvidersList(providers);
     }
 
     qint64 core_dispatcher::providerAuthCallback(const QString& code, const QString& state, const QString& login)

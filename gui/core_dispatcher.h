@@ -20,10 +20,12 @@
 #include "gui/types/auth_params.h"
 #include "gui/types/contact.h"
 #include "gui/statuses/status.h"
-#include "gui/types/dlg_state.h"
-#include "gui/types/message.h"
-#include "gui/types/smartreply_suggest.h"
-#include "gui/types/typing_fires.h"
+#include "gui/data/dlg_state.h"
+#include "gui/data/message_reader.h"
+#include "gui/data/smartreply_suggest.h"
+#include "gui/data/typing_fires.h"
+#include "gui/data/session_info.h"
+#include "gui/data/provider_info.h"
 #include "gui/utils/proxy_settings.h"
 
 class QTimer;
@@ -78,6 +80,15 @@ namespace Ui
     {
         No = 0,
         Yes = 1,
+    };
+
+    // The parts of a message being composed.
+    struct MessageParts
+    {
+        QString text;
+        Data::QuotesVec quotes;
+        Data::MentionMap mentions;
+        std::optional<Data::PollData> poll;
     };
 
     struct SendMessageParams
@@ -171,6 +182,10 @@ namespace Ui
         // The outcome of loading the server configuration at sign-in: the core's error code.
         void externalUrlConfigUpdated(int _error);
         void authParamsChanged(const Data::AuthParams& params);
+        // The own info was read from a new "my_info".
+        void myInfo();
+        void activeSessionsList(const QList<Data::SessionInfo>& sessions, int error);
+        void receivedProvidersList(const QList<Data::ProviderInfo>& providers);
 
         // History and dialog states
         void messageBuddies(const Data::MessageBuddies& _buddies, const QString& _aimId, Ui::MessagesBuddiesOpt _option,
@@ -263,7 +278,7 @@ namespace Ui
 
         // Typed requests (sending, editing, deleting)
         void sendMessage(const Data::MessageBuddy& message, const SendMessageParams& params = {});
-        void sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime = 0);
+        void sendMessageToContact(const QString& contact, Ui::MessageParts parts, qint64 scheduleTime = 0);
         void sendMessageToContact(const QString& contact, const QString& text, const Data::QuotesVec& quotes,
                                   const Data::MentionMap& mentions, qint64 scheduleTime = 0);
         void sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes);
@@ -358,6 +373,10 @@ namespace Ui
         void onAuthQrMasterDenyResult(int64_t seq, core::coll_helper helper);
         void onAuthHasSuperappAccessTokenResult(int64_t seq, core::coll_helper helper);
         void onAuthData(int64_t seq, core::coll_helper helper);
+        void onMyInfo(int64_t seq, core::coll_helper helper);
+        void onTimeOffset(int64_t seq, core::coll_helper helper);
+        void onSessionsGetResult(int64_t seq, core::coll_helper helper);
+        void onProvidersResult(int64_t seq, core::coll_helper helper);
 
         // Handlers: history and dialog states
         void onMessageBuddies(MessagesBuddiesOpt option, int64_t seq, core::coll_helper& helper);

@@ -6,7 +6,7 @@
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/controls/toast.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/search/info_storage.h"
 
 #include <QtCore/QCoreApplication>
@@ -212,11 +212,11 @@ namespace Ui
         {
             const QString id = entry.get_value_as_qstring("id");
             const Data::IdInfo info = Data::unserializeIdInfo(entry);
-            if (id.isEmpty() || info.kind == Data::IdInfo::none || info.kind == Data::IdInfo::chat)
+            if (id.isEmpty() || info.type == Data::IdInfo::Type::none || info.type == Data::IdInfo::Type::chat)
                 return;
             if (info.isBot)
                 infoStorage_->addBot(info.sn);
-            Logic::getFriendlyContainer()->updateFriendly(id, info.getFriendly(), info.nick);
+            Logic::getFriendlyContainer()->updateFriendly(id, info.displayName(), info.nick);
         });
     }
 

@@ -3,7 +3,7 @@
 
 #include "gui/cache/federation_info.h"
 #include "gui/controls/toast.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 
 #include <QtCore/QCoreApplication>
 #include "common/log/log_categories.h"
@@ -54,13 +54,13 @@ namespace Ui
         postMessageToCore("send_message", collection.get());
     }
 
-    void core_dispatcher::sendMessageToContact(const QString& contact, Data::MessageParts parts, qint64 scheduleTime)
+    void core_dispatcher::sendMessageToContact(const QString& contact, MessageParts parts, qint64 scheduleTime)
     {
         if (contact.isEmpty() || (parts.text.isEmpty() && parts.quotes.isEmpty()))
             return;
         gui_coll_helper collection(createCollection(), true);
         collection.set_value_as_qstring("message", parts.text);
-        Data::serializeFormat(collection.get(), "message_format");
+        Data::serializeFormats({}, collection.get(), "message_format");
         collection.setMessageTarget(contact, parts.mentions, parts.quotes, scheduleTime);
         if (parts.poll)
             parts.poll->serialize(collection.get());
@@ -72,7 +72,7 @@ namespace Ui
     {
         if (contact.isEmpty() || (text.isEmpty() && quotes.isEmpty()))
             return;
-        sendMessageToContact(contact, Data::MessageParts{text, quotes, mentions, std::nullopt}, scheduleTime);
+        sendMessageToContact(contact, MessageParts{text, quotes, mentions, std::nullopt}, scheduleTime);
     }
 
     void core_dispatcher::sendSmartreply(const QString& contact, const Data::SmartreplySuggest& suggest, const Data::QuotesVec& quotes)

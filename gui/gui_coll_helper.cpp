@@ -37,7 +37,7 @@ namespace Ui
             set_value_as_bool("is_scheduled", true);
             set_value_as_int64("msg_time", scheduledTime);
         }
-        Data::serializeQuotes(get(), quotes);
+        Data::serializeQuotes(get(), quotes, 1);
         Data::MentionMap merged = mentions;
         for (const auto& quote : quotes)
             merged.insert(quote.mentions);

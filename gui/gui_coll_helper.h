@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/collection_helper.h"
-#include "gui/types/message.h"
+#include "gui/data/message_buddy.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

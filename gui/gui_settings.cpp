@@ -1,7 +1,7 @@
 #include "gui/gui_settings.h"
 
 #include "gui/core_dispatcher.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/product_values.h"
 

@@ -11,10 +11,15 @@ namespace
 
 namespace Logic
 {
-    void ContactListModel::addContact(const QString& id, bool muted)
+    void ContactListModel::addContact(const QString& id, bool muted, bool channel)
     {
-        if (!id.isEmpty())
-            muted_.insert(id, muted);
+        if (id.isEmpty())
+            return;
+        muted_.insert(id, muted);
+        if (channel)
+            channels_.insert(id);
+        else
+            channels_.remove(id);
     }
 
     void ContactListModel::setContactMuted(const QString& id, bool muted)
@@ -29,7 +34,10 @@ namespace Logic
     void ContactListModel::removeContactsFromModel(const QStringList& ids)
     {
         for (const auto& id : ids)
+        {
             muted_.remove(id);
+            channels_.remove(id);
+        }
     }
 
     ContactListModel* getContactListModel()

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 namespace Logic
@@ -16,15 +17,17 @@ namespace Logic
         void contactRemoved(const QString& aimid);
 
     public:
-        void addContact(const QString& id, bool muted = false);
+        void addContact(const QString& id, bool muted = false, bool channel = false);
         bool contains(const QString& id) const { return !id.isEmpty() && muted_.contains(id); }
         bool isMuted(const QString& id) const { return muted_.value(id, false); }
+        bool isChannel(const QString& id) const { return channels_.contains(id); }
         void setContactMuted(const QString& id, bool muted);
         // Removes the ids without a removal signal for each.
         void removeContactsFromModel(const QStringList& ids);
 
     private:
         QHash<QString, bool> muted_;
+        QSet<QString> channels_;
     };
 
     ContactListModel* getContactListModel();

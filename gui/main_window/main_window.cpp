@@ -2,7 +2,7 @@
 
 #include "gui/core_dispatcher.h"
 #include "gui/main_window/login_page.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/styles/style_sheet_container.h"
 #include "gui/styles/themes_container.h"
 

@@ -24,8 +24,20 @@ namespace Logic
             Q_EMIT newBotKnown(id);
         }
         bool isBot(const QString& id) const { return bots_.contains(id); }
+        bool isKnownBot(const QString& id) const { return bots_.contains(id); }
+
+        // Contacts the core reported as deleted.
+        void setContactDeleted(const QString& id, bool deleted)
+        {
+            if (deleted)
+                deleted_.insert(id);
+            else
+                deleted_.remove(id);
+        }
+        bool isContactDeleted(const QString& id) const { return deleted_.contains(id); }
 
     private:
         QSet<QString> bots_;
+        QSet<QString> deleted_;
     };
 }

@@ -4,7 +4,7 @@
 #include "gui/cache/friendly_container.h"
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/search/info_storage.h"
 #include "gui/tests/log_capture.h"
 #include "gui/utils/inter_connector.h"
@@ -185,7 +185,7 @@ TEST_F(ContactMessagesTest, UserInformationAndLists)
     QObject::connect(d, &Ui::core_dispatcher::myPbxInfo, [&](int64_t, const QStringList& n) { seen << QStringLiteral("myPbx %1").arg(n.join(QLatin1Char(','))); });
     QObject::connect(d, &Ui::core_dispatcher::userPbxInfo, [&](int64_t, const QString& id, const QStringList& n) { seen << QStringLiteral("userPbx %1 %2").arg(id, n.join(QLatin1Char(','))); });
     QObject::connect(d, &Ui::core_dispatcher::userInfo, [&](int64_t, const QString& id, const Data::UserInfo& i) { seen << QStringLiteral("userInfo %1 %2").arg(id, i.friendly); });
-    QObject::connect(d, &Ui::core_dispatcher::idInfo, [&](int64_t, const Data::IdInfo& i) { seen << QStringLiteral("idInfo %1 %2").arg(i.sn).arg(int(i.kind)); });
+    QObject::connect(d, &Ui::core_dispatcher::idInfo, [&](int64_t, const Data::IdInfo& i) { seen << QStringLiteral("idInfo %1 %2").arg(i.sn).arg(int(i.type)); });
     QObject::connect(d, &Ui::core_dispatcher::friendlyUpdate, [&](const QString& id, const Data::Friendly& f) { seen << QStringLiteral("friendly %1 [%2] %3").arg(id, f.name).arg(f.official); });
     QObject::connect(d, &Ui::core_dispatcher::commonChatsGetResult, [&](int64_t, const QList<Data::CommonChatInfo>& l) { seen << QStringLiteral("common %1").arg(l.size()); });
     QObject::connect(d, &Ui::core_dispatcher::contactCounterError, [&](bool e) { seen << QStringLiteral("counterError %1").arg(e); });
@@ -284,7 +284,8 @@ TEST_F(ContactMessagesTest, UserInformationAndLists)
         h.set_value_as_array("responses", responses.get());
     });
     deliver();
-    EXPECT_EQ(Logic::getFriendlyContainer()->getFriendly(QStringLiteral("ann@x")), QStringLiteral("Ann Lee"));
+    // The product allows renaming contacts, so a user's server name is the display name.
+    EXPECT_EQ(Logic::getFriendlyContainer()->getFriendly(QStringLiteral("ann@x")), QStringLiteral("Chat name"));
     EXPECT_EQ(Logic::getFriendlyContainer()->getFriendly(QStringLiteral("chat@x")), QStringLiteral("chat@x"));
     EXPECT_EQ(bots.size(), 1);
 }

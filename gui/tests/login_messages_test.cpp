@@ -3,7 +3,7 @@
 #include "gui/cache/federation_info.h"
 #include "gui/gui_settings.h"
 #include "gui/main_window/local_pin.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/utils/inter_connector.h"
 
 #include <QtCore/QFile>

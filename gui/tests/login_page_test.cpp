@@ -4,7 +4,7 @@
 
 #include "gui/main_window/login_page.h"
 #include "gui/main_window/main_window.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>

@@ -170,7 +170,7 @@ TEST_F(SendingMessagesTest, DraftsScheduledMessagesAndBotAnswers)
     QStringList seen;
     QObject::connect(dispatcher_, &Ui::core_dispatcher::draft, [&](const QString& contact, const Data::Draft& d)
     {
-        seen << QStringLiteral("draft %1 %2 %3").arg(contact, d.message.text).arg(d.localTimestamp);
+        seen << QStringLiteral("draft %1 %2 %3").arg(contact, d.message.text.string()).arg(d.localTimestamp);
     });
     QObject::connect(dispatcher_, &Ui::core_dispatcher::scheduledMessagesCount, [&](const QString& c, int n) { seen << QStringLiteral("count %1 %2").arg(c).arg(n); });
     QObject::connect(dispatcher_, &Ui::core_dispatcher::scheduledMessagesBuddies, [&](const QString& c, const Data::MessageBuddies&, bool) { seen << QStringLiteral("buddies ") + c; });
@@ -258,8 +258,10 @@ TEST_F(SendingMessagesTest, SmartRepliesSendStickerLinksOrTexts)
 
 TEST_F(SendingMessagesTest, PollsTravelOnlyWithTextOrQuotes)
 {
-    Data::MessageParts parts;
-    parts.poll = Data::PollData{QString(), {QStringLiteral("Yes"), QStringLiteral("No")}};
+    Ui::MessageParts parts;
+    parts.poll.emplace();
+    for (const auto& text : {QStringLiteral("Yes"), QStringLiteral("No")})
+        parts.poll->answers.push_back(std::make_shared<Data::PollData::Answer>(Data::PollData::Answer{text, {}, 0}));
     dispatcher_->sendMessageToContact(QStringLiteral("c@x"), parts, 0);
     EXPECT_TRUE(core_->postsNamed("send_message").isEmpty()) << "a poll alone is not sent";
 

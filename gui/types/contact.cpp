@@ -5,25 +5,6 @@
 
 namespace Data
 {
-    LastSeen unserializeLastSeen(const core::coll_helper& collection)
-    {
-        LastSeen lastSeen;
-        auto sub = collection.get_value_as_collection("lastseen");
-        if (!sub)
-            return lastSeen;
-        const core::coll_helper c(sub, false);
-        if (c.is_value_exist("time"))
-            lastSeen.time = c.get_value_as_int64("time");
-        const std::string state = c.get_value_as_string("state");
-        if (state == "absent")
-            lastSeen.state = LastSeen::State::absent;
-        else if (state == "blocked")
-            lastSeen.state = LastSeen::State::blocked;
-        else if (state == "bot")
-            lastSeen.state = LastSeen::State::bot;
-        return lastSeen;
-    }
-
     namespace
     {
         void readBuddy(Buddy& b, const core::coll_helper& c, const char* idKey)
@@ -116,49 +97,5 @@ namespace Data
         info.official = c.get_value_as_bool("official");
         info.isBot = c.get_value_as_bool("bot");
         return info;
-    }
-
-    IdInfo unserializeIdInfo(const core::coll_helper& c)
-    {
-        IdInfo info;
-        if (c.is_value_exist("error"))
-            return info;
-        const auto readCommon = [&info](const core::coll_helper& s)
-        {
-            info.sn = s.get_value_as_qstring("sn");
-            info.name = s.get_value_as_qstring("name");
-            info.description = s.get_value_as_qstring("description");
-            info.firstName = s.get_value_as_qstring("first_name");
-            info.middleName = s.get_value_as_qstring("middle_name");
-            info.lastName = s.get_value_as_qstring("last_name");
-        };
-        if (auto user = c.get_value_as_collection("user"))
-        {
-            const core::coll_helper u(user, false);
-            readCommon(u);
-            info.nick = u.get_value_as_qstring("nick");
-            info.isBot = u.get_value_as_bool("bot");
-            info.kind = IdInfo::user;
-        }
-        else if (auto chat = c.get_value_as_collection("chat"))
-        {
-            const core::coll_helper ch(chat, false);
-            readCommon(ch);
-            info.stamp = ch.get_value_as_qstring("stamp");
-            info.memberCount = ch.get_value_as_int64("member_count");
-            info.kind = IdInfo::chat;
-        }
-        return info;
-    }
-
-    QString IdInfo::getFriendly() const
-    {
-        if (kind == chat || firstName.isEmpty())
-            return name;
-        QStringList parts;
-        for (const auto& part : {firstName, middleName, lastName})
-            if (!part.isEmpty())
-                parts << part;
-        return parts.join(QLatin1Char(' '));
     }
 }

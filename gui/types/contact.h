@@ -7,6 +7,9 @@
 #include <QtCore/QString>
 #include <QtGui/QPixmap>
 
+#include "gui/data/id_info.h"
+#include "gui/data/last_seen.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,22 +21,6 @@ namespace core
 
 namespace Data
 {
-    // A contact's presence: an optional last-seen time and a state.
-    struct LastSeen
-    {
-        enum class State
-        {
-            normal = 0,
-            absent = 1,
-            blocked = 2,
-            bot = 4,
-        };
-        std::optional<int64_t> time;
-        State state = State::normal;
-    };
-    // Reads the "lastseen" sub-collection of the given collection.
-    LastSeen unserializeLastSeen(const core::coll_helper& collection);
-
     // One contact of the presence and contact-list messages.
     struct Buddy
     {
@@ -92,30 +79,6 @@ namespace Data
     };
     UserInfo unserializeUserInfo(const core::coll_helper& collection);
 
-    struct IdInfo
-    {
-        enum Kind
-        {
-            none = 0,
-            user = 1,
-            chat = 2,
-        };
-        Kind kind = none;
-        QString sn;
-        QString name;
-        QString description;
-        QString firstName;
-        QString middleName;
-        QString lastName;
-        QString nick;
-        QString stamp;
-        int64_t memberCount = 0;
-        bool isBot = false;
-
-        QString getFriendly() const;
-    };
-    IdInfo unserializeIdInfo(const core::coll_helper& collection);
-
     // The display data of one id.
     struct Friendly
     {
@@ -133,7 +96,5 @@ namespace Data
     };
 }
 
-Q_DECLARE_METATYPE(Data::LastSeen)
 Q_DECLARE_METATYPE(Data::UserInfo)
-Q_DECLARE_METATYPE(Data::IdInfo)
 Q_DECLARE_METATYPE(Data::Friendly)

@@ -9,7 +9,7 @@
 #include "gui/core_dispatcher.h"
 #include "gui/gui_settings.h"
 #include "gui/main_window/main_window.h"
-#include "gui/my_info.h"
+#include "gui/data/my_info.h"
 #include "gui/utils/command_line_parser.h"
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/inter_connector.h"
@@ -89,7 +89,7 @@ namespace Utils
         Logic::resetContactListModel();
         Logic::resetFriendlyContainer();
         Logic::resetStatusContainer();
-        Ui::resetMyInfo();
+        Ui::ResetMyInfo();
         guard_.reset();
         app_.reset();
         peer_.reset();

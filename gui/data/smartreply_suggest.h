@@ -8,6 +8,7 @@
 namespace core
 {
     class icollection;
+    class coll_helper;
 }
 
 namespace Utils
@@ -26,16 +27,27 @@ namespace Utils
 
 namespace Data
 {
+    // The id of one sticker: its file-sharing id and an optional source id.
+    using StickerId = Utils::FileSharingId;
+
     // A suggested reply: a sticker (types 1 and 2) or a text (type 3).
     struct SmartreplySuggest
     {
+        enum Type : int32_t
+        {
+            sticker_smartreply = 1,
+            sticker_by_text = 2,
+            text_smartreply = 3,
+        };
+
         int32_t type = 0;
         int64_t msgId = -1;
         QString contact;
-        std::variant<QString, Utils::FileSharingId> data;
+        std::variant<QString, StickerId> data;
 
-        bool isStickerType() const { return type == 1 || type == 2; }
-        bool isTextType() const { return type == 3; }
+        bool isStickerType() const { return type == sticker_smartreply || type == sticker_by_text; }
+        bool isTextType() const { return type == text_smartreply; }
         void serialize(core::icollection* collection) const;
+        static void unserialize(SmartreplySuggest& suggest, const core::coll_helper& collection);
     };
 }

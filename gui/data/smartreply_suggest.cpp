@@ -1,4 +1,4 @@
-#include "gui/types/smartreply_suggest.h"
+#include "gui/data/smartreply_suggest.h"
 
 #include "gui/gui_coll_helper.h"
 
@@ -27,5 +27,17 @@ namespace Data
             c.set_value_as_qstring("data", *text);
         else if (const auto file = std::get_if<Utils::FileSharingId>(&data))
             c.set_value_as_qstring("data", file->fileId);
+    }
+
+    void SmartreplySuggest::unserialize(SmartreplySuggest& suggest, const core::coll_helper& c)
+    {
+        suggest.type = c.get_value_as_int("type");
+        suggest.msgId = c.get_value_as_int64("msgId");
+        suggest.contact = c.get_value_as_qstring("contact");
+        const QString data = c.get_value_as_qstring("data");
+        if (suggest.isStickerType())
+            suggest.data = StickerId{data, std::nullopt};
+        else
+            suggest.data = data;
     }
 }

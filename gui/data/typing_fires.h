@@ -15,6 +15,8 @@ namespace Logic
         qint64 time = 0;
 
         void refreshTime();
+        // The display name of who types: the chatter, or the chat's contact in a one-to-one chat.
+        QString getChatterName() const;
     };
 }
 
