@@ -14,6 +14,9 @@
 #include <libpsl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -47,9 +50,53 @@ std::string BioText(BIO* bio) {
     return std::string(data, static_cast<size_t>(len));
 }
 
+// One search for an RSA key; it gives up as soon as `stop` is set (OpenSSL asks the callback
+// between its steps and aborts when it answers 0).
+EVP_PKEY* SearchRsaKey(int bits, const std::atomic<bool>* stop) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr),
+                                                                  EVP_PKEY_CTX_free);
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) <= 0) return nullptr;
+    if (stop) {
+        EVP_PKEY_CTX_set_app_data(ctx.get(), const_cast<std::atomic<bool>*>(stop));
+        EVP_PKEY_CTX_set_cb(ctx.get(), [](EVP_PKEY_CTX* c) {
+            return static_cast<std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(c))->load(std::memory_order_relaxed) ? 0 : 1;
+        });
+    }
+    EVP_PKEY* key = nullptr;
+    if (EVP_PKEY_keygen(ctx.get(), &key) <= 0) return nullptr;
+    return key;
+}
+
+// Large keys take a prime search of very uneven length (a 4096-bit key from well under a second
+// to many seconds). Several searches run side by side and the first key found is taken, which
+// cuts the long waits; the others stop at their next step.
+EVP_PKEY* RaceRsaKey(int bits) {
+    const unsigned searches = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    if (searches == 1) return SearchRsaKey(bits, nullptr);
+    std::atomic<bool> found{false};
+    std::mutex mutex;
+    EVP_PKEY* winner = nullptr;
+    std::vector<std::thread> threads;
+    threads.reserve(searches);
+    for (unsigned i = 0; i < searches; ++i) {
+        threads.emplace_back([&] {
+            EVP_PKEY* key = SearchRsaKey(bits, &found);
+            std::lock_guard lock(mutex);
+            if (key && !winner) {
+                winner = key;
+                found = true;
+            } else if (key) {
+                EVP_PKEY_free(key);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return winner;
+}
+
 std::pair<PKeyPtr, Error> NewRsaKey(int bits) {
     ERR_clear_error();
-    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
+    EVP_PKEY* key = bits >= 3072 ? RaceRsaKey(bits) : EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits));
     if (!key) return {nullptr, OpenSslError("RSA key generation failed")};
     return {AdoptPKey(key), {}};
 }
