@@ -191,6 +191,24 @@ TEST_F(ProxyServerTest, BadInputIsRefusedAndTheProxyKeepsServing) {
     EXPECT_TRUE(logged("connectionId=0"));
 }
 
+TEST_F(ProxyServerTest, PortOutsideTheTcpRangeFailsTheStart) {
+    auto [map, err] = ParseTunnixReplaceMap("");
+    ASSERT_FALSE(err);
+    for (int port : {70000, 65536, -1, 131072}) {
+        size_t seen = log.size();
+        const bool started = StartTunnixServerWithCertFile(shared->rootCert, shared->rootKey, port, "localhost",
+                                                           bridge->port(), cache.path().string(), map);
+        EXPECT_FALSE(started) << port;
+        if (started) {
+            running = true;
+            stop();
+            continue;
+        }
+        EXPECT_EQ(log.startedPort(seen, 100ms), 0) << port;
+        EXPECT_TRUE(logged("invalid port " + std::to_string(port))) << port;
+    }
+}
+
 TEST_F(ProxyServerTest, UpstreamRefusalReachesTheClient) {
     int port = start();
     bridge->refuseWith("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n");
