@@ -78,6 +78,12 @@ bool CoreApplicationPrivate::start(const QVariantMap& map) {
     // read the configuration while it is replaced, and the proxy library runs one server.
     if (httpProxyServer) stopProxies();
     if (!applySettings(map)) return false;
+    // A port the system cannot listen on is refused before anything starts; the library
+    // would otherwise take it modulo 65536.
+    if (settings.port < 0 || settings.port > 65535) {
+        qCritical("tunnix port %d is outside 0-65535", settings.port);
+        return false;
+    }
     httpProxyServer = std::make_unique<HttpProxyServer>();
     if (!httpProxyServer->isListening()) {
         qCritical("http proxy server start failed");
