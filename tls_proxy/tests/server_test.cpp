@@ -191,6 +191,32 @@ TEST_F(ProxyServerTest, BadInputIsRefusedAndTheProxyKeepsServing) {
     EXPECT_TRUE(logged("connectionId=0"));
 }
 
+// Normal traffic and a clean stop log no error, and proxy credentials never reach the log.
+TEST_F(ProxyServerTest, NormalConnectionsLogNoErrorAndNoCredentials) {
+    int port = start();
+    const std::vector<std::string> auth = {"--proxy-basic", "--proxy-user", "tunnix-user:pr0xy-s3cret"};
+    auto local = curl(port, targetUrl("api.example.test", "/local"), auth);
+    EXPECT_EQ(local.out, "<html>local</html>\n200") << local.err;
+    auto remote = curl(port, targetUrl("api.example.test", "/remote"), auth);
+    EXPECT_EQ(remote.out, "remote:GET /remote \n200") << remote.err;
+    auto passthrough = curl(port, targetUrl("www.example.test", "/p"), auth);
+    EXPECT_EQ(passthrough.out, "remote:GET /p \n200") << passthrough.err;
+    ASSERT_TRUE(logged("msg=\"Interception mode stopped\""));
+    ASSERT_TRUE(logged("msg=\"Passthrough mode stopped\""));
+    stop();
+    ASSERT_TRUE(logged("msg=\"Stopping TCP server\""));
+    // The base64 form of the credentials, as the header carries them.
+    const std::string encoded = "dHVubml4LXVzZXI6cHIweHktczNjcmV0";
+    bool sawHeader = false;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("level=error"), std::string::npos) << line;
+        EXPECT_EQ(line.find(encoded), std::string::npos) << line;
+        EXPECT_EQ(line.find("pr0xy-s3cret"), std::string::npos) << line;
+        if (line.find("Proxy-Authorization: ***") != std::string::npos) sawHeader = true;
+    }
+    EXPECT_TRUE(sawHeader);  // the header itself is still shown, without its value
+}
+
 TEST_F(ProxyServerTest, PortOutsideTheTcpRangeFailsTheStart) {
     auto [map, err] = ParseTunnixReplaceMap("");
     ASSERT_FALSE(err);

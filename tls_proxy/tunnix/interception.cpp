@@ -50,6 +50,9 @@ bool answerUpstreamNotAvailable(netutil::Conn& client, InterceptionState& state,
 
 namespace {
 
+// The stream ended between two messages: no byte of a next message had arrived.
+bool IsCleanEnd(const Error& e) { return e.Is(ErrorKind::EndOfStream) && e.text() == Error::EndOfStream().text(); }
+
 // Answers up to this size are read whole before they are forwarded; larger ones are streamed.
 constexpr size_t kWholeMessageLimit = 1 << 20;
 constexpr size_t kStreamPiece = 16 * 1024;
@@ -71,7 +74,13 @@ void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstre
     };
     for (uint64_t j = 0;;) {
         if (Error e = reader.ReadHead(answersHead)) {
-            log.With("error", e).Error("failed to read response");
+            // Between answers, with none awaited, the upstream or this side closing the stream
+            // is the normal end of the connection.
+            if (state.pendingRequests.load() <= 0 &&
+                (IsCleanEnd(e) || e.Is(ErrorKind::Closed) || state.clientDone->Released()))
+                log.With("error", e).Info("Response stream ended");
+            else
+                log.With("error", e).Error("failed to read response");
             reader.Discard();
             if (!answerUpstreamNotAvailable(*client, state, log)) return;
             continue;
@@ -159,7 +168,12 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
         Error readErr = reader.ReadHead();
         if (!readErr) readErr = reader.ReadBody();
         if (readErr) {
-            log.With("error", readErr).Error("failed to read request");
+            // The client closing between requests, or the connection closed by this side, is
+            // the normal end.
+            if (IsCleanEnd(readErr) || readErr.Is(ErrorKind::Closed))
+                log.With("error", readErr).Info("Request stream ended");
+            else
+                log.With("error", readErr).Error("failed to read request");
             return;
         }
         std::string raw = reader.TakeRaw();

@@ -68,8 +68,9 @@ void startTunnixServer(std::shared_ptr<ServerParams> params) {
     for (;;) {
         auto accepted = params->listener->Accept();
         if (accepted.second) {
-            log.With("error", accepted.second).Error("failed to accept connection");
+            // A stop closes the listener: that ends the loop and is no failure.
             if (*stopFlag) break;
+            log.With("error", accepted.second).Error("failed to accept connection");
             continue;
         }
         uint64_t id = connectionCounter++;
@@ -233,7 +234,7 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
         log.With("error", headErr).Error("Failed to read proxy request");
         return;
     }
-    log.With("request", head).Info("Proxy request");
+    log.With("request", netutil::MaskCredentials(head)).Info("Proxy request");
     std::string host;
     if (!re2::RE2::PartialMatch(head, ConnectPattern(), &host)) {
         log.Error("Invalid request. Cannot extract domain and port");
@@ -264,7 +265,7 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
         return;
     }
     if (answer.rfind("HTTP/1.1 200", 0) != 0) {
-        log.With("response", answer).Error("Invalid proxy response. Dropping connection");
+        log.With("response", netutil::MaskCredentials(answer)).Error("Invalid proxy response. Dropping connection");
         return;
     }
 
