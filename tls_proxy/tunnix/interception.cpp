@@ -15,7 +15,12 @@ std::string BuildLocalAnswer(const ReplacementContent& content) {
 
 bool incrementResponseCounter(asyncutil::CountingStateFlow& counter, const logger::Record& log) {
     if (Error e = counter.Increment()) {
-        log.With("error", e).Error("Failed to deliver next response");
+        // The counter is closed only when the connection ends: the client has gone after its
+        // answers, which is a normal end.
+        if (e.Is(ErrorKind::Closed))
+            log.With("error", e).Info("Failed to deliver next response");
+        else
+            log.With("error", e).Error("Failed to deliver next response");
         return false;
     }
     return true;
