@@ -245,7 +245,9 @@ std::pair<ConnPtr, Error> Listener::Accept() {
         }
         if (errno == EINTR) continue;
         if (closed_) return {nullptr, ClosedError()};
-        return {nullptr, Error::New("accept: " + SocketErrorText(errno))};
+        const int err = errno;
+        return {nullptr, Error::New("accept: " + SocketErrorText(err),
+                                    err == EMFILE || err == ENFILE ? ErrorKind::Exhausted : ErrorKind::Generic)};
     }
 }
 

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -215,6 +223,64 @@ TEST_F(ProxyServerTest, NormalConnectionsLogNoErrorAndNoCredentials) {
         if (line.find("Proxy-Authorization: ***") != std::string::npos) sawHeader = true;
     }
     EXPECT_TRUE(sawHeader);  // the header itself is still shown, without its value
+}
+
+// With every descriptor taken the accept loop waits instead of spinning, says so once per
+// interval, and takes the waiting connection once descriptors are free again.
+TEST_F(ProxyServerTest, OutOfDescriptorsBacksOffAndRecovers) {
+    int port = start();
+    // Sockets made while descriptors are still free: connecting them needs no new descriptor.
+    std::vector<int> clients;
+    for (int i = 0; i < 2; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(::dup(0)) + 32);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Gives the descriptors and the limit back however the test ends.
+    struct Fill {
+        rlimit saved;
+        std::vector<int> fds;
+        void release() {
+            for (int fd : fds) ::close(fd);
+            fds.clear();
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        }
+        ~Fill() { release(); }
+    } fill{saved, {}};
+    for (int fd; (fd = ::dup(0)) >= 0;) fill.fds.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_TRUE(logged("Too many open files"));
+
+    // The measuring window: three seconds of a full descriptor table.
+    auto cpuSeconds = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    const size_t linesBefore = log.size();
+    std::this_thread::sleep_for(3s);
+    const double cpu = cpuSeconds() - cpuBefore;
+    const size_t lines = log.size() - linesBefore;
+
+    fill.release();
+    EXPECT_LT(cpu, 0.3) << "the accept loop spins";
+    EXPECT_LE(lines, 1u) << "one line per interval at most";
+
+    // Free descriptors: both waiting connections are taken and served.
+    EXPECT_TRUE(log.waitFor("connectionId=1", 5s));
+    EXPECT_TRUE(logged("msg=\"Accepting connections again\""));
+    for (int fd : clients) ::close(fd);
+    auto ok = curl(port, targetUrl("api.example.test", "/local"));
+    EXPECT_EQ(ok.out, "<html>local</html>\n200") << ok.err;
 }
 
 TEST_F(ProxyServerTest, PortOutsideTheTcpRangeFailsTheStart) {
