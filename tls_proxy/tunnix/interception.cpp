@@ -99,13 +99,15 @@ void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstre
         std::string raw = reader.TakeRaw();
         const HttpHead& head = reader.Head();
         const bool streamed = !reader.Done();
+        // The answer leaves first; its log line is written while the client reads it.
+        Error writeErr = client->Write(raw).err;
         log.With("status", Format("%d %s", head.status, head.reason))
             .With("bytes", raw.size())
             .With("index", j)
             .With("streamed", streamed)
             .Info("forwarding raw response");
-        if (Error e = client->Write(raw).err) {
-            log.With("error", e).Error("failed to write response");
+        if (writeErr) {
+            log.With("error", writeErr).Error("failed to write response");
             return;
         }
         // A large body is passed on piece by piece as it arrives, so the client does not wait
@@ -193,14 +195,18 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
             else
                 local = std::move(content);
         }
-        log.With("index", i)
-            .With("isReplaced", local.has_value())
-            .With("method", request.method)
-            .With("path", DecodedPath(request.target))
-            .With("bytes", raw.size())
-            .Info("Request");
+        // Logged once the request is on its way, off the path of its answer.
+        auto logRequest = [&] {
+            log.With("index", i)
+                .With("isReplaced", local.has_value())
+                .With("method", request.method)
+                .With("path", DecodedPath(request.target))
+                .With("bytes", raw.size())
+                .Info("Request");
+        };
 
         if (local) {
+            logRequest();
             std::string answer = BuildLocalAnswer(*local);
             // Earlier answers leave first.
             if (waitForResponses(*state->responseCounter, i)) {
@@ -226,6 +232,7 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
                     state->pendingRequests.fetch_add(1);
                 }
             }
+            logRequest();
             if (writeErr) {
                 log.With("error", writeErr).Error("failed to write request");
                 if (Error w = client->Write(kUpstreamNotAvailableAnswer).err) {
