@@ -1,23 +1,26 @@
 #include "gost_proxy/control_channel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
 
-void readControlFrames(QIODevice& device, qint32& pendingLength, QByteArray& frameBuffer,
-                       const std::function<void(const QByteArray& body)>& handle) {
+QString readControlFrames(QIODevice& device, qint32& pendingLength, QByteArray& frameBuffer,
+                          const std::function<void(const QByteArray& body)>& handle) {
     for (;;) {
         if (pendingLength == 0) {
-            if (device.bytesAvailable() < 4) return;
+            if (device.bytesAvailable() < 4) return {};
             char length[4];
             device.read(length, 4);
             pendingLength = qFromLittleEndian<qint32>(length);
         }
-        // A negative length is never completed: nothing more of this stream is read.
-        if (pendingLength < 0) return;
+        if (pendingLength < 0) return QStringLiteral("negative frame length %1").arg(pendingLength);
+        if (pendingLength > kMaxControlFrameLength)
+            return QStringLiteral("frame length %1 above the largest request of %2 bytes")
+                .arg(pendingLength)
+                .arg(kMaxControlFrameLength);
         if (pendingLength == 0) continue;
         // Only what has arrived is read: a large length must not reserve its size up front.
         const qint64 missing = pendingLength - frameBuffer.size();
@@ -28,17 +31,48 @@ void readControlFrames(QIODevice& device, qint32& pendingLength, QByteArray& fra
             frameBuffer.clear();
             handle(body);
         }
-        if (device.bytesAvailable() <= 0) return;
+        if (device.bytesAvailable() <= 0) return {};
     }
 }
 
+namespace {
+
+bool IsSecretName(const QString& name) {
+    const QString n = name.toLower();
+    return n == QLatin1String("replacement_config") || n == QLatin1String("key") || n.contains(QLatin1String("password")) ||
+           n.contains(QLatin1String("passwd")) || n.contains(QLatin1String("token")) ||
+           n.contains(QLatin1String("secret")) || n.contains(QLatin1String("private_key"));
+}
+
+QJsonValue Masked(const QJsonValue& value);
+
+QJsonObject Masked(const QJsonObject& object) {
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out.insert(it.key(), IsSecretName(it.key()) ? QJsonValue(QStringLiteral("*")) : Masked(it.value()));
+    return out;
+}
+
+QJsonValue Masked(const QJsonValue& value) {
+    if (value.isObject()) return Masked(value.toObject());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) out.append(Masked(item));
+        return out;
+    }
+    return value;
+}
+
+}  // namespace
+
 QString maskSecrets(const QByteArray& request) {
-    static const QRegularExpression secret(
-        QStringLiteral("\"(?<field>password|replacement_config)\":\".*[^\\\\]\""),
-        QRegularExpression::InvertedGreedinessOption);
-    QString text = QString::fromUtf8(request);
-    text.replace(secret, QStringLiteral("\"\\1\":\"*\""));
-    return text;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(request, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("<%1 bytes that are no JSON>").arg(request.size());
+    const QJsonDocument masked = document.isObject() ? QJsonDocument(Masked(document.object()))
+                                                     : QJsonDocument(Masked(QJsonValue(document.array())).toArray());
+    return QString::fromUtf8(masked.toJson(QJsonDocument::Compact));
 }
 
 QByteArray startReply(const QString& command, bool gostSupported, bool ok, int port) {

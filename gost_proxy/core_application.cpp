@@ -78,6 +78,12 @@ bool CoreApplicationPrivate::start(const QVariantMap& map) {
     // read the configuration while it is replaced, and the proxy library runs one server.
     if (httpProxyServer) stopProxies();
     if (!applySettings(map)) return false;
+    // A port the system cannot listen on is refused before anything starts; the library
+    // would otherwise take it modulo 65536.
+    if (settings.port < 0 || settings.port > 65535) {
+        qCritical("tunnix port %d is outside 0-65535", settings.port);
+        return false;
+    }
     httpProxyServer = std::make_unique<HttpProxyServer>();
     if (!httpProxyServer->isListening()) {
         qCritical("http proxy server start failed");
@@ -250,17 +256,62 @@ bool CoreApplicationPrivate::startControlChannel(const QString& name) {
     qInfo("ipc socket connected");
     connect(controlSocket.get(), &QLocalSocket::readyRead, this, &CoreApplicationPrivate::onReadyRead);
     connect(controlSocket.get(), &QLocalSocket::disconnected, this, &CoreApplicationPrivate::onDisconnected);
+    // One client is served for the life of the program; any other is closed at once.
+    connect(controlServer.get(), &QLocalServer::newConnection, this, &CoreApplicationPrivate::refuseOtherClients);
+    refuseOtherClients();
+    frameTimer.setSingleShot(true);
+    frameTimer.setInterval(kControlWaitMs);
+    connect(&frameTimer, &QTimer::timeout, this, &CoreApplicationPrivate::onFrameStalled);
     // Bytes that came with the connection are read at once.
     if (controlSocket->bytesAvailable() > 0) onReadyRead();
     return true;
 }
 
 void CoreApplicationPrivate::onReadyRead() {
-    readControlFrames(*controlSocket, pendingLength, frameBuffer, [this](const QByteArray& body) {
+    if (!controlSocket) return;
+    const QString refusal = readControlFrames(*controlSocket, pendingLength, frameBuffer, [this](const QByteArray& body) {
         frameBuffer = body;
         handleRequest();
         frameBuffer.clear();
     });
+    if (!refusal.isEmpty()) {
+        qCritical("ipc frame refused: %s; closing the connection", qUtf8Printable(refusal));
+        closeControlSocket();
+        return;
+    }
+    // A frame begun (its length or part of its body) must be completed within the interval.
+    if (controlSocket && (pendingLength > 0 || controlSocket->bytesAvailable() > 0))
+        frameTimer.start();
+    else
+        frameTimer.stop();
+}
+
+void CoreApplicationPrivate::onFrameStalled() {
+    if (!controlSocket) return;
+    if (pendingLength > 0)
+        qCritical("ipc frame incomplete: %d of %d bytes after %d ms; closing the connection",
+                  static_cast<int>(frameBuffer.size()), pendingLength, kControlWaitMs);
+    else
+        qCritical("ipc frame incomplete: %d of 4 length bytes after %d ms; closing the connection",
+                  static_cast<int>(controlSocket->bytesAvailable()), kControlWaitMs);
+    closeControlSocket();
+}
+
+void CoreApplicationPrivate::closeControlSocket() {
+    frameTimer.stop();
+    // Nothing more is read from this client; the disconnect ends the program as a lost client does.
+    disconnect(controlSocket.get(), &QLocalSocket::readyRead, this, &CoreApplicationPrivate::onReadyRead);
+    pendingLength = 0;
+    frameBuffer.clear();
+    controlSocket->disconnectFromServer();
+}
+
+void CoreApplicationPrivate::refuseOtherClients() {
+    while (QLocalSocket* other = controlServer->nextPendingConnection()) {
+        qWarning("ipc connection refused: a client is served already");
+        other->disconnectFromServer();
+        other->deleteLater();
+    }
 }
 
 void CoreApplicationPrivate::handleRequest() {
@@ -294,6 +345,7 @@ void CoreApplicationPrivate::onDisconnected() {
 
 void CoreApplicationPrivate::onAboutToQuit() {
     qInfo("stop %s", kProgramName);
+    frameTimer.stop();
     httpProxyServer.reset();
     c_stopTunnixServerSync();
     CpCurl::unload();

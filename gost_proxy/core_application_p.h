@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -30,6 +31,9 @@ public:
 
     bool startControlChannel(const QString& name);
     void onReadyRead();
+    void onFrameStalled();
+    void refuseOtherClients();
+    void closeControlSocket();
     void onDisconnected();
     void handleRequest();
     void onAboutToQuit();
@@ -40,6 +44,9 @@ public:
     QByteArray frameBuffer;
     std::unique_ptr<QLocalServer> controlServer;
     std::unique_ptr<QLocalSocket> controlSocket;
+    // Runs while a frame has begun but is not complete; a client that stops in the middle of
+    // one gets its connection closed.
+    QTimer frameTimer;
     std::unique_ptr<HttpProxyServer> httpProxyServer;
 };
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -47,6 +48,7 @@ public:
     CurlConnection* wakeupReceiver = nullptr;
     QMap<CurlSocketId, CurlConnection*> connections;
     QMap<CurlSocketId, QString> labels;
+    QSet<CurlSocketId> paused;
     CurlSocketId nextSocketId = 0;
     QMap<int, int> pollErrors;
     QElapsedTimer pollErrorsTimer;
@@ -110,6 +112,10 @@ void CurlWorker::disconnectFromTarget(CurlSocketId socketId) {
     d->enqueue(CurlCommand{CurlCommandType::Disconnect, socketId, {}, {}, {}});
 }
 
+void CurlWorker::setReadingPaused(CurlSocketId socketId, bool paused) {
+    d->enqueue(CurlCommand{paused ? CurlCommandType::PauseReading : CurlCommandType::ResumeReading, socketId, {}, {}, {}});
+}
+
 void CurlWorkerPrivate::onWakeupSenderConnected() {
     if (wakeupSender) {
         qWarning("[curl #%s] wakeup sender exists, ignore new connection", n());
@@ -170,7 +176,7 @@ void CurlWorkerPrivate::resetWakeupReceiver() {
 void CurlWorkerPrivate::pollOnce() {
     std::vector<pollfd> set;
     for (auto it = connections.cbegin(); it != connections.cend(); ++it)
-        set.push_back(pollfd{it.value()->socket(), POLLIN | POLLRDNORM, 0});
+        if (!paused.contains(it.key())) set.push_back(pollfd{it.value()->socket(), POLLIN | POLLRDNORM, 0});
     set.push_back(pollfd{wakeupReceiver->socket(), POLLIN | POLLRDNORM, 0});
     const int ready = ::poll(set.data(), set.size(), kPollTimeoutMs);
     const int pollError = errno;
@@ -264,12 +270,19 @@ void CurlWorkerPrivate::execute(const CurlCommand& command, bool& stop) {
         case CurlCommandType::Stop:
             stop = true;
             return;
+        case CurlCommandType::PauseReading:
+            if (connections.contains(id)) paused.insert(id);
+            return;
+        case CurlCommandType::ResumeReading:
+            paused.remove(id);
+            return;
     }
 }
 
 void CurlWorkerPrivate::closeConnection(CurlSocketId id, bool quiet) {
     CurlConnection* connection = connections.take(id);
     const QString text = labels.take(id);
+    paused.remove(id);
     if (!connection) {
         emit q->error(id, QStringLiteral("disconnect failed: handle not found"));
         return;
@@ -283,6 +296,7 @@ void CurlWorkerPrivate::removeAllConnections() {
     qDeleteAll(connections);
     connections.clear();
     labels.clear();
+    paused.clear();
 }
 
 void CurlWorkerPrivate::logPollErrors() {

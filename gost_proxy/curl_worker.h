@@ -12,7 +12,7 @@
 
 using CurlSocketId = qint32;
 
-enum class CurlCommandType : qint32 { Connect = 0, Write = 1, Disconnect = 2, Stop = 3 };
+enum class CurlCommandType : qint32 { Connect = 0, Write = 1, Disconnect = 2, Stop = 3, PauseReading = 4, ResumeReading = 5 };
 
 struct CurlCommand {
     CurlCommandType type = CurlCommandType::Stop;
@@ -35,6 +35,8 @@ public:
     CurlSocketId connectToTarget(const QString& target, const QString& label);
     void write(CurlSocketId socketId, const QByteArray& data);
     void disconnectFromTarget(CurlSocketId socketId);
+    // A paused connection is left out of the wait for readable sockets until it is resumed.
+    void setReadingPaused(CurlSocketId socketId, bool paused);
 
 signals:
     void connected(CurlSocketId socketId);

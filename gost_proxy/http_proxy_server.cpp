@@ -55,10 +55,16 @@ namespace {
 
 const QByteArray kConnectedAnswer = "HTTP/1.1 200 OK Connection Established\r\n\r\n";
 
+// Backpressure of a pipe: above the high mark of bytes waiting to go to the client, reading
+// from the target pauses; it resumes once the client has taken them down to the low mark.
+constexpr qint64 kClientHighWater = 256 * 1024;
+constexpr qint64 kClientLowWater = 64 * 1024;
+
 struct Pipe {
     SocketWrapperBase* wrapper = nullptr;
     QString target;
     bool isGost = false;
+    bool readingPaused = false;
 };
 
 bool Selects(const QRegularExpression& pattern, const QString& subject) {
@@ -74,6 +80,7 @@ public:
     void adopt(qintptr descriptor);
     void onClientData(QTcpSocket* socket);
     void onClientDisconnected(QTcpSocket* socket);
+    void onClientBytesWritten(QTcpSocket* socket);
     void handleConnect(QTcpSocket* socket, const QByteArray& line);
     void connectPipe(QTcpSocket* socket, SocketWrapperBase* wrapper, const QString& target, const QString& label);
     void pipeFailed(const QPointer<QTcpSocket>& client, const QString& target, const QString& label, bool isSslError,
@@ -181,6 +188,14 @@ void WorkerPrivate::adopt(qintptr descriptor) {
     qInfo("[http #%s] [%s] new connection from client", n(), qUtf8Printable(label(socket)));
     QObject::connect(socket, &QTcpSocket::readyRead, context, [this, socket] { onClientData(socket); });
     QObject::connect(socket, &QTcpSocket::disconnected, context, [this, socket] { onClientDisconnected(socket); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, context, [this, socket] { onClientBytesWritten(socket); });
+}
+
+void WorkerPrivate::onClientBytesWritten(QTcpSocket* socket) {
+    auto it = pipes.find(socket);
+    if (it == pipes.end() || !it->readingPaused || socket->bytesToWrite() > kClientLowWater) return;
+    it->readingPaused = false;
+    it->wrapper->setReadingPaused(false);
 }
 
 void WorkerPrivate::onClientData(QTcpSocket* socket) {
@@ -283,6 +298,11 @@ void WorkerPrivate::connectPipe(QTcpSocket* socket, SocketWrapperBase* wrapper, 
             qDebug("[http #%s] [%s] pipe response data: \"%s\"", n(), l.constData(),
                    qUtf8Printable(httpproxy::payloadForm(data, true)));
         client->write(data);
+        auto it = pipes.find(client.data());
+        if (it != pipes.end() && !it->readingPaused && client->bytesToWrite() > kClientHighWater) {
+            it->readingPaused = true;
+            it->wrapper->setReadingPaused(true);
+        }
     });
     QObject::connect(wrapper, &SocketWrapperBase::connectionClosed, context, [this, client, l] {
         if (!present(client)) return;

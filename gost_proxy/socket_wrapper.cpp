@@ -31,9 +31,14 @@ QNetworkProxy ProxyFor(const UserProxySettings& settings) {
 
 }  // namespace
 
+// Bytes the TLS socket holds before it stops reading from the target; with the kernel's
+// buffers this bounds what one paused pipe keeps.
+constexpr qint64 kTargetReadBufferSize = 64 * 1024;
+
 struct SslSocketWrapper::Private {
     std::unique_ptr<QSslSocket> socket = std::make_unique<QSslSocket>();
     std::unique_ptr<QTimer> connectTimer = std::make_unique<QTimer>();
+    bool paused = false;
 };
 
 SslSocketWrapper::SslSocketWrapper() : d(std::make_unique<Private>()) {
@@ -41,7 +46,12 @@ SslSocketWrapper::SslSocketWrapper() : d(std::make_unique<Private>()) {
     QTimer* timer = d->connectTimer.get();
     timer->setInterval(kConnectTimeoutMs);
     timer->setSingleShot(true);
-    connect(socket, &QSslSocket::readyRead, this, [this, socket] { emit dataRead(socket->readAll()); });
+    // A bounded read buffer: while reading is paused the socket stops taking bytes from the
+    // target once it is full, and TCP holds the target back.
+    socket->setReadBufferSize(kTargetReadBufferSize);
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] {
+        if (!d->paused) emit dataRead(socket->readAll());
+    });
     connect(socket, &QSslSocket::encrypted, this, [this, timer] {
         timer->stop();
         emit connected();
@@ -92,6 +102,19 @@ void SslSocketWrapper::connectToTarget(const QString& target, const QString&) {
     d->socket->connectToHostEncrypted(parts[0], static_cast<quint16>(ok ? port : 0), QIODevice::ReadWrite,
                                       QAbstractSocket::AnyIPProtocol);
     d->connectTimer->start();
+}
+
+void SslSocketWrapper::setReadingPaused(bool paused) {
+    if (d->paused == paused) return;
+    d->paused = paused;
+    if (paused) return;
+    // What arrived while paused is passed on from the event loop, not from inside the caller.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!d->paused && d->socket->bytesAvailable() > 0) emit dataRead(d->socket->readAll());
+        },
+        Qt::QueuedConnection);
 }
 
 void SslSocketWrapper::write(const QByteArray& data) {
@@ -146,4 +169,9 @@ void CurlSocketWrapper::connectToTarget(const QString& target, const QString& la
 void CurlSocketWrapper::write(const QByteArray& data) {
     if (!d->worker) return;
     d->worker->write(d->socketId, data);
+}
+
+void CurlSocketWrapper::setReadingPaused(bool paused) {
+    if (!d->worker || d->socketId == -1) return;
+    d->worker->setReadingPaused(d->socketId, paused);
 }

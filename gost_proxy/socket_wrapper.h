@@ -18,6 +18,9 @@ public:
     // target: host and port joined by a colon, as the client wrote them; label: for log lines.
     virtual void connectToTarget(const QString& target, const QString& label) = 0;
     virtual void write(const QByteArray& data) = 0;
+    // Stops or resumes taking bytes from the target, so that a client that reads slowly holds
+    // the download back instead of filling memory; bytes already read are still delivered.
+    virtual void setReadingPaused(bool paused) = 0;
 
 signals:
     void connected();
@@ -35,6 +38,7 @@ public:
     ~SslSocketWrapper() override;
     void connectToTarget(const QString& target, const QString& label) override;
     void write(const QByteArray& data) override;
+    void setReadingPaused(bool paused) override;
 
 private:
     struct Private;
@@ -48,6 +52,7 @@ public:
     ~CurlSocketWrapper() override;
     void connectToTarget(const QString& target, const QString& label) override;
     void write(const QByteArray& data) override;
+    void setReadingPaused(bool paused) override;
 
 private:
     struct Private;

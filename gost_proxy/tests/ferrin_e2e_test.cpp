@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "common/ulogostproxy/ulo_gost_proxy_controller.h"
@@ -145,18 +146,23 @@ TEST_F(FerrinTest, GostHostGoesThroughTheGostCapableLibcurl) {
     EXPECT_TRUE(logText().contains("gost support is enabled"));
 }
 
-TEST_F(FerrinTest, ControlChannelToleratesPiecesAndBadRequests) {
-    const QString name = QStringLiteral("ferrin-test-%1").arg(QCoreApplication::applicationPid());
-    QProcess program;
+// Starts the program in control channel mode and connects to it.
+void StartWithChannel(QProcess& program, QLocalSocket& socket, const QString& logDir, const QString& tag = "") {
+    const QString name = QStringLiteral("ferrin-test-%1%2").arg(QCoreApplication::applicationPid()).arg(tag);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kProgram, {"--ipc-name=" + name, "--log-dir=" + logs.filePath("logs"), "--verbose"});
+    program.start(kProgram, {"--ipc-name=" + name, "--log-dir=" + logDir, "--verbose"});
     ASSERT_TRUE(program.waitForStarted(5000));
-    QLocalSocket socket;
     for (int i = 0; i < 100 && socket.state() != QLocalSocket::ConnectedState; ++i) {
         socket.connectToServer(name);
         if (!socket.waitForConnected(100)) QThread::msleep(50);
     }
     ASSERT_EQ(socket.state(), QLocalSocket::ConnectedState);
+}
+
+TEST_F(FerrinTest, ControlChannelToleratesPiecesAndBadRequests) {
+    QProcess program;
+    QLocalSocket socket;
+    StartWithChannel(program, socket, logs.filePath("logs"));
 
     // A frame in pieces, a frame of length 0, two frames in one write, bad commands: no reply.
     const QByteArray bad = Frame(R"({"command":"Start"})");
@@ -164,7 +170,10 @@ TEST_F(FerrinTest, ControlChannelToleratesPiecesAndBadRequests) {
         socket.write(&c, 1);
         socket.flush();
     }
-    socket.write(Frame("") + Frame("not json") + Frame(R"({"settings":{}})"));
+    // An indented request: its secret reaches neither the debug line nor the warning.
+    socket.write(Frame("") + Frame("not json") + Frame(R"({"settings":{}})") +
+                 Frame("{\n  \"command\" : \"nope\",\n  \"settings\" : {\"user_proxy_settings\" : "
+                       "{ \"password\" : \"e2e-s3cret\" }}\n}"));
     socket.flush();
     EXPECT_FALSE(socket.waitForReadyRead(500));
 
@@ -184,8 +193,63 @@ TEST_F(FerrinTest, ControlChannelToleratesPiecesAndBadRequests) {
     EXPECT_EQ(program.exitCode(), 0);
     const QString log = logText();
     EXPECT_TRUE(log.contains("command \"Start\" received"));
-    EXPECT_EQ(log.count("bad ipc request: "), 3) << log.toStdString();
+    EXPECT_EQ(log.count("bad ipc request: "), 4) << log.toStdString();
+    EXPECT_FALSE(log.contains("e2e-s3cret"));
+    EXPECT_TRUE(log.contains(R"("password":"*")"));
     EXPECT_TRUE(log.contains("empty path to root certificate or key"));
+}
+
+// A bad length, or a body that stops coming, closes the channel with a line saying why;
+// the program then ends as on any lost client.
+TEST_F(FerrinTest, ControlChannelClosesOnBadFrames) {
+    auto length = [](qint32 value) {
+        QByteArray out(4, '\0');
+        qToLittleEndian<qint32>(value, out.data());
+        return out;
+    };
+    struct Case { const char* name; QByteArray bytes; const char* line; } cases[] = {
+        {"negative", length(-1) + Frame(R"({"command":"stop"})"), "ipc frame refused: negative frame length -1"},
+        {"too long", length(std::numeric_limits<qint32>::max()) + QByteArray(1 << 20, 'x'),
+         "ipc frame refused: frame length 2147483647 above the largest request of 16777216 bytes"},
+        {"truncated", Frame(R"({"command":"start","settings":{}})").left(12), "ipc frame incomplete: 8 of 33 bytes after 5000 ms"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess program;
+        QLocalSocket socket;
+        const QString logDir = logs.filePath(QStringLiteral("bad%1").arg(index));
+        StartWithChannel(program, socket, logDir, QStringLiteral("-bad%1").arg(index++));
+        socket.write(c.bytes);
+        socket.flush();
+        const bool closed = socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000);
+        EXPECT_TRUE(closed);
+        if (!closed) program.kill();
+        ASSERT_TRUE(program.waitForFinished(5000));
+        const QString log = ReadAll(logDir + "/ferrin");
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.line))) << log.toStdString();
+        EXPECT_FALSE(log.contains("command \"stop\" received"));
+    }
+}
+
+TEST_F(FerrinTest, SecondClientIsRefusedWhileTheFirstIsServed) {
+    QProcess program;
+    QLocalSocket first;
+    StartWithChannel(program, first, logs.filePath("logs"), "-two");
+    QLocalSocket second;
+    second.connectToServer(program.arguments().first().mid(QStringLiteral("--ipc-name=").size()));
+    EXPECT_TRUE(second.state() == QLocalSocket::UnconnectedState || second.waitForDisconnected(5000));
+
+    // The first client is still served.
+    first.write(Frame(R"({"command":"start","settings":{"port":0}})"));
+    first.flush();
+    ASSERT_TRUE(first.waitForReadyRead(5000));
+    EXPECT_TRUE(first.readAll().endsWith(R"(,"ok":false,"port":0})"));
+    first.write(Frame(R"({"command":"stop"})"));
+    first.flush();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(logText().contains("ipc connection refused: a client is served already"));
 }
 
 TEST_F(FerrinTest, StartFailuresEndTheProgram) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLoggingCategory>
 #include <QSslCertificate>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <memory>
 
 #include "gost_proxy/cp_curl.h"
@@ -194,6 +199,81 @@ TEST_F(HttpProxyServerTest, DebugHostsShowPayloadsWithSecretsMasked) {
     EXPECT_TRUE(messages.anyContains(QStringLiteral("] full request line=\"CONNECT localhost:%1 HTTP/1.1\"").arg(target->port())));
     EXPECT_FALSE(messages.anyContains("Bearer abc"));
     EXPECT_FALSE(messages.anyContains("request data:"));  // the target pattern names the host only, not host:port
+}
+
+long ResidentKb() {
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A client that stops reading holds the download back: the proxy reads from the target only
+// as fast as the client takes the bytes, so neither the bytes in flight nor the memory grow
+// with the size of the download.
+TEST_F(HttpProxyServerTest, SlowReaderHoldsTheDownloadBack) {
+    constexpr size_t kTotal = 96u << 20;
+    constexpr size_t kPiece = 256u << 10;
+    std::atomic<size_t> sent{0};
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTotal) + "\r\n\r\n";
+    const size_t expected = head.size() + kTotal;
+    tunnix::testing::TlsHttpServer big(*pki, [&sent, &head](const tunnix::HttpHead&, const std::string&, tunnix::netutil::Conn& out) {
+        out.Write(head);
+        const std::string piece(kPiece, 'b');
+        for (size_t done = 0; done < kTotal; done += kPiece) {
+            if (out.Write(piece).err) return;
+            sent += kPiece;
+        }
+    });
+    // A debug line per piece would dominate the run.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    start(false);
+    // One small tunnel first, so that the one-time set-up of TLS is part of the base.
+    ServeWhile([&] {
+        ConnPtr conn = dial();
+        conn->Write(connectLine(target->port()));
+        ReadAnswer(*conn);
+        conn->Write("GET /warm HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        return ReadToEnd(*conn);
+    });
+    ServeFor(50);
+    const long baseKb = ResidentKb();
+    struct Outcome { size_t received = 0, inFlight = 0; long stalledKb = 0; };
+    const Outcome outcome = ServeWhile([&] {
+        Outcome o;
+        ConnPtr conn = dial();
+        conn->Write(connectLine(big.port()));
+        ReadAnswer(*conn);
+        conn->Write("GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        std::vector<char> buf(64 * 1024);
+        auto readSome = [&](size_t upTo) {
+            while (o.received < upTo) {
+                auto r = conn->Read(buf.data(), std::min(buf.size(), upTo - o.received));
+                o.received += r.n;
+                if (r.err) return;
+            }
+        };
+        readSome(1u << 20);
+        // The reader pauses until the target stops getting rid of bytes (or has sent them all).
+        size_t last = 0;
+        for (int still = 0; still < 10 && sent.load() < kTotal;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            still = sent.load() == last ? still + 1 : 0;
+            last = sent.load();
+        }
+        o.inFlight = sent.load() - o.received;
+        o.stalledKb = ResidentKb();
+        readSome(expected);
+        return o;
+    }, 120000);
+    ServeFor(200);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(outcome.received, expected);  // the whole answer arrived
+    // In flight counts the kernel's socket buffers on both sides as well.
+    EXPECT_LT(outcome.inFlight, 32u << 20) << "bytes taken from the target ahead of the reader";
+    EXPECT_LT(outcome.stalledKb - baseKb, 8 * 1024) << "memory grew with the download";
+    EXPECT_LT(ResidentKb() - baseKb, 8 * 1024) << "memory stayed held after the download";
 }
 
 TEST_F(HttpProxyServerTest, GostHostGoesThroughTheGostCapableLibcurl) {

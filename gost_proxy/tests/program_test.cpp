@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtEndian>
+
+#include <limits>
 
 #include "gost_proxy/control_channel.h"
 #include "gost_proxy/core_application.h"
@@ -53,33 +57,67 @@ TEST(TunnixLogWriter, LevelFromTheLineAndTextUnchanged) {
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
-TEST(ControlChannelText, SecretsAreMaskedAndReplyIsCompact) {
-    EXPECT_EQ(maskSecrets(R"({"command":"start","settings":{"replacement_config":"- domain_regexp: x\n","user_proxy_settings":{"password":"pa\"ss","type":"http"}}})"),
-              QStringLiteral(R"({"command":"start","settings":{"replacement_config":"*","user_proxy_settings":{"password":"*","type":"http"}}})"));
-    EXPECT_EQ(maskSecrets(R"({"command":"stop"})"), QStringLiteral(R"({"command":"stop"})"));
+TEST(ControlChannelText, ReplyIsCompact) {
     EXPECT_EQ(startReply("start", false, true, 4711), QByteArray(R"({"command":"start","is_gost_supported":false,"ok":true,"port":4711})"));
 }
 
+// One start request in the layouts a client may write; none of its secrets may show.
+TEST(ControlChannelText, SecretsAreMaskedWhateverTheLayout) {
+    struct Case { const char* name; QByteArray text; } cases[] = {
+        {"compact", R"({"command":"start","settings":{"replacement_config":"- domain_regexp: x\n","user_proxy_settings":{"password":"pa\"ss-S1","type":"http"},"token":"tok-S2"}})"},
+        {"indented", "{\n  \"command\": \"start\",\n  \"settings\": {\n    \"replacement_config\": \"- domain_regexp: x\\n\",\n"
+                     "    \"user_proxy_settings\": {\n      \"password\" : \"pa\\\"ss-S1\",\n      \"type\": \"http\"\n    },\n"
+                     "    \"token\": \"tok-S2\"\n  }\n}\n"},
+        {"blanks around colons", R"({ "command" : "start" , "settings" : { "token" : "tok-S2", "user_proxy_settings" : { "type" : "http", "password" :	"pa\"ss-S1" }, "replacement_config" : "- domain_regexp: x\n" } })"},
+        {"escaped names", R"({"command":"start","settings":{"pass\u0077ord":"pa\"ss-S1","replacement\u005fconfig":"- domain_regexp: x\n","user_proxy_settings":{"type":"http","\u0074oken":"tok-S2"}}})"},
+        {"empty values", R"({"command":"start","settings":{"replacement_config":"","user_proxy_settings":{"password":"","type":"http","host":"pa\"ss-S1-is-no-secret-here"}}})"},
+        {"secrets in a list and as non-strings", R"({"command":"start","settings":{"user_proxy_settings":[{"password":{"v":"pa\"ss-S1"}},{"api_token":12345}],"private_key":"tok-S2","replacement_config":null}})"},
+    };
+    for (const auto& c : cases) {
+        const QString masked = maskSecrets(c.text);
+        SCOPED_TRACE(c.name);
+        const QJsonDocument doc = QJsonDocument::fromJson(masked.toUtf8());
+        ASSERT_TRUE(doc.isObject()) << masked.toStdString();  // the logged text stays valid JSON
+        EXPECT_EQ(doc.object().value("command").toString(), QStringLiteral("start"));
+        if (QByteArray(c.name) != "empty values") {
+            EXPECT_FALSE(masked.contains("ss-S1")) << masked.toStdString();
+        }
+        EXPECT_FALSE(masked.contains("tok-S2")) << masked.toStdString();
+        EXPECT_FALSE(masked.contains("12345")) << masked.toStdString();
+        EXPECT_FALSE(masked.contains("domain_regexp")) << masked.toStdString();
+        EXPECT_TRUE(masked.contains(R"("replacement_config":"*")") || !QString::fromUtf8(c.text).contains("replacement")) << masked.toStdString();
+    }
+    // The member names stay; the rest is unchanged.
+    EXPECT_EQ(maskSecrets(R"({"command":"start","settings":{"replacement_config":"","user_proxy_settings":{"password":"p","type":"http"}}})"),
+              QStringLiteral(R"({"command":"start","settings":{"replacement_config":"*","user_proxy_settings":{"password":"*","type":"http"}}})"));
+    EXPECT_EQ(maskSecrets(R"({"command":"stop"})"), QStringLiteral(R"({"command":"stop"})"));
+    // Text that is no JSON is never shown: it may be a request cut short inside a secret.
+    EXPECT_EQ(maskSecrets(R"({"command":"start","settings":{"password":"half)"), QStringLiteral("<47 bytes that are no JSON>"));
+}
+
 // Feeds the bytes in pieces of the given size and collects the bodies handled.
-QList<QByteArray> ReadInPieces(const QByteArray& stream, int piece, qint32* finalLength = nullptr) {
+QList<QByteArray> ReadInPieces(const QByteArray& stream, int piece, qint32* finalLength = nullptr,
+                               QString* refusal = nullptr) {
     QByteArray data;
     QBuffer device(&data);
     device.open(QIODevice::ReadWrite);
     qint32 pending = 0;
     QByteArray buffer;
     QList<QByteArray> bodies;
-    for (qsizetype at = 0; at < stream.size(); at += piece) {
+    QString why;
+    for (qsizetype at = 0; at < stream.size() && why.isEmpty(); at += piece) {
         const qint64 readPos = device.pos();
         device.seek(data.size());
         device.write(stream.mid(at, piece));
         device.seek(readPos);
-        readControlFrames(device, pending, buffer, [&](const QByteArray& body) { bodies << body; });
+        why = readControlFrames(device, pending, buffer, [&](const QByteArray& body) { bodies << body; });
     }
     if (finalLength) *finalLength = pending;
+    if (refusal) *refusal = why;
     return bodies;
 }
 
-TEST(ControlFrames, SplitJoinedEmptyAndNegative) {
+TEST(ControlFrames, SplitJoinedAndEmpty) {
     const QByteArray a = R"({"command":"stop"})";
     const QByteArray b = R"({"command":"start","settings":{}})";
     const QByteArray stream = Frame(a) + Frame("") + Frame(b);
@@ -87,12 +125,27 @@ TEST(ControlFrames, SplitJoinedEmptyAndNegative) {
 
     // A truncated frame waits for the rest; nothing is handled meanwhile.
     qint32 pending = 0;
-    EXPECT_TRUE(ReadInPieces(Frame(a).left(10), 100, &pending).isEmpty());
+    QString refusal;
+    EXPECT_TRUE(ReadInPieces(Frame(a).left(10), 100, &pending, &refusal).isEmpty());
     EXPECT_EQ(pending, a.size());
+    EXPECT_TRUE(refusal.isEmpty());
+}
 
-    // A negative length blocks the reader for good.
-    EXPECT_TRUE(ReadInPieces(Frame("", -1) + Frame(a), 100, &pending).isEmpty());
-    EXPECT_EQ(pending, -1);
+TEST(ControlFrames, BadLengthsAreRefused) {
+    const QByteArray a = R"({"command":"stop"})";
+    struct Case { qint32 length; const char* reason; } cases[] = {
+        {-1, "negative frame length -1"},
+        {std::numeric_limits<qint32>::min(), "negative frame length -2147483648"},
+        {kMaxControlFrameLength + 1, "frame length 16777217 above the largest request of 16777216 bytes"},
+        {std::numeric_limits<qint32>::max(), "frame length 2147483647 above the largest request of 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        QString refusal;
+        // A valid frame before is handled; nothing after the bad length is.
+        EXPECT_EQ(ReadInPieces(Frame(a) + Frame("", c.length) + QByteArray(64, 'x') + Frame(a), 1000, nullptr, &refusal),
+                  QList<QByteArray>{a});
+        EXPECT_EQ(refusal, QString::fromLatin1(c.reason));
+    }
 }
 
 // Records the largest read that the reader asks for.
@@ -109,13 +162,14 @@ protected:
 };
 
 TEST(ControlFrames, LargeLengthReservesNothingUpFront) {
-    QByteArray stream = Frame("", 1 << 30) + QByteArray(10, 'x');
+    QByteArray stream = Frame("", kMaxControlFrameLength) + QByteArray(10, 'x');
     RecordingDevice device(&stream);
     device.open(QIODevice::ReadOnly);
     qint32 pending = 0;
     QByteArray buffer;
-    readControlFrames(device, pending, buffer, [](const QByteArray&) { ADD_FAILURE() << "no frame is complete"; });
-    EXPECT_EQ(pending, 1 << 30);
+    EXPECT_TRUE(readControlFrames(device, pending, buffer, [](const QByteArray&) { ADD_FAILURE() << "no frame is complete"; })
+                    .isEmpty());
+    EXPECT_EQ(pending, kMaxControlFrameLength);
     EXPECT_EQ(buffer.size(), 10);
     EXPECT_LE(device.largestRead, 10);
 }

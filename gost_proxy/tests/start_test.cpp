@@ -96,6 +96,19 @@ TEST_F(StartTest, PortHeldByAnotherProgramFailsTheStart) {
     EXPECT_EQ(app.settings.port, holder.serverPort());
 }
 
+TEST_F(StartTest, PortOutsideTheTcpRangeIsRefused) {
+    for (int port : {70000, 65536, -1}) {
+        MessageCapture messages;
+        QVariantMap map = settings();
+        map.insert("port", port);
+        EXPECT_FALSE(app.start(map)) << port;
+        EXPECT_EQ(app.settings.port, port);
+        EXPECT_TRUE(messages.contains(QStringLiteral("C tunnix port %1 is outside 0-65535").arg(port))) << port;
+        EXPECT_FALSE(messages.anyContains("start tunnix on")) << port;
+        app.stopProxies();
+    }
+}
+
 TEST_F(StartTest, UnusableRootPairFailsTheStart) {
     MessageCapture messages;
     EXPECT_FALSE(app.start({}));

@@ -52,7 +52,7 @@ SubscriptionPtr MutableStateFlowImpl::Collect() {
 }
 
 Error MutableStateFlowImpl::emitLocked(uint64_t value) {
-    if (closed_) return Error::New("trying to emit value to closed StateFlow");
+    if (closed_) return Error::New("trying to emit value to closed StateFlow", ErrorKind::Closed);
     value_ = value;
     for (const auto& s : subscribers_) s->offer(value_);
     return {};

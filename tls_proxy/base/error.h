@@ -13,7 +13,8 @@
 
 namespace tunnix {
 
-enum class ErrorKind { Generic, EndOfStream, Closed, Timeout };
+// Exhausted: the process or the system is out of file descriptors; it passes when some are freed.
+enum class ErrorKind { Generic, EndOfStream, Closed, Timeout, Exhausted };
 
 class Error {
 public:

@@ -25,7 +25,17 @@ typedef void (*server_ready_callback_fn)(void);
 
 /* Starts the proxy on 127.0.0.1:port with the root pair read from the two PEM files, the
  * upstream HTTP proxy host:port, the leaf cache folder and the replacement map as YAML text.
- * Returns true when the port accepts connections. */
+ * Returns true when the port accepts connections; a port outside 0-65535 fails the start.
+ *
+ * Every tunnel is opened by sending the client's CONNECT head unchanged to the upstream proxy;
+ * inside it the client's TLS is ended here and its traffic goes upstream as plain HTTP. The
+ * upstream must therefore make the TLS connection to the target itself (as the GOST proxy
+ * program does): an ordinary CONNECT-only proxy, which relays bytes, cannot serve.
+ *
+ * The leaf certificate for a server name: a name without a dot and a registrable domain (one
+ * label above its public suffix) get a leaf for exactly that name; a deeper name gets the leaf
+ * of its parent, which covers it through a wildcard (api.example.com: leaf example.com with
+ * *.example.com). Each leaf names its name and "*." before it. */
 TUNNIX_EXPORT bool c_startTunnixServerWithCertFile(char* certPath, char* keyPath, int port, char* upstreamHost,
                                                    int upstreamPort, char* cacheDir, char* replacementYaml);
 

@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <algorithm>
+#include <string_view>
+
+#include "tls_proxy/netutil/stream.h"
 #include "tls_proxy/tests/support/bytes_reader.h"
 #include "tls_proxy/tunnix/http_message.h"
 
@@ -25,5 +29,9 @@ void ReadAll(const uint8_t* data, size_t size, tunnix::HttpMessageReader::Kind k
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAll(data, size, tunnix::HttpMessageReader::Kind::Request);
     ReadAll(data, size, tunnix::HttpMessageReader::Kind::Response);
+    // Masking a head for the log keeps its lines: only credential values change.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string masked = tunnix::netutil::MaskCredentials(text);
+    if (std::count(masked.begin(), masked.end(), '\n') != std::count(text.begin(), text.end(), '\n')) __builtin_trap();
     return 0;
 }

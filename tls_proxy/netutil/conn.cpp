@@ -206,6 +206,8 @@ Listener::~Listener() { ::close(fd_); }
 
 std::pair<std::unique_ptr<Listener>, Error> Listener::Listen(const std::string& host, int port) {
     std::string address = host + ":" + std::to_string(port);
+    // The port field of an address holds 16 bits: a larger number would wrap to another port.
+    if (port < 0 || port > 65535) return {nullptr, Error::New("listen tcp " + address + ": invalid port " + std::to_string(port))};
     AddrInfoList addrs;
     if (Error e = Resolve(host, port, true, addrs)) return {nullptr, Error::Wrap("listen tcp " + address + ": " + e.text(), e)};
     std::vector<addrinfo*> ordered;
@@ -243,7 +245,9 @@ std::pair<ConnPtr, Error> Listener::Accept() {
         }
         if (errno == EINTR) continue;
         if (closed_) return {nullptr, ClosedError()};
-        return {nullptr, Error::New("accept: " + SocketErrorText(errno))};
+        const int err = errno;
+        return {nullptr, Error::New("accept: " + SocketErrorText(err),
+                                    err == EMFILE || err == ENFILE ? ErrorKind::Exhausted : ErrorKind::Generic)};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace tunnix::netutil {
 
@@ -76,6 +77,37 @@ IoResult PrefixedConn::Read(char* buf, size_t len) {
         return {n, {}};
     }
     return conn_->Read(buf, len);
+}
+
+std::string MaskCredentials(std::string_view head) {
+    static constexpr std::string_view kSecretHeaders[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
+    std::string out;
+    out.reserve(head.size());
+    size_t at = 0;
+    while (at < head.size()) {
+        size_t end = head.find('\n', at);
+        end = end == std::string_view::npos ? head.size() : end + 1;
+        std::string_view line = head.substr(at, end - at);
+        at = end;
+        const size_t colon = line.find(':');
+        bool secret = false;
+        if (colon != std::string_view::npos) {
+            std::string_view name = line.substr(0, colon);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+            while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+            for (std::string_view s : kSecretHeaders)
+                if (name.size() == s.size() && ::strncasecmp(name.data(), s.data(), s.size()) == 0) secret = true;
+        }
+        if (!secret) {
+            out += line;
+            continue;
+        }
+        out.append(line.substr(0, colon + 1));
+        out += " ***";
+        const size_t lineEnd = line.find_first_of("\r\n");
+        if (lineEnd != std::string_view::npos) out.append(line.substr(lineEnd));
+    }
+    return out;
 }
 
 }  // namespace tunnix::netutil

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tls_proxy/netutil/conn.h"
@@ -36,6 +37,10 @@ private:
 
 // Reads a head line by line until it ends with "\r\n\r\n"; returns it with the blank line.
 std::pair<std::string, Error> ReadUntilDoubleCRLF(Reader& reader);
+
+// A message head as it may be logged: the values of credential header lines
+// (Authorization, Proxy-Authorization, Cookie, Set-Cookie; names in any case) become "***".
+std::string MaskCredentials(std::string_view head);
 
 // A connection with bytes already read from it put back in front.
 class PrefixedConn : public Conn {

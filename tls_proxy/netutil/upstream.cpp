@@ -75,7 +75,7 @@ std::pair<ConnPtr, Error> OnDemandConn::connect() {
     std::lock_guard lock(mu);
     if (upstream) return {upstream, {}};
     if (closed) return {nullptr, Errorf("cannot reconnect a closed connection. host: %s", Host)};
-    log.With("request", ConnectRequest).Info("Establishing on demand connection to upstream");
+    log.With("request", MaskCredentials(ConnectRequest)).Info("Establishing on demand connection to upstream");
     auto [conn, answer, err] = ConnectUpstreamProxy(Host, Port, ConnectRequest);
     if (err) return {nullptr, err};
     if (answer.rfind("HTTP/1.1 200", 0) != 0) {
@@ -97,7 +97,11 @@ std::pair<ConnPtr, Error> OnDemandConn::connect() {
 }
 
 void OnDemandConn::resetUpstreamLocked(const Error& cause) {
-    log.With("error", cause).Error("Resetting upstream connection");
+    // The upstream ending its stream, or this side closing it, is the normal end of a tunnel.
+    if (cause.Is(ErrorKind::EndOfStream) || cause.Is(ErrorKind::Closed))
+        log.With("error", cause).Info("Resetting upstream connection");
+    else
+        log.With("error", cause).Error("Resetting upstream connection");
     if (upstream) {
         upstream->Close();
         upstream.reset();

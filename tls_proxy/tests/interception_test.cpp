@@ -265,7 +265,7 @@ TEST_F(InterceptionTest, ClientLeavingEndsBothSides) {
     EXPECT_EQ(response(), Ok("upstream:/x"));
     client->Close();
     EXPECT_EQ(runner.wait_for(5s), std::future_status::ready);
-    EXPECT_TRUE(logged("msg=\"failed to read request\""));
+    EXPECT_TRUE(logged("msg=\"Request stream ended\""));  // a normal end, not an error
     // The response task ends as well: it finds the client gone, fails to write to it, or
     // finds the response counter closed (when the client left right after its answer).
     EXPECT_TRUE(waitLogged("skip writing HTTP 591 response: client disconnected") || logged("failed to write") ||

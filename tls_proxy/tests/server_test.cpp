@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -189,6 +197,108 @@ TEST_F(ProxyServerTest, BadInputIsRefusedAndTheProxyKeepsServing) {
     port = start();
     rawExchange(port, "CONNECT [::1]:443 HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(logged("connectionId=0"));
+}
+
+// Normal traffic and a clean stop log no error, and proxy credentials never reach the log.
+TEST_F(ProxyServerTest, NormalConnectionsLogNoErrorAndNoCredentials) {
+    int port = start();
+    const std::vector<std::string> auth = {"--proxy-basic", "--proxy-user", "tunnix-user:pr0xy-s3cret"};
+    auto local = curl(port, targetUrl("api.example.test", "/local"), auth);
+    EXPECT_EQ(local.out, "<html>local</html>\n200") << local.err;
+    auto remote = curl(port, targetUrl("api.example.test", "/remote"), auth);
+    EXPECT_EQ(remote.out, "remote:GET /remote \n200") << remote.err;
+    auto passthrough = curl(port, targetUrl("www.example.test", "/p"), auth);
+    EXPECT_EQ(passthrough.out, "remote:GET /p \n200") << passthrough.err;
+    ASSERT_TRUE(logged("msg=\"Interception mode stopped\""));
+    ASSERT_TRUE(logged("msg=\"Passthrough mode stopped\""));
+    stop();
+    ASSERT_TRUE(logged("msg=\"Stopping TCP server\""));
+    // The base64 form of the credentials, as the header carries them.
+    const std::string encoded = "dHVubml4LXVzZXI6cHIweHktczNjcmV0";
+    bool sawHeader = false;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("level=error"), std::string::npos) << line;
+        EXPECT_EQ(line.find(encoded), std::string::npos) << line;
+        EXPECT_EQ(line.find("pr0xy-s3cret"), std::string::npos) << line;
+        if (line.find("Proxy-Authorization: ***") != std::string::npos) sawHeader = true;
+    }
+    EXPECT_TRUE(sawHeader);  // the header itself is still shown, without its value
+}
+
+// With every descriptor taken the accept loop waits instead of spinning, says so once per
+// interval, and takes the waiting connection once descriptors are free again.
+TEST_F(ProxyServerTest, OutOfDescriptorsBacksOffAndRecovers) {
+    int port = start();
+    // Sockets made while descriptors are still free: connecting them needs no new descriptor.
+    std::vector<int> clients;
+    for (int i = 0; i < 2; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(::dup(0)) + 32);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Gives the descriptors and the limit back however the test ends.
+    struct Fill {
+        rlimit saved;
+        std::vector<int> fds;
+        void release() {
+            for (int fd : fds) ::close(fd);
+            fds.clear();
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        }
+        ~Fill() { release(); }
+    } fill{saved, {}};
+    for (int fd; (fd = ::dup(0)) >= 0;) fill.fds.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int fd : clients) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_TRUE(logged("Too many open files"));
+
+    // The measuring window: three seconds of a full descriptor table.
+    auto cpuSeconds = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    const size_t linesBefore = log.size();
+    std::this_thread::sleep_for(3s);
+    const double cpu = cpuSeconds() - cpuBefore;
+    const size_t lines = log.size() - linesBefore;
+
+    fill.release();
+    EXPECT_LT(cpu, 0.3) << "the accept loop spins";
+    EXPECT_LE(lines, 1u) << "one line per interval at most";
+
+    // Free descriptors: both waiting connections are taken and served.
+    EXPECT_TRUE(log.waitFor("connectionId=1", 5s));
+    EXPECT_TRUE(logged("msg=\"Accepting connections again\""));
+    for (int fd : clients) ::close(fd);
+    auto ok = curl(port, targetUrl("api.example.test", "/local"));
+    EXPECT_EQ(ok.out, "<html>local</html>\n200") << ok.err;
+}
+
+TEST_F(ProxyServerTest, PortOutsideTheTcpRangeFailsTheStart) {
+    auto [map, err] = ParseTunnixReplaceMap("");
+    ASSERT_FALSE(err);
+    for (int port : {70000, 65536, -1, 131072}) {
+        size_t seen = log.size();
+        const bool started = StartTunnixServerWithCertFile(shared->rootCert, shared->rootKey, port, "localhost",
+                                                           bridge->port(), cache.path().string(), map);
+        EXPECT_FALSE(started) << port;
+        if (started) {
+            running = true;
+            stop();
+            continue;
+        }
+        EXPECT_EQ(log.startedPort(seen, 100ms), 0) << port;
+        EXPECT_TRUE(logged("invalid port " + std::to_string(port))) << port;
+    }
 }
 
 TEST_F(ProxyServerTest, UpstreamRefusalReachesTheClient) {

@@ -74,6 +74,20 @@ private:
     testing::TcpServer server_;
 };
 
+TEST(MaskCredentials, CredentialValuesBecomeStars) {
+    struct Case { std::string head, masked; } cases[] = {
+        {"CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\nProxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n",
+         "CONNECT h:443 HTTP/1.1\r\nHost: h:443\r\nProxy-Authorization: ***\r\n\r\n"},
+        {"GET / HTTP/1.1\r\nauthorization:Bearer t0k\r\nCOOKIE : a=b\r\n\r\n",
+         "GET / HTTP/1.1\r\nauthorization: ***\r\nCOOKIE : ***\r\n\r\n"},
+        {"HTTP/1.1 200 OK\nSet-Cookie: sid=1\n\n", "HTTP/1.1 200 OK\nSet-Cookie: ***\n\n"},
+        {"X: 1\r\nProxy-Authorization: Basic cut-short", "X: 1\r\nProxy-Authorization: ***"},
+        {"X-Authorization-Hint: kept\r\nHost: a:b\r\n", "X-Authorization-Hint: kept\r\nHost: a:b\r\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskCredentials(c.head), c.masked) << c.head;
+}
+
 TEST(ConnectUpstreamProxy, PassesHeadAndReturnsAnswer) {
     FakeUpstream upstream;
     auto [conn, answer, err] = ConnectUpstreamProxy("127.0.0.1", upstream.port(), kHead);

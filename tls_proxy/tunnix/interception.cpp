@@ -15,7 +15,12 @@ std::string BuildLocalAnswer(const ReplacementContent& content) {
 
 bool incrementResponseCounter(asyncutil::CountingStateFlow& counter, const logger::Record& log) {
     if (Error e = counter.Increment()) {
-        log.With("error", e).Error("Failed to deliver next response");
+        // The counter is closed only when the connection ends: the client has gone after its
+        // answers, which is a normal end.
+        if (e.Is(ErrorKind::Closed))
+            log.With("error", e).Info("Failed to deliver next response");
+        else
+            log.With("error", e).Error("Failed to deliver next response");
         return false;
     }
     return true;
@@ -50,6 +55,9 @@ bool answerUpstreamNotAvailable(netutil::Conn& client, InterceptionState& state,
 
 namespace {
 
+// The stream ended between two messages: no byte of a next message had arrived.
+bool IsCleanEnd(const Error& e) { return e.Is(ErrorKind::EndOfStream) && e.text() == Error::EndOfStream().text(); }
+
 // Answers up to this size are read whole before they are forwarded; larger ones are streamed.
 constexpr size_t kWholeMessageLimit = 1 << 20;
 constexpr size_t kStreamPiece = 16 * 1024;
@@ -71,7 +79,13 @@ void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstre
     };
     for (uint64_t j = 0;;) {
         if (Error e = reader.ReadHead(answersHead)) {
-            log.With("error", e).Error("failed to read response");
+            // Between answers, with none awaited, the upstream or this side closing the stream
+            // is the normal end of the connection.
+            if (state.pendingRequests.load() <= 0 &&
+                (IsCleanEnd(e) || e.Is(ErrorKind::Closed) || state.clientDone->Released()))
+                log.With("error", e).Info("Response stream ended");
+            else
+                log.With("error", e).Error("failed to read response");
             reader.Discard();
             if (!answerUpstreamNotAvailable(*client, state, log)) return;
             continue;
@@ -85,13 +99,15 @@ void responseTask(const netutil::ConnPtr& client, const netutil::ConnPtr& upstre
         std::string raw = reader.TakeRaw();
         const HttpHead& head = reader.Head();
         const bool streamed = !reader.Done();
+        // The answer leaves first; its log line is written while the client reads it.
+        Error writeErr = client->Write(raw).err;
         log.With("status", Format("%d %s", head.status, head.reason))
             .With("bytes", raw.size())
             .With("index", j)
             .With("streamed", streamed)
             .Info("forwarding raw response");
-        if (Error e = client->Write(raw).err) {
-            log.With("error", e).Error("failed to write response");
+        if (writeErr) {
+            log.With("error", writeErr).Error("failed to write response");
             return;
         }
         // A large body is passed on piece by piece as it arrives, so the client does not wait
@@ -159,7 +175,12 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
         Error readErr = reader.ReadHead();
         if (!readErr) readErr = reader.ReadBody();
         if (readErr) {
-            log.With("error", readErr).Error("failed to read request");
+            // The client closing between requests, or the connection closed by this side, is
+            // the normal end.
+            if (IsCleanEnd(readErr) || readErr.Is(ErrorKind::Closed))
+                log.With("error", readErr).Info("Request stream ended");
+            else
+                log.With("error", readErr).Error("failed to read request");
             return;
         }
         std::string raw = reader.TakeRaw();
@@ -174,14 +195,18 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
             else
                 local = std::move(content);
         }
-        log.With("index", i)
-            .With("isReplaced", local.has_value())
-            .With("method", request.method)
-            .With("path", DecodedPath(request.target))
-            .With("bytes", raw.size())
-            .Info("Request");
+        // Logged once the request is on its way, off the path of its answer.
+        auto logRequest = [&] {
+            log.With("index", i)
+                .With("isReplaced", local.has_value())
+                .With("method", request.method)
+                .With("path", DecodedPath(request.target))
+                .With("bytes", raw.size())
+                .Info("Request");
+        };
 
         if (local) {
+            logRequest();
             std::string answer = BuildLocalAnswer(*local);
             // Earlier answers leave first.
             if (waitForResponses(*state->responseCounter, i)) {
@@ -207,6 +232,7 @@ void wrappedReplacingRequestCopy(netutil::ConnPtr upstream, netutil::ConnPtr cli
                     state->pendingRequests.fetch_add(1);
                 }
             }
+            logRequest();
             if (writeErr) {
                 log.With("error", writeErr).Error("failed to write request");
                 if (Error w = client->Write(kUpstreamNotAvailableAnswer).err) {

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -32,6 +33,10 @@ const re2::RE2& ConnectPattern() {
 
 namespace {
 
+constexpr std::chrono::milliseconds kAcceptBackoffMin{5};
+constexpr std::chrono::milliseconds kAcceptBackoffMax{1000};
+constexpr std::chrono::seconds kExhaustedLogInterval{5};
+
 // Set up when the library is loaded.
 [[maybe_unused]] const bool kInitialised = (stopRequest(), serverStopped(), ConnectPattern(), true);
 
@@ -46,7 +51,8 @@ struct ServerParams {
     ReadyCallback ready;
 };
 
-void stopWatcher(std::shared_ptr<netutil::Listener> listener, std::shared_ptr<std::atomic<bool>> stopFlag) {
+void stopWatcher(std::shared_ptr<netutil::Listener> listener, std::shared_ptr<std::atomic<bool>> stopFlag,
+                 std::shared_ptr<channel::Signal> stopped) {
     for (;;) {
         auto [requested, changed] = stopRequest().Get();
         if (requested) break;
@@ -54,6 +60,7 @@ void stopWatcher(std::shared_ptr<netutil::Listener> listener, std::shared_ptr<st
     }
     logger::ContextLogger().Info("Stopping TCP server");
     *stopFlag = true;
+    stopped->Release();
     listener->Close();
     stopRequest().Reset();
 }
@@ -62,15 +69,45 @@ void startTunnixServer(std::shared_ptr<ServerParams> params) {
     logger::Record log = logger::ContextLogger();
     log.With("port", params->listener->Port()).Info("Started tcp server");
     auto stopFlag = std::make_shared<std::atomic<bool>>(false);
-    Go([listener = params->listener, stopFlag] { stopWatcher(listener, stopFlag); });
+    auto stopped = std::make_shared<channel::Signal>();
+    Go([listener = params->listener, stopFlag, stopped] { stopWatcher(listener, stopFlag, stopped); });
     uint64_t connectionCounter = 0;
     if (params->ready) params->ready();
+    // Out of descriptors, a waiting connection stays in the backlog and accept fails again at
+    // once: the loop waits, longer each time, and logs once per interval.
+    std::chrono::milliseconds backoff{0};
+    bool exhaustedLogged = false;
+    std::chrono::steady_clock::time_point lastExhaustedLog{};
+    uint64_t failedSinceLog = 0;
     for (;;) {
         auto accepted = params->listener->Accept();
         if (accepted.second) {
-            log.With("error", accepted.second).Error("failed to accept connection");
+            // A stop closes the listener: that ends the loop and is no failure.
             if (*stopFlag) break;
+            if (!accepted.second.Is(ErrorKind::Exhausted)) {
+                log.With("error", accepted.second).Error("failed to accept connection");
+                continue;
+            }
+            backoff = std::clamp(backoff * 2, kAcceptBackoffMin, kAcceptBackoffMax);
+            ++failedSinceLog;
+            const auto now = std::chrono::steady_clock::now();
+            if (!exhaustedLogged || now - lastExhaustedLog >= kExhaustedLogInterval) {
+                log.With("error", accepted.second)
+                    .With("failedAccepts", failedSinceLog)
+                    .With("retryInMs", static_cast<int64_t>(backoff.count()))
+                    .Error("failed to accept connection, out of file descriptors; waiting");
+                exhaustedLogged = true;
+                lastExhaustedLog = now;
+                failedSinceLog = 0;
+            }
+            stopped->WaitFor(backoff);
             continue;
+        }
+        if (backoff.count() > 0) {
+            log.Info("Accepting connections again");
+            backoff = std::chrono::milliseconds{0};
+            exhaustedLogged = false;
+            failedSinceLog = 0;
         }
         uint64_t id = connectionCounter++;
         Go([conn = accepted.first, params, id] {
@@ -233,7 +270,7 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
         log.With("error", headErr).Error("Failed to read proxy request");
         return;
     }
-    log.With("request", head).Info("Proxy request");
+    log.With("request", netutil::MaskCredentials(head)).Info("Proxy request");
     std::string host;
     if (!re2::RE2::PartialMatch(head, ConnectPattern(), &host)) {
         log.Error("Invalid request. Cannot extract domain and port");
@@ -264,7 +301,7 @@ void handleConnection(netutil::ConnPtr conn, tlsutil::X509Ptr rootCert, tlsutil:
         return;
     }
     if (answer.rfind("HTTP/1.1 200", 0) != 0) {
-        log.With("response", answer).Error("Invalid proxy response. Dropping connection");
+        log.With("response", netutil::MaskCredentials(answer)).Error("Invalid proxy response. Dropping connection");
         return;
     }
 
