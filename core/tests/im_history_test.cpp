@@ -15,37 +15,21 @@ using core::coll_helper;
 using core::archive::history_block;
 using core::archive::history_message;
 using core::testing::wait_until;
-using im_testing::make_engine;
 using im_testing::on_core;
 
 namespace
 {
     const QString bob_id = QStringLiteral("bob@tessary.test");
 
-    class history_engine : public im_testing::open_engine
-    {
-    public:
-        using open_engine::open_engine;
-    };
-
-    class im_history_test : public wim_testing::core_fixture
+    class im_history_test : public im_testing::offline_engine_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
+            offline_engine_fixture::SetUp();
             // Plain archive files, so that the test can damage one record on disk.
             on_core([] { core::g_core->set_encryption_enabled(false); });
-            QDir(Utils::getProductDataPath()).removeRecursively();
-            engine_ = make_engine<history_engine>(4);
-            on_core([&] { engine_->auth().aimid = QStringLiteral("alice@tessary.test"); });
-        }
-
-        void TearDown() override
-        {
-            im_testing::release_engine(engine_);
-            core_fixture::TearDown();
+            start_engine(4);
         }
 
         // Stores a chain of messages with ids 1..texts.size() in the chat's archive and gives
@@ -108,8 +92,6 @@ namespace
                 texts.push_back(coll_helper(list->get_at(i)->get_as_collection(), false).get_value_as_qstring("text"));
             return texts;
         }
-
-        std::shared_ptr<history_engine> engine_;
     };
 }
 

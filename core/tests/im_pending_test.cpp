@@ -16,39 +16,23 @@ using namespace core::wim;
 using core::coll_helper;
 using core::archive::not_sent_message;
 using core::testing::wait_until;
-using im_testing::make_engine;
 using im_testing::on_core;
 
 namespace
 {
     const QString bob_id = QStringLiteral("bob@tessary.test");
 
-    class pending_engine : public im_testing::open_engine
-    {
-    public:
-        using open_engine::open_engine;
-    };
-
-    class im_pending_test : public wim_testing::core_fixture
+    class im_pending_test : public im_testing::offline_engine_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
-            QDir(Utils::getProductDataPath()).removeRecursively();
-            engine_ = make_engine<pending_engine>(3);
+            offline_engine_fixture::SetUp();
+            start_engine(3);
             on_core([&] {
-                engine_->auth().aimid = QStringLiteral("alice@tessary.test");
                 engine_->auth().a_token = QStringLiteral("token");
                 engine_->auth().dev_id = QStringLiteral("device");
             });
-        }
-
-        void TearDown() override
-        {
-            im_testing::release_engine(engine_);
-            core_fixture::TearDown();
         }
 
         template <typename T, typename Start>
@@ -84,7 +68,6 @@ namespace
             });
         }
 
-        std::shared_ptr<pending_engine> engine_;
     };
 }
 

@@ -10,6 +10,9 @@
 #include <memory>
 #include <mutex>
 
+#include <QDir>
+
+#include "common/files/product_folders.h"
 #include "core/core_dispatcher.h"
 #include "core/login_info.h"
 #include "core/wim/auth_parameters.h"
@@ -155,5 +158,34 @@ namespace im_testing
         }
 
         std::vector<std::shared_ptr<Engine>> engines_;
+    };
+
+    // One engine without a service, for what the engine does with its archive and the GUI: the
+    // storage key is set, the product data starts empty, the account is Alice's, and the engine
+    // is released on "core main" at the end.
+    class offline_engine_fixture : public wim_testing::core_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            core_fixture::SetUp();
+            core::tools::set_master_key("session engine test key");
+            QDir(Utils::getProductDataPath()).removeRecursively();
+        }
+
+        // Makes the engine once the test has prepared what it needs before the engine exists.
+        void start_engine(int32_t id)
+        {
+            engine_ = make_engine<open_engine>(id);
+            on_core([&] { engine_->auth().aimid = QStringLiteral("alice@tessary.test"); });
+        }
+
+        void TearDown() override
+        {
+            release_engine(engine_);
+            core_fixture::TearDown();
+        }
+
+        std::shared_ptr<open_engine> engine_;
     };
 }

@@ -10,28 +10,18 @@
 #include "core/tools/storage_key.h"
 
 using core::coll_helper;
-using im_testing::make_engine;
 using im_testing::on_core;
 
 namespace
 {
-    class im_unavailable_test : public wim_testing::core_fixture
+    class im_unavailable_test : public im_testing::offline_engine_fixture
     {
     protected:
         void SetUp() override
         {
-            core_fixture::SetUp();
-            core::tools::set_master_key("session engine test key");
-            engine_ = make_engine<im_testing::open_engine>(4);
+            offline_engine_fixture::SetUp();
+            start_engine(4);
         }
-
-        void TearDown() override
-        {
-            im_testing::release_engine(engine_);
-            core_fixture::TearDown();
-        }
-
-        std::shared_ptr<im_testing::open_engine> engine_;
     };
 }
 
