@@ -200,7 +200,8 @@ namespace Ui
         if (_type == 1)
         {
             titleLabel_->setText(loginText("Enter password"));
-            entryHint_->setText(loginText("Enter one-time password sent to email") + QLatin1Char(' ') + login());
+            // The address as the user knows it, without the configuration host typed after "#".
+            entryHint_->setText(loginText("Enter one-time password sent to email") + QLatin1Char(' ') + enteredLogin());
             changePageButton_->show();
         }
         else
