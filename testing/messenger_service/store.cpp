@@ -37,6 +37,7 @@ store::store(const fixture& data, clock now, int max_queued_events)
         auto c = std::make_unique<conversation>();
         c->chat_sn = seed.sn;
         c->name = seed.name;
+        c->chat_type = seed.type;
         c->members = seed.members;
         const qint64 start = now_() - 60 * static_cast<qint64>(seed.messages.size());
         for (std::size_t i = 0; i < seed.messages.size(); ++i) {
@@ -44,7 +45,7 @@ store::store(const fixture& data, clock now, int max_queued_events)
             stored_message stored;
             stored.id = next_message_id_++;
             stored.sender = m.from;
-            stored.time = m.time > 0 ? m.time : start + 60 * static_cast<qint64>(i);
+            stored.time = m.time > 0 ? m.time : m.ago >= 0 ? now_() - m.ago : start + 60 * static_cast<qint64>(i);
             stored.text = m.text;
             c->messages.push_back(stored);
         }
@@ -386,6 +387,13 @@ QJsonObject store::buddy_list(const QString& aimid) const
         QJsonObject buddy{{QStringLiteral("aimId"), a.aimid}, {QStringLiteral("friendly"), a.friendly}};
         if (!a.nick.isEmpty())
             buddy.insert(QStringLiteral("nick"), a.nick);
+        // "lastseen" 0 is online now; otherwise the time it was last seen.
+        if (a.presence == QLatin1String("absent"))
+            buddy.insert(QStringLiteral("userState"), QJsonObject{{QStringLiteral("state"), QStringLiteral("absent")}});
+        else if (!a.presence.isEmpty())
+            buddy.insert(QStringLiteral("lastseen"), a.presence == QLatin1String("online") ? 0 : now_() - a.last_seen_ago);
+        if (!a.status_msg.isEmpty())
+            buddy.insert(QStringLiteral("statusMsg"), a.status_msg);
         people.append(buddy);
     }
     QJsonArray chats;
@@ -393,7 +401,7 @@ QJsonObject store::buddy_list(const QString& aimid) const
         if (!c->chat_sn.isEmpty())
             chats.append(QJsonObject{{QStringLiteral("aimId"), c->chat_sn},
                                      {QStringLiteral("friendly"), c->name},
-                                     {QStringLiteral("chatType"), QStringLiteral("group")}});
+                                     {QStringLiteral("chatType"), c->chat_type.isEmpty() ? QStringLiteral("group") : c->chat_type}});
     QJsonArray groups{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Contacts")},
                                   {QStringLiteral("buddies"), people}}};
     if (!chats.isEmpty())
