@@ -7,6 +7,7 @@
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
+#include "gui/utils/launch/test_control.h"
 #include "gui/utils/product_values.h"
 #include "common/files/product_folders.h"
 #include "common/version/system_info.h"
@@ -104,6 +105,8 @@ namespace launch
     int main(int argc, char* argv[])
     {
         const QByteArray savedChromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        // Off unless a test asked for it; no program started from here inherits the request.
+        const QString testControlName = Utils::TestControl::takeSocketName();
         const Utils::CommandLineParser parser(argc, argv);
 
         if (parser.isVersion())
@@ -165,7 +168,9 @@ namespace launch
 
         initMasterKey(Utils::getDesktopEntryName(), [](const QByteArray& key) { core::tools::set_master_key(key.toStdString()); });
         app->init(parser);
+        auto testControl = Utils::TestControl::start(testControlName);
         const int result = app->exec();
+        testControl.reset();
 
         app->deleteMainWindow();
         Ui::destroyDispatcher();
