@@ -10,6 +10,7 @@
 #include <QtCore/QProcessEnvironment>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,8 +66,12 @@ namespace gui_scenario
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(output_file(run_), QIODevice::Append);
-        // Its own process group, so that a client that does not quit is ended with all it started.
-        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own process group, so that a client that does not quit is ended with all it started;
+        // and should the test itself die, the start script hears it and ends the client.
+        process_.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
         process_.start(QStringLiteral(TESSARY_SOURCE_DIR "/scripts/start-tessary-client"),
                        QStringList{ QStringLiteral(TESSARY_BIN_DIR), run_ } + options_.arguments);
         if (!process_.waitForStarted(10000))

@@ -40,8 +40,9 @@ namespace gui_scenario
     {
         // Arguments for the tessary program.
         QStringList arguments;
-        // Run on the display the test has (a test registered with XVFB) instead of offscreen.
-        bool use_display = false;
+        // Run on the display the test has (a test registered with XVFB, or a developer's own
+        // display to watch a scenario: TESSARY_SCENARIO_DISPLAY=1) instead of offscreen.
+        bool use_display = qEnvironmentVariable("TESSARY_SCENARIO_DISPLAY") == QLatin1String("1");
         int start_timeout_ms = 30000;
     };
 

@@ -5,6 +5,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -430,8 +431,12 @@ namespace Utils
                     if (top->isMaximized() || top->isFullScreen())
                         top->showNormal();
                     top->resize(width, height);
-                    // The window system's answer to the resize, then the layouts it asks for.
+                    // The window system answers the resize in its own time (an X server later than
+                    // the offscreen platform); the layouts follow its answer.
+                    const QDeadlineTimer deadline(3000);
                     QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::ExcludeUserInputEvents);
+                    while (top->size() != QSize(width, height) && !deadline.hasExpired())
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
                 }
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 if (QLayout* layout = top->layout())
