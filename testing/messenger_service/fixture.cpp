@@ -64,6 +64,12 @@ bool read_messages(const QJsonValue& value, const QStringList& members, const QS
                 return fail(error, where + QStringLiteral(": \"ago\" must be seconds before the start"));
             seed.ago = ago.toInteger();
         }
+        const QJsonValue reply_to = m.value(QLatin1String("replyTo"));
+        if (!reply_to.isUndefined()) {
+            if (!reply_to.isDouble() || reply_to.toInteger(-1) < 0 || reply_to.toInteger() >= static_cast<qint64>(out.size()))
+                return fail(error, where + QStringLiteral(": \"replyTo\" must be the index of an earlier message"));
+            seed.reply_to = static_cast<int>(reply_to.toInteger());
+        }
         out.push_back(seed);
     }
     return true;

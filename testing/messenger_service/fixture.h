@@ -44,6 +44,7 @@ struct message_seed {
     QString text;
     qint64 time = 0;
     qint64 ago = -1;  // seconds before the service started, when no "time" is given
+    int reply_to = -1;  // the earlier message of the conversation it quotes, by its index
 };
 
 // A group chat (its id ends in "@chat.sendrik") or, with an empty id, a one-to-one dialog.

@@ -47,6 +47,17 @@ store::store(const fixture& data, clock now, int max_queued_events)
             stored.sender = m.from;
             stored.time = m.time > 0 ? m.time : m.ago >= 0 ? now_() - m.ago : start + 60 * static_cast<qint64>(i);
             stored.text = m.text;
+            if (m.reply_to >= 0) {
+                // A reply carries the message it quotes and its own text as parts, as a send does.
+                const stored_message& quoted = c->messages[static_cast<std::size_t>(m.reply_to)];
+                stored.parts = QJsonArray{QJsonObject{{QStringLiteral("mediaType"), QStringLiteral("quote")},
+                                                      {QStringLiteral("sn"), quoted.sender},
+                                                      {QStringLiteral("msgId"), quoted.id},
+                                                      {QStringLiteral("time"), quoted.time},
+                                                      {QStringLiteral("text"), quoted.text}},
+                                          QJsonObject{{QStringLiteral("mediaType"), QStringLiteral("text")},
+                                                      {QStringLiteral("text"), m.text}}};
+            }
             c->messages.push_back(stored);
         }
         const qint64 last = c->messages.empty() ? -1 : c->messages.back().id;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace messenger_service {
 namespace {
 
@@ -79,6 +81,9 @@ TEST(MessengerServiceFixture, RejectsDataItCannotServe)
         {"message time in the future",
          QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x","text":"t","ago":-1}]}]})")
              .arg(account("a@x"), account("b@x"))},
+        {"reply to a later message",
+         QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x","text":"t","replyTo":0}]}]})")
+             .arg(account("a@x"), account("b@x"))},
         {"message without text",
          QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x"}]}]})")
              .arg(account("a@x"), account("b@x"))},
@@ -145,6 +150,27 @@ TEST(MessengerServiceFixture, LivelyDemoServesPresenceChannelsAndRecentHistory)
     EXPECT_EQ(dialog.back().time, start - 60);
     for (std::size_t i = 1; i < dialog.size(); ++i)
         EXPECT_LE(dialog[i - 1].time, dialog[i].time) << "history times never go back";
+
+    // Replies quote an earlier message of their conversation by its id, with their own text part.
+    int replies = 0;
+    const auto team = data.messages(alice, QStringLiteral("tessary-team@chat.sendrik"));
+    for (const stored_message& m : team) {
+        if (m.parts.isEmpty())
+            continue;
+        ++replies;
+        ASSERT_EQ(m.parts.size(), 2);
+        const QJsonObject quote = m.parts[0].toObject();
+        EXPECT_EQ(quote.value(QLatin1String("mediaType")).toString(), QStringLiteral("quote"));
+        const auto quoted = std::find_if(team.begin(), team.end(), [&](const stored_message& q) {
+            return q.id == quote.value(QLatin1String("msgId")).toInteger();
+        });
+        ASSERT_NE(quoted, team.end());
+        EXPECT_LT(quoted->id, m.id);
+        EXPECT_EQ(quote.value(QLatin1String("text")).toString(), quoted->text);
+        EXPECT_EQ(quote.value(QLatin1String("sn")).toString(), quoted->sender);
+        EXPECT_EQ(m.parts[1].toObject().value(QLatin1String("text")).toString(), m.text);
+    }
+    EXPECT_GT(replies, 0);
 }
 
 class MessengerServiceStore : public ::testing::Test {
