@@ -1,13 +1,16 @@
 # Tessary: the two commands of a fresh machine are `make run` and `make test`.
-# Everything goes through CMake and Ninja in ./build (./build-fuzz for fuzzing).
+# Everything goes through CMake and Ninja in ./build (./build-fuzz for fuzzing, ./build-tsan for
+# the core's tests under ThreadSanitizer).
 
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 5
 
-.PHONY: all deps configure build test screenshots run bench fuzz-smoke clean
+.PHONY: all deps configure build test screenshots run bench fuzz-smoke tsan clean
 
 all: build
 
@@ -48,5 +51,18 @@ fuzz-smoke: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@testing/tools/fuzz-smoke $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The core's tests built with ThreadSanitizer; any report fails its test (not part of `make test`).
+# Tests that start helper processes fork a threaded process: die_after_fork=0 lets them run.
+tsan: deps
+	@if [ ! -f $(TSAN_BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread; \
+	fi
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
+	@cd $(TSAN_BUILD)/core/tests && \
+	  TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/testing/tools/tsan-suppressions.txt $$TSAN_OPTIONS" \
+	  ctest -j $(JOBS) --output-on-failure --timeout 900
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

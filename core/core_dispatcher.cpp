@@ -688,14 +688,28 @@ namespace core
         }
     }
 
-    void core_dispatcher::set_encryption_mode(int32_t mode, bool force)
+    void core_dispatcher::set_encryption_mode(int32_t mode, bool force, std::function<void()> applied)
     {
         if (!gost_proxy_)
+        {
+            if (applied)
+                applied();
             return;
+        }
 
         encryption_mode_ = mode;
         const char* name = mode == 0 ? "GOST ciphers" : (mode == 2 ? "mixed" : "standard ciphers");
         qInfo("network encryption mode: %s", name);
+        if (applied)
+            gost_switch_waiters_.push_back(std::move(applied));
+
+        if (gost_restarting_)
+        {
+            // The held mode is applied again once the running restart has reported.
+            gost_switch_again_ = true;
+            gost_switch_again_forced_ = gost_switch_again_forced_ || force;
+            return;
+        }
 
         QStringList hosts;
         if (mode == 0)
@@ -704,23 +718,37 @@ namespace core
             hosts = get_gost_hosts_regexes();
 
         const bool replacements_differ = gost_proxy_->get_replacement_config() != gost_replacements_;
-        if (gost_proxy_->get_status().running)
+        const bool running = gost_proxy_->get_status().running;
+        if (running && gost_proxy_->get_status().hosts == hosts && !replacements_differ && !force)
         {
-            if (gost_proxy_->get_status().hosts == hosts && !replacements_differ && !force)
-                return;
-            gost_proxy_->stop();
-            if (statistics_)
-            {
-                const int32_t exit_status = gost_proxy_->get_exit_status();
-                const QString status = exit_status == 1 ? QStringLiteral("normal")
-                                       : exit_status == 2 ? QStringLiteral("crashed")
-                                       : exit_status == 3 ? QStringLiteral("killed")
-                                                          : QStringLiteral("unknown");
-                statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::ulogostproxy_stopped), { { QStringLiteral("exit_status"), status } });
-            }
+            run_gost_switch_waiters();
+            return;
         }
 
-        if (!gost_proxy_->start(hosts, gost_replacements_, get_proxy_settings(), common::builtin_root_certificates()))
+        // The program's answers can take seconds: they are awaited off "core main".
+        gost_restarting_ = true;
+        gost_proxy_->restart_async(running, hosts, gost_replacements_, get_proxy_settings(), common::builtin_root_certificates(),
+                                   [this](const gost_proxy_holder::restart_result& result) {
+                                       execute_core_context([this, result]() { on_gost_proxy_restarted(result.stopped, result.exit_status, result.started); });
+                                   });
+    }
+
+    void core_dispatcher::on_gost_proxy_restarted(bool stopped, int32_t exit_status, bool started)
+    {
+        if (!gost_proxy_)
+            return;
+        gost_restarting_ = false;
+
+        if (stopped && statistics_)
+        {
+            const QString status = exit_status == 1 ? QStringLiteral("normal")
+                                   : exit_status == 2 ? QStringLiteral("crashed")
+                                   : exit_status == 3 ? QStringLiteral("killed")
+                                                      : QStringLiteral("unknown");
+            statistics_->add_kelvo_event(static_cast<int32_t>(stats_event::ulogostproxy_stopped), { { QStringLiteral("exit_status"), status } });
+        }
+
+        if (!started)
         {
             if (app_metrics_)
                 app_metrics_->sendGostStartFailedEvent();
@@ -743,6 +771,24 @@ namespace core
             coll_helper(collection.get(), false).set_value_as_qstring("config", config.toJson());
             post_message_to_gui("ulogostproxy/config_changed", 0, collection.get());
         }
+
+        if (gost_switch_again_)
+        {
+            const bool forced = gost_switch_again_forced_;
+            gost_switch_again_ = false;
+            gost_switch_again_forced_ = false;
+            set_encryption_mode(encryption_mode_, forced);
+            return;
+        }
+        run_gost_switch_waiters();
+    }
+
+    void core_dispatcher::run_gost_switch_waiters()
+    {
+        auto waiters = std::move(gost_switch_waiters_);
+        gost_switch_waiters_.clear();
+        for (auto& waiter : waiters)
+            waiter();
     }
 
     void core_dispatcher::set_encryption_enabled(bool enabled)

@@ -107,8 +107,10 @@ namespace core
         bool is_single_local_search() const { return local_search_count_ == 1; }
         void reset_kappel();
 
-        // The network encryption mode; without a GOST proxy controller nothing changes.
-        void set_encryption_mode(int32_t mode, bool force);
+        // The network encryption mode; without a GOST proxy controller nothing changes. A
+        // (re)start of the GOST proxy waits for the program off "core main" and its result comes
+        // back as a task; `applied` runs on "core main" once the mode's proxy state is in force.
+        void set_encryption_mode(int32_t mode, bool force, std::function<void()> applied = {});
         // Whether local files are stored encrypted; a change rewrites the settings stores.
         void set_encryption_enabled(bool enabled);
         void set_user_proxy_settings(const proxy_settings& settings);
@@ -122,6 +124,8 @@ namespace core
         void stop_kappel_service();
         void request_kappel_update(std::function<void(int)> completion);
         void on_kappel_updated(const std::string& json);
+        void on_gost_proxy_restarted(bool stopped, int32_t exit_status, bool started);
+        void run_gost_switch_waiters();
         void on_external_config_loaded();
         bool is_kappel_service_started() const { return kappel_timer_ != 0; }
         std::chrono::milliseconds get_kappel_refresh_interval() const { return kappel_interval_; }
@@ -261,6 +265,11 @@ namespace core
         std::function<std::shared_ptr<wim::im>(const im_login_id&)> im_factory_;
         std::unique_ptr<gost_proxy_holder> gost_proxy_;
         QString gost_proxy_program_;
+        // A GOST proxy restart is under way; switches meanwhile are applied after its result.
+        bool gost_restarting_ = false;
+        bool gost_switch_again_ = false;
+        bool gost_switch_again_forced_ = false;
+        std::vector<std::function<void()>> gost_switch_waiters_;
     };
 
     // The process-wide dispatcher, set from the core instance's construction to its destruction.

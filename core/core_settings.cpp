@@ -8,6 +8,7 @@
 
 #include "common/version/system_info.h"
 #include "core/archive/storage.h"
+#include "core/tools/storage_key.h"
 
 namespace core
 {
@@ -43,7 +44,26 @@ namespace core
     bool core_settings::save() const
     {
         tools::binary_stream stream;
-        serialize(stream);
+        if (tools::get_master_key().empty() && value_exists(id(core_settings_values::proxy)))
+        {
+            // Without a storage key the file is plain: the proxy password stays in memory for
+            // this run only and the user is asked for it again after a restart.
+            tools::settings stored(*this);
+            proxy_settings proxy = get_user_proxy_settings();
+            if (!proxy.password.isEmpty())
+            {
+                qWarning("no storage key: the proxy password is not stored");
+                proxy.password.clear();
+                tools::binary_stream bytes;
+                proxy.serialize(bytes);
+                stored.set_value(id(core_settings_values::proxy), bytes);
+            }
+            stored.serialize(stream);
+        }
+        else
+        {
+            serialize(stream);
+        }
         return archive::storage::write_file(file_.absoluteFilePath().toStdWString(), stream, archive::encryption::master_key);
     }
 

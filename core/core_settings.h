@@ -27,7 +27,8 @@ namespace core
         reactions_enabled = 31,
     };
 
-    // The core's own settings file "core.stg", encrypted with the storage master key.
+    // The core's own settings file "core.stg", encrypted with the storage master key; without
+    // that key it is written plain and without the proxy password.
     class core_settings : public tools::settings
     {
     public:

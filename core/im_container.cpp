@@ -271,6 +271,7 @@ namespace core
             engine->make_archive_holes(params.get_value_as_qstring("archive"));
     }
 
+    // The GUI's model trace has no effect: its keys are only written to the log on arrival.
     void im_container::on_archive_log_model(int64_t, coll_helper&) {}
 
     void im_container::on_accept_gdpr_agreement(int64_t seq, coll_helper&)

@@ -189,9 +189,6 @@ namespace core
                 urls.push_back(config_url(host, domain, user));
         }
 
-        if (g_core)
-            g_core->set_encryption_mode(params.get_value_as_bool("auth_via_gost") ? 0 : 1, false);
-
         signin_continuation signin;
         signin.seq = seq;
         signin.gdpr_accepted = params.get_value_as_bool("gdpr_accepted");
@@ -199,10 +196,17 @@ namespace core
         signin.info = std::move(info);
 
         std::weak_ptr<im_container> weak_this = weak_from_this();
-        config::hosts::load_external_url_config(urls, [weak_this, signin, from_browser](ext_url_config_error error, const QString& url) {
-            if (const auto self = weak_this.lock())
-                self->on_external_config_lookup(signin, from_browser, int32_t(error), url);
-        });
+        auto load = [weak_this, signin, from_browser, urls]() {
+            config::hosts::load_external_url_config(urls, [weak_this, signin, from_browser](ext_url_config_error error, const QString& url) {
+                if (const auto self = weak_this.lock())
+                    self->on_external_config_lookup(signin, from_browser, int32_t(error), url);
+            });
+        };
+        // The configuration is looked up once the GOST proxy runs in the chosen mode.
+        if (g_core)
+            g_core->set_encryption_mode(params.get_value_as_bool("auth_via_gost") ? 0 : 1, false, std::move(load));
+        else
+            load();
     }
 
     void im_container::on_external_config_lookup(const signin_continuation& signin, bool from_browser, int32_t error, const QString& url)

@@ -350,6 +350,7 @@ namespace Ui
         initHistoryMessageMap();
         initSendingMessageMap();
         initContactsMessageMap();
+        initThemesMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()

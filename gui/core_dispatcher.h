@@ -223,6 +223,11 @@ namespace Ui
         void updateStatus(const QString& _aimId, const Statuses::Status& _status);
         void updateUserState(const QString& _aimId, const Data::LastSeen& _lastseen);
 
+        // Themes
+        void themeSettings();
+        void onWallpaper(const QString& _id, const QPixmap& _image);
+        void onWallpaperPreview(const QString& _id, const QPixmap& _image);
+
     public Q_SLOTS:
         void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
         void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
@@ -315,6 +320,12 @@ namespace Ui
 
         bool init(core::icore_interface* core);
         void initMessageMap();
+        void initThemesMessageMap();
+        void onThemesSettings(int64_t seq, core::coll_helper helper);
+        void onThemesWallpaperGetResult(int64_t seq, core::coll_helper helper);
+        void onThemesWallpaperPreviewGetResult(int64_t seq, core::coll_helper helper);
+        void onKappelUpdateData(int64_t seq, core::coll_helper helper);
+        void decodeWallpaper(core::coll_helper& helper, bool preview);
         void registerHandler(const char* name, void (core_dispatcher::*handler)(int64_t, core::coll_helper));
         void registerVariantHandler(const char* name, void (core_dispatcher::*handler)(int64_t, const QVariantMap&));
         void executeCallback(int64_t seq, core::icollection* params);

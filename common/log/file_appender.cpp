@@ -68,7 +68,8 @@ bool FileAppender::openFileLocked()
     if (m_logFile.isOpen())
         return true;
 
-    if (m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // A new log file is for the user alone, whatever the process's umask.
+    if (m_logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     {
         m_logStream.setDevice(&m_logFile);
         return true;

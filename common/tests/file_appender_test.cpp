@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 // A rolling appender on a clock the test moves.
@@ -76,6 +78,8 @@ protected:
 
 TEST(FileAppenderTest, WritesLinesAndReportsFaults)
 {
+    // Under the usual umask: logs are still created for their user alone (checked below).
+    const mode_t savedMask = ::umask(022);
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("plain.log"));
     {
@@ -94,6 +98,25 @@ TEST(FileAppenderTest, WritesLinesAndReportsFaults)
     }
     EXPECT_EQ(contents(logPath), "Info first\nError second\nappended\n");
 
+    // A rolled file keeps the mode of the log it was.
+    {
+        auto rolling = std::make_unique<ClockedRollingAppender>(dir.filePath(QStringLiteral("rolled.log")));
+        rolling->setNow(at(2024, 5, 1, 10, 0));
+        rolling->setDatePattern(RollingFileAppender::Hourly);
+        rolling->log(QStringLiteral("a"));
+        rolling->setNow(at(2024, 5, 1, 12, 0));
+        rolling->log(QStringLiteral("b"));
+    }
+    const QStringList logs = filesIn(dir.path());
+    EXPECT_EQ(logs.size(), 3) << logs.join(QLatin1Char(' ')).toStdString();
+    for (const auto& name : logs)
+    {
+        SCOPED_TRACE(name.toStdString());
+        struct stat status{};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+
     testing::internal::CaptureStderr();
     {
         FileAppender unnamed;
@@ -105,6 +128,7 @@ TEST(FileAppenderTest, WritesLinesAndReportsFaults)
     EXPECT_EQ(err, "<FileAppender::FileAppender> File name is empty. The appender will do nothing\n"
                    "<FileAppender::append> Cannot open the log file "
                        + dir.filePath(QStringLiteral("missing/folder/x.log")).toStdString() + "\n");
+    ::umask(savedMask);
 }
 
 TEST_F(RollingFileAppenderTest, HourlyFileRollsOnlyAfterThePeriodEnds)

@@ -127,6 +127,47 @@ namespace core::archive
             report_outgoing_count(after);
     }
 
+    bool archive_index::read_records(tools::binary_stream& block, int64_t now)
+    {
+        bool intact = true;
+        while (block.available() > 0)
+        {
+            if (block.available() < 8)
+                return false;
+            const int64_t left = block.available();
+            const int64_t start = block.get_input_pos();
+            block.read<uint32_t>();
+            const uint32_t length = block.read<uint32_t>();
+            if (left < static_cast<int64_t>(length))
+                return false; // the records after it cannot be found
+            message_header h;
+            if (!h.unserialize(block))
+            {
+                // The record's length leads past it to the next one.
+                intact = false;
+                block.set_input_pos(start + 8 + static_cast<int64_t>(length));
+                continue;
+            }
+            insert_header(h, now);
+        }
+        return intact;
+    }
+
+    bool archive_index::find_next_block(int64_t from, tools::binary_stream& block)
+    {
+        // Writers never store an empty block, so only a block with data counts as a way back in.
+        for (int64_t offset = from;; ++offset)
+        {
+            block.reset();
+            if (storage_->read_data_block(offset, block) && block.available() > 0)
+                return true;
+            // 1: the end of the file; 6: a position past it.
+            const int32_t error = storage_->get_last_error();
+            if (error == 1 || error == 6)
+                return false;
+        }
+    }
+
     bool archive_index::load_from_local()
     {
         last_error_ = 0;
@@ -148,45 +189,35 @@ namespace core::archive
                 insert_header(h, now);
         };
 
+        // A damaged record or block is skipped and reading goes on with what follows it, so that
+        // one bad spot does not cost the intact headers after it.
+        bool damaged = false;
+        skipped_damage_ = false;
         tools::binary_stream block;
         for (;;)
         {
             block.reset();
+            const int64_t at = storage_->get_offset();
             if (!storage_->read_data_block(-1, block))
-                break;
-            while (block.available() > 0)
             {
-                if (block.available() < 8)
-                {
-                    restore_old();
-                    last_error_ = bad_record;
-                    return false;
-                }
-                const int64_t left = block.available();
-                block.read<uint32_t>();
-                const uint32_t length = block.read<uint32_t>();
-                if (left < static_cast<int64_t>(length))
-                {
-                    restore_old();
-                    last_error_ = bad_record;
-                    return false;
-                }
-                message_header h;
-                if (!h.unserialize(block))
-                {
-                    restore_old();
-                    last_error_ = bad_record;
-                    return false;
-                }
-                insert_header(h, now);
+                if (storage_->get_last_error() == 1)
+                    break;
+                damaged = true;
+                if (!find_next_block(at + 1, block))
+                    break; // nothing intact after it: an append that never completed
+                skipped_damage_ = true;
+            }
+            if (!read_records(block, now))
+            {
+                damaged = true;
+                skipped_damage_ = true;
             }
         }
 
         restore_old();
-        const auto error = storage_->get_last_error();
-        if (error != 1)
+        if (damaged)
         {
-            last_error_ = static_cast<uint32_t>(error == 0 ? bad_record : error);
+            last_error_ = bad_record;
             return false;
         }
 

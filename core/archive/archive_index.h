@@ -56,6 +56,8 @@ namespace core::archive
 
         uint32_t last_error() const { return last_error_; }
         bool loaded_from_local() const { return loaded_from_local_; }
+        // The last load skipped a damaged part of the file that had intact data after it.
+        bool skipped_damage() const { return skipped_damage_; }
         int32_t outgoing_count() const { return outgoing_count_; }
         int32_t merged_count() const { return merged_; }
         size_t size() const { return headers_.size(); }
@@ -86,6 +88,10 @@ namespace core::archive
 
         void report_outgoing_count(int32_t count) const;
         bool write_blocks(storage& file);
+        // Inserts the headers of one block; false when a record of it was damaged.
+        bool read_records(tools::binary_stream& block, int64_t now);
+        // Reads the first intact, non-empty block that starts at `from` or later.
+        bool find_next_block(int64_t from, tools::binary_stream& block);
         // Moves back from `it` while the header before it is a patch or deleted.
         const_iterator back_to_real(const_iterator it) const;
         bool counts_as_outgoing(const message_header& h, int64_t now) const;
@@ -96,6 +102,7 @@ namespace core::archive
         std::unique_ptr<storage> storage_;
         int32_t outgoing_count_ = 0;
         bool loaded_from_local_ = false;
+        bool skipped_damage_ = false;
         std::string contact_;
         int32_t merged_ = 0;
     };

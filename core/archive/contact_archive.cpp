@@ -9,6 +9,7 @@
 
 #include "common/files/file_utils.h"
 #include "common/log/log_categories.h"
+#include "core/archive/file_replace.h"
 #include "core/configuration/features.h"
 
 namespace core::archive
@@ -160,7 +161,13 @@ namespace core::archive
 
         auto start = clock::now();
         if (!index_->load_from_local() && index_->last_error() != 2)
-            index_->save_all();
+        {
+            // A file that could not be read whole is kept before it is written anew from what
+            // was read; the torn end of an append that never completed held nothing stored.
+            const bool only_torn_end = index_->last_error() == 5 && !index_->skipped_damage();
+            if (only_torn_end || keep_aside(file(archive_files::index())))
+                index_->save_all();
+        }
         index_load_ms_ = elapsed_ms(start);
 
         start = clock::now();

@@ -35,6 +35,13 @@ namespace core::archive
     {
     }
 
+    not_sent_message_sptr not_sent_message::clone() const
+    {
+        auto copy = std::make_shared<not_sent_message>(*this);
+        copy->message_ = std::make_shared<history_message>(*message_);
+        return copy;
+    }
+
     not_sent_message_sptr not_sent_message::make_not_sent_message(const std::optional<scheduled_meta>& meta, const QString& aimid,
                                                                   const QString& text, const std::optional<format_data>& format,
                                                                   int32_t message_type, int64_t time, const QString& internal_id)

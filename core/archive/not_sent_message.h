@@ -42,6 +42,9 @@ namespace core::archive
 
         not_sent_message();
 
+        // A copy that shares nothing with this one, so that two threads never touch one object.
+        not_sent_message_sptr clone() const;
+
         static not_sent_message_sptr make_not_sent_message(const std::optional<scheduled_meta>& meta, const QString& aimid, const QString& text,
                                                            const std::optional<format_data>& format, int32_t message_type, int64_t time,
                                                            const QString& internal_id);

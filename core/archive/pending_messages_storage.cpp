@@ -164,10 +164,12 @@ namespace core::archive
             qCritical("CORE: message pointer has not been provided");
             return;
         }
+        // The store keeps its own copy: the caller's object stays the caller's, on its thread.
+        const auto own = message->clone();
         auto& list = pending_[contact];
-        if (replace_in(list, message))
+        if (replace_in(list, own))
             return;
-        list.push_back(message);
+        list.push_back(own);
         save_pending();
         qInfo("CORE: pending message inserted for %s; reqId: %s", contact.c_str(), message->get_internal_id().toStdString().c_str());
     }
@@ -185,7 +187,7 @@ namespace core::archive
             return false;
         }
         const auto it = pending_.find(contact);
-        return it != pending_.end() && replace_in(it->second, message);
+        return it != pending_.end() && replace_in(it->second, message->clone());
     }
 
     not_sent_message_sptr pending_messages_storage::get_pending_message() const
@@ -197,7 +199,7 @@ namespace core::archive
                 if (m->is_ready_to_send())
                 {
                     qInfo("CORE: get pending for send id: %s", m->get_internal_id().toStdString().c_str());
-                    return m;
+                    return m->clone();
                 }
             }
         }
@@ -214,13 +216,19 @@ namespace core::archive
             if (m->is_ready_to_send())
             {
                 qInfo("CORE: get pending for send. aimid: %s, reqId: %s", contact.c_str(), m->get_internal_id().toStdString().c_str());
-                return m;
+                return m->clone();
             }
         }
         return nullptr;
     }
 
     not_sent_message_sptr pending_messages_storage::get_not_sent_message_by_iid(const std::string& internal_id) const
+    {
+        const auto stored = find_by_iid(internal_id);
+        return stored ? stored->clone() : nullptr;
+    }
+
+    not_sent_message_sptr pending_messages_storage::find_by_iid(const std::string& internal_id) const
     {
         for (const auto& [contact, list] : pending_)
             for (const auto& m : list)
@@ -264,7 +272,7 @@ namespace core::archive
                 const auto& message = *m->get_message();
                 const bool has_files = message.file_sharing || !message.file_sharing_group_.isEmpty();
                 if (has_files && !m->is_ready_to_send() && !m->is_rejected_by_server())
-                    out.push_back(m);
+                    out.push_back(m->clone());
             }
         }
     }
@@ -346,7 +354,7 @@ namespace core::archive
 
     void pending_messages_storage::mark_message_duplicated(const std::string& internal_id)
     {
-        if (auto m = get_not_sent_message_by_iid(internal_id))
+        if (auto m = find_by_iid(internal_id))
         {
             m->set_duplicated();
             save_pending();
@@ -370,7 +378,7 @@ namespace core::archive
 
     void pending_messages_storage::update_message_post_time(const std::string& internal_id, std::chrono::system_clock::time_point time)
     {
-        if (auto m = get_not_sent_message_by_iid(internal_id))
+        if (auto m = find_by_iid(internal_id))
             m->set_post_time(time);
     }
 

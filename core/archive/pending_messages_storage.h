@@ -2,6 +2,8 @@
 
 // The account's outgoing messages and deletes that the server has not confirmed yet, per
 // contact, kept in "pending.db" and "pending.delete.db" and rewritten whole after each change.
+// The store runs on the archive thread and shares no message object with other threads: it keeps
+// copies of what it is given and hands out copies of what it holds.
 
 #include <chrono>
 #include <cstdint>
@@ -67,6 +69,8 @@ namespace core::archive
         using pending_list = std::vector<not_sent_message_sptr>;
 
         bool replace_in(pending_list& list, const not_sent_message_sptr& message);
+        // The stored object itself, for changes made here on the archive thread.
+        not_sent_message_sptr find_by_iid(const std::string& internal_id) const;
 
         std::map<std::string, pending_list> pending_;
         std::wstring pending_path_;

@@ -63,11 +63,59 @@ namespace core::archive
         if (file_size < 0)
             return false;
         const int64_t last = file_size / cipher_block_size;
-        if (!load_block(last))
+        if (!load_block(last) && !accept_torn_block(last))
             return false;
         size_ = last * plain_block_size + static_cast<int64_t>(buffer_.size());
         size_known_ = true;
         position_ = 0;
+        return true;
+    }
+
+    bool block_crypto::read_torn_block(const char* cipher, int64_t length)
+    {
+        // An append rewrites the last block in place. Cut short by a crash or a full disk, the
+        // block keeps the cipher text of everything written before the cut: CBC pieces before
+        // the first changed byte are unchanged, and each piece decrypts with the one before it.
+        // Only the padding at the end is missing, so the whole pieces are read without it.
+        buffer_.resize(static_cast<size_t>(length) + 16);
+        int plain_length = 0;
+        if (!tools::aes_decrypt_unpadded(reinterpret_cast<uint8_t*>(buffer_.data()), plain_length, reinterpret_cast<const uint8_t*>(cipher),
+                                         static_cast<int>(length), key_))
+        {
+            buffer_.clear();
+            return false;
+        }
+        buffer_.resize(static_cast<size_t>(std::min<int64_t>(plain_length, plain_block_size)));
+        return true;
+    }
+
+    bool block_crypto::accept_torn_block(int64_t index)
+    {
+        // Without padding any key decrypts, so the key is proven on what the file holds besides:
+        // the whole block before this one, or else the lengths of the first data block.
+        if (index > 0)
+        {
+            if (!load_block(index - 1) || static_cast<int64_t>(buffer_.size()) != plain_block_size)
+                return false;
+        }
+        torn_index_ = index;
+        if (!load_block(index))
+        {
+            torn_index_ = -1;
+            return false;
+        }
+        if (index == 0 && buffer_.size() >= 8)
+        {
+            uint32_t lengths[2] = {};
+            std::memcpy(lengths, buffer_.data(), sizeof(lengths));
+            if (lengths[0] != lengths[1] || lengths[0] > storage::block_size_limit())
+            {
+                torn_index_ = -1;
+                buffer_.clear();
+                return false;
+            }
+        }
+        qWarning("torn end of block %lld read as %zu bytes, file: %s", static_cast<long long>(index), buffer_.size(), path_.c_str());
         return true;
     }
 
@@ -89,6 +137,8 @@ namespace core::archive
         if (!file_)
             return false;
         dirty_ = false;
+        if (block_index_ == torn_index_)
+            torn_index_ = -1;
         return true;
     }
 
@@ -116,6 +166,8 @@ namespace core::archive
         if (!tools::aes_decrypt(reinterpret_cast<uint8_t*>(buffer_.data()), plain_length, reinterpret_cast<const uint8_t*>(cipher),
                                 static_cast<int>(got), key_))
         {
+            if (index == torn_index_)
+                return read_torn_block(cipher, got);
             buffer_.clear();
             qCritical("failed to decrypt block, file: %s", path_.c_str());
             return false;
@@ -159,6 +211,22 @@ namespace core::archive
 
     bool block_crypto::write(const char* data, int64_t size)
     {
+        // The first write after a torn end rewrites that block whole, so that no cut-off cipher
+        // text stays in the file, also when the write goes on past it.
+        if (torn_index_ >= 0)
+        {
+            if (block_index_ != torn_index_ && !load_block(torn_index_))
+            {
+                failed_ = true;
+                return false;
+            }
+            dirty_ = true;
+            if (!flush())
+            {
+                failed_ = true;
+                return false;
+            }
+        }
         while (size > 0)
         {
             const int64_t offset = enter_current_block();
@@ -184,7 +252,9 @@ namespace core::archive
             failed_ = true;
             return false;
         }
+        // A failed read leaves the stream failed until it is moved somewhere valid.
         position_ = position;
+        failed_ = false;
         return true;
     }
 
@@ -302,6 +372,7 @@ namespace core::archive
                 return false;
             }
             position_ = position;
+            failed_ = false;
             return true;
         }
 
@@ -439,6 +510,7 @@ namespace core::archive
     {
         if (!stream_)
             return false;
+        last_error_ = 0;
         if (offset != -1)
             stream_->seek(offset);
         if (stream_->failed())

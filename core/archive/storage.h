@@ -50,6 +50,10 @@ namespace core::archive
 
     private:
         bool load_block(int64_t index);
+        // Takes the last block, which does not decrypt, as one that lost its end, once the key
+        // is known to be right; its whole cipher pieces are read from then on.
+        bool accept_torn_block(int64_t index);
+        bool read_torn_block(const char* cipher, int64_t length);
         // Loads the block of the position when needed; the offset inside it, or -1 on failure.
         int64_t enter_current_block();
 
@@ -59,6 +63,7 @@ namespace core::archive
         int64_t size_ = 0;
         int64_t position_ = 0;
         int64_t block_index_ = -1;
+        int64_t torn_index_ = -1;
         std::vector<char> buffer_;
         bool dirty_ = false;
         bool failed_ = false;

@@ -11,14 +11,17 @@
 #include "core/http/curl_handler.h"
 #include "core/http/http_request.h"
 #include "core/http/ssl_verification.h"
+#include "core/masking/log_replace_functor.h"
 #include "core/tools/compression.h"
 #include "core/zstd/zstd_helper.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace core
 {
@@ -126,6 +129,7 @@ namespace core
 
     void curl_context::set_post_data(const char* data, int64_t size, bool copy)
     {
+        body_credentials_ = size > 0 && holds_secret_parameter(std::string_view(data, size_t(size)));
         if (compression_ != 0 && size > 0) {
             tools::binary_stream packed;
             const bool gzip = compression_ == 1;
@@ -205,6 +209,67 @@ namespace core
             return;
         }
         log.write_bytes(data, int64_t(size));
+    }
+
+    namespace
+    {
+        constexpr std::string_view secret_parameters[] = { "aimsid", "a", "pwd", "password", "token" };
+
+        std::string lower_text(std::string_view text)
+        {
+            std::string out(text);
+            std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            return out;
+        }
+    }
+
+    // A form parameter "name=" or a JSON member "name": of a session id, password or token.
+    bool curl_context::holds_secret_parameter(std::string_view body)
+    {
+        for (const std::string_view name : secret_parameters) {
+            const std::string form = std::string(name) + '=';
+            for (size_t at = body.find(form); at != std::string_view::npos; at = body.find(form, at + 1))
+                if (at == 0 || body[at - 1] == '&')
+                    return true;
+            const std::string json = '"' + std::string(name) + '"';
+            for (size_t at = body.find(json); at != std::string_view::npos; at = body.find(json, at + 1)) {
+                const size_t next = body.find_first_not_of(" \t\r\n", at + json.size());
+                if (next != std::string_view::npos && body[next] == ':')
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    bool curl_context::carries_credentials() const
+    {
+        static const std::string secret_headers[] = { lower_text(session_id_header_name()), "authorization", "cookie" };
+        for (const curl_slist* line = header_list_; line; line = line->next) {
+            const std::string_view text(line->data);
+            const std::string name = lower_text(text.substr(0, text.find(':')));
+            if (std::find(std::begin(secret_headers), std::end(secret_headers), name) != std::end(secret_headers))
+                return true;
+        }
+        for (const auto& [name, value] : form_fields_) {
+            const std::string field = lower_text(name.toStdString());
+            if (!value.isEmpty() && std::find(std::begin(secret_parameters), std::end(secret_parameters), field) != std::end(secret_parameters))
+                return true;
+        }
+        return body_credentials_;
+    }
+
+    bool curl_context::redirect_allowed(const QString& location) const
+    {
+        if (!credentials_)
+            return true;
+        char* current = nullptr;
+        if (!handle_ || curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
+            return false;
+        const QUrl from(QString::fromUtf8(current));
+        const QUrl to = from.resolved(QUrl(location));
+        const auto default_port = [](const QUrl& url) { return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+        return to.isValid() && from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0 && from.host().compare(to.host(), Qt::CaseInsensitive) == 0
+            && default_port(from) == default_port(to);
     }
 
     std::string curl_context::rewritten_url() const
@@ -308,6 +373,13 @@ namespace core
 
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+        // Redirects go to https only; the header callback keeps a request with credentials
+        // within its origin.
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        handle_ = handle;
+        header_status_ = 0;
+        received_ = 0;
+        too_large_ = false;
         if (!keep_alive_)
             curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
         if (range_from_ != -1 && range_to_ != -1) {
@@ -361,6 +433,7 @@ namespace core
         }
         if (header_list_)
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list_);
+        credentials_ = carries_credentials();
         error_buffer_[0] = 0;
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer_);
         if (fresh_connect_)
@@ -373,8 +446,9 @@ namespace core
         start_time_ = steady_now_ns();
         const std::string name = log_name_.isEmpty() ? std::string("(no normalized url)") : log_name_.toStdString();
         append(*transfer_log_, "execute request \"" + name + "\"; easy; ");
-        const CURLcode result = curl_easy_perform(handle);
+        CURLcode result = curl_easy_perform(handle);
         load_info(handle);
+        result = final_result(result);
         write_log(result);
         return result;
     }
@@ -392,6 +466,7 @@ namespace core
         decode_response();
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response_code_);
         curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &total_time_);
+        handle_ = nullptr;
     }
 
     // ------------------------------------------------------------------------------------------
@@ -401,6 +476,12 @@ namespace core
     {
         auto* self = static_cast<curl_context*>(context);
         const size_t bytes = size * count;
+        self->received_ += int64_t(bytes);
+        if (self->max_response_size_ > 0 && self->received_ > self->max_response_size_) {
+            // Ends the transfer: the answer may not grow any further.
+            self->too_large_ = true;
+            return 0;
+        }
         self->output_->write_bytes(data, int64_t(bytes));
         if (self->gzip_only_ && !self->hidden_content() && !self->log_truncated_)
             self->append_limited(*self->transfer_log_, data, bytes);
@@ -412,6 +493,14 @@ namespace core
         auto* self = static_cast<curl_context*>(context);
         const size_t bytes = size * count;
         const QString line = QString::fromUtf8(data, qsizetype(bytes)).trimmed();
+        if (line.startsWith(QLatin1String("HTTP/"))) {
+            self->header_status_ = line.section(QLatin1Char(' '), 1, 1).toInt();
+        } else if (self->header_status_ >= 300 && self->header_status_ < 400 && line.startsWith(QLatin1String("location:"), Qt::CaseInsensitive)
+                   && !self->redirect_allowed(line.mid(9).trimmed())) {
+            // Ends the transfer before the request is repeated elsewhere.
+            append(*self->transfer_log_, "\n*** redirect to another origin refused: the request carries credentials\n");
+            return 0;
+        }
         if (line.startsWith(QLatin1String("content-type"), Qt::CaseInsensitive)) {
             append(*self->transfer_log_, line.toStdString() + "; ");
             self->content_class_ = classify_content(line);
@@ -454,14 +543,14 @@ namespace core
                 return 0;
             break;
         case CURLINFO_HEADER_IN:
-            if (text.substr(0, 4) == "HTTP")
-                self->append_limited(*self->transfer_log_, QString::fromUtf8(data, qsizetype(size)).simplified().toStdString() + " ");
-            break;
         case CURLINFO_HEADER_OUT: {
-            const size_t agent = text.find("User-Agent:");
-            const std::string_view head = text.substr(0, agent);
-            self->append_limited(*self->transfer_log_, QString::fromUtf8(head.data(), qsizetype(head.size())).simplified().toStdString() + " ");
-            break;
+            // Session ids, tokens and cookies in header lines never reach a log in clear.
+            const std::string masked = mask_secret_header_lines(text);
+            const std::string_view head = type == CURLINFO_HEADER_OUT ? std::string_view(masked).substr(0, masked.find("User-Agent:")) : std::string_view(masked);
+            if (type == CURLINFO_HEADER_OUT || head.substr(0, 4) == "HTTP")
+                self->append_limited(*self->transfer_log_, QString::fromUtf8(head.data(), qsizetype(head.size())).simplified().toStdString() + " ");
+            self->common_debug_step(masked);
+            return 0;
         }
         case CURLINFO_DATA_OUT:
             if (!self->log_post_data_)
@@ -480,12 +569,18 @@ namespace core
         default:
             return 0;
         }
-        if (text.find("Could not resolve host") != std::string_view::npos)
-            self->resolve_failed_ = true;
-        if (text.find(gostHandshakeFailedMarker().toStdString()) != std::string_view::npos)
-            self->gost_handshake_failed_ = true;
-        self->append_limited(*self->verbose_log_, data, size);
+        // The cookie engine's notes name the cookies it stores.
+        self->common_debug_step(type == CURLINFO_TEXT ? std::string_view(mask_secret_header_lines(text)) : text);
         return 0;
+    }
+
+    void curl_context::common_debug_step(std::string_view text)
+    {
+        if (text.find("Could not resolve host") != std::string_view::npos)
+            resolve_failed_ = true;
+        if (text.find(gostHandshakeFailedMarker().toStdString()) != std::string_view::npos)
+            gost_handshake_failed_ = true;
+        append_limited(*verbose_log_, text.data(), text.size());
     }
 
     // ------------------------------------------------------------------------------------------
@@ -501,21 +596,35 @@ namespace core
             bool ok = false;
             const char* data = output_->read_available();
             const int64_t size = output_->available();
+            const int64_t limit = max_response_size_ > 0 ? max_response_size_ : std::numeric_limits<int64_t>::max();
+            bool over = false;
             if (encoding == "gzip") {
-                ok = tools::decompress_gzip(data, size, decoded);
+                ok = tools::decompress_gzip(data, size, decoded, limit, &over);
             } else if (encoding == "zstd") {
                 std::string dict = tools::get_header_value(header_, "IM-ZSTD-Response-Dict");
                 if (dict.empty())
                     dict = response_dict_;
-                ok = tools::decompress_zstd(data, size, dict, decoded);
+                ok = tools::decompress_zstd(data, size, dict, decoded, limit, &over);
             }
-            if (ok)
+            if (ok) {
                 output_->swap(decoded);
-            else
+            } else if (over) {
+                too_large_ = true;
+                append(*transfer_log_, "\n*** decoded response is over its size limit\n");
+                return;
+            } else {
                 append(*transfer_log_, "\n*** failed to decompress response\n");
+            }
         }
         if (!hidden_content() && !log_truncated_ && output_->available() > 0)
             append_limited(*transfer_log_, output_->read_available(), size_t(output_->available()));
+    }
+
+    CURLcode curl_context::final_result(CURLcode result) const
+    {
+        if (too_large_ && (result == CURLE_OK || result == CURLE_WRITE_ERROR))
+            return CURLE_FILESIZE_EXCEEDED;
+        return result;
     }
 
     void curl_context::write_log(CURLcode result)
@@ -732,6 +841,7 @@ namespace core
         if (context->is_stopped())
             result = CURLE_ABORTED_BY_CALLBACK;
         context->load_info(handle);
+        result = context->final_result(result);
         context->write_log(result);
         curl_multi_remove_handle(multi, handle);
         curl_easy_cleanup(handle);

@@ -91,6 +91,8 @@ namespace core
         void set_replace_log_function(replace_log_function f) { replace_log_function_ = std::move(f); }
         void set_priority(int32_t priority) { priority_ = priority; }
         void set_id(int64_t id) { id_ = id; }
+        // The cap on the decoded answer (0: none); over it the transfer fails.
+        void set_max_response_size(int64_t bytes) { max_response_size_ = bytes; }
 
         curl_easy::completion_code execute_request();
         void execute_request_async(curl_easy::completion_function completion);
@@ -104,6 +106,9 @@ namespace core
         void load_info(CURL* handle);
         void decode_response();
         void write_log(CURLcode result);
+        // The transfer's result once the answer has been decoded: an answer over its cap makes
+        // a transfer that went well fail.
+        CURLcode final_result(CURLcode result) const;
 
         uint32_t get_response_code() const { return uint32_t(response_code_); }
         double get_total_time() const { return total_time_; }
@@ -111,6 +116,7 @@ namespace core
         int32_t get_content_type() const { return content_class_; }
         bool is_gost_handshake_failed() const { return gost_handshake_failed_; }
         bool is_resolve_failed() const { return resolve_failed_; }
+        bool is_too_large() const { return too_large_; }
         int64_t get_id() const { return id_; }
         int32_t get_priority() const { return priority_; }
         QString get_normalized_url() const { return log_name_; }
@@ -125,6 +131,8 @@ namespace core
         static size_t header_callback(char* data, size_t size, size_t count, void* context);
         static int progress_callback(void* context, curl_off_t download_total, curl_off_t download_now, curl_off_t, curl_off_t);
         static int debug_callback(CURL*, curl_infotype type, char* data, size_t size, void* context);
+        // What every logged debug text goes through: the failure flags, then the verbose log.
+        void common_debug_step(std::string_view text);
 
         // Appends to a log while both logs stay within their common limit.
         void append_limited(tools::binary_stream& log, const char* data, size_t size);
@@ -132,6 +140,12 @@ namespace core
         bool decompress_sent(const char* data, size_t size, tools::binary_stream& out) const;
         void add_header_line(const std::string& line);
         bool hidden_content() const;
+        // The session-id header, a token or cookie header, or a body or form with a session id,
+        // password or token: such a request follows redirects only within its own origin.
+        bool carries_credentials() const;
+        static bool holds_secret_parameter(std::string_view body);
+        // False when the redirect that a received Location line asks for may not be followed.
+        bool redirect_allowed(const QString& location) const;
         std::string rewritten_url() const;
 
         stop_function stop_function_;
@@ -186,6 +200,13 @@ namespace core
         bool fresh_connect_ = false;
         int32_t content_class_ = content_none;
         bool domain_replaced_ = false;
+        CURL* handle_ = nullptr; // during the transfer
+        bool credentials_ = false;
+        bool body_credentials_ = false; // found in the body before its compression
+        int32_t header_status_ = 0; // of the answer whose header lines arrive
+        int64_t max_response_size_ = 0;
+        int64_t received_ = 0; // decoded answer bytes of this transfer
+        bool too_large_ = false;
     };
 
     // The unit a transfer engine queues: a weak reference to one context and the way its result

@@ -206,6 +206,7 @@ namespace core
         context->set_replace_log_function(replace_log_function_);
         context->set_priority(priority_);
         context->set_id(id_);
+        context->set_max_response_size(max_response_size_);
         return context;
     }
 
@@ -216,6 +217,7 @@ namespace core
         const auto context = make_context(method, true);
         const auto code = context->execute_request();
         gost_handshake_failed_ = context->is_gost_handshake_failed();
+        response_too_large_ = context->is_too_large();
         if (code == curl_easy::success) {
             response_code_ = context->get_response_code();
             header_ = context->get_header();
@@ -243,6 +245,7 @@ namespace core
                 content_class_ = context->get_content_type();
             }
             gost_handshake_failed_ = context->is_gost_handshake_failed();
+            response_too_large_ = context->is_too_large();
             if (completion)
                 completion(code);
         });

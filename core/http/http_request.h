@@ -5,6 +5,7 @@
 // reads the status, the body, the received header lines and the content class.
 
 #include "core/http/curl_context.h"
+#include "core/tools/compression.h"
 
 #include <QtCore/QString>
 
@@ -57,6 +58,8 @@ namespace core
         void set_connect_timeout(int64_t ms) { connect_timeout_ = ms; }
         void set_timeout(int64_t ms) { timeout_ = ms; }
         void set_id(int64_t id) { id_ = id; }
+        // The cap on the decoded answer; over it the transfer fails.
+        void set_max_response_size(int64_t bytes) { max_response_size_ = bytes; }
 
         uint32_t get_response_code() const { return response_code_; }
         std::shared_ptr<tools::stream> get_response() const { return output_; }
@@ -65,6 +68,8 @@ namespace core
         int32_t get_content_type() const { return content_class_; }
         bool is_compressed() const { return compression_ != 0; }
         bool is_gost_handshake_failed() const { return gost_handshake_failed_; }
+        // The last send failed because its decoded answer passed the cap.
+        bool is_response_too_large() const { return response_too_large_; }
         QString get_post_parameters() const;
         QString get_normalized_url() const;
 
@@ -119,6 +124,8 @@ namespace core
         int32_t compression_ = 0;
         bool skip_gost_proxy_ = false;
         bool gost_handshake_failed_ = false;
+        int64_t max_response_size_ = tools::max_decompressed_size;
+        bool response_too_large_ = false;
     };
 
     namespace tools

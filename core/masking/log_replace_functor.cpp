@@ -6,6 +6,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <cctype>
 
 namespace core
@@ -364,6 +365,68 @@ namespace core
         if (q == std::string_view::npos)
             return {{0, int64_t(s.size()) - 1}};
         return {{0, int64_t(q) - 1}};
+    }
+
+    std::string_view session_id_header_name()
+    {
+        return "X-Corvex-Aimsid";
+    }
+
+    std::string mask_secret_header_lines(std::string_view block)
+    {
+        static constexpr std::string_view whole_value[] = { "authorization", "proxy-authorization", "cookie", "set-cookie" };
+        const auto same = [](std::string_view a, std::string_view b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                   });
+        };
+        std::string out(block);
+        size_t line = 0;
+        while (line < out.size())
+        {
+            size_t end = out.find('\n', line);
+            if (end == std::string::npos)
+                end = out.size();
+            size_t value_end = end;
+            while (value_end > line && (out[value_end - 1] == '\r' || out[value_end - 1] == '\n'))
+                --value_end;
+            const size_t colon = out.find(':', line);
+            const std::string_view whole(out.data() + line, value_end - line);
+            if (whole.starts_with("Added cookie ") || whole.starts_with("Replaced cookie "))
+            {
+                // The transfer library's note on a cookie it stored: name="value" follows.
+                const size_t open = whole.find('"');
+                const size_t close = open == std::string_view::npos ? open : whole.find('"', open + 1);
+                if (close != std::string_view::npos)
+                    for (size_t i = line + open + 1; i < line + close; ++i)
+                        hide(out, i);
+            }
+            else if (colon != std::string::npos && colon < value_end)
+            {
+                std::string_view name(out.data() + line, colon - line);
+                while (!name.empty() && name.back() == ' ')
+                    name.remove_suffix(1);
+                size_t value = colon + 1;
+                while (value < value_end && out[value] == ' ')
+                    ++value;
+                const std::string_view text(out.data() + value, value_end - value);
+                if (same(name, session_id_header_name()))
+                {
+                    const auto [first, last] = aimsid_single_range_evaluator()(text);
+                    // A value that is not shaped like a session id is hidden as a whole.
+                    const bool shaped = first > 0 && last >= first;
+                    for (size_t i = shaped ? first : 0; i < (shaped ? last + 1 : text.size()); ++i)
+                        hide(out, value + i);
+                }
+                else if (std::any_of(std::begin(whole_value), std::end(whole_value), [&](std::string_view n) { return same(name, n); }))
+                {
+                    for (size_t i = value; i < value_end; ++i)
+                        hide(out, i);
+                }
+            }
+            line = end + 1;
+        }
+        return out;
     }
 
     std::string_view qrcode_token_prefix()

@@ -111,6 +111,15 @@ namespace core
         std::vector<log_range> operator()(std::string_view s) const;
     };
 
+    // The session-id header that requests of a session carry.
+    std::string_view session_id_header_name();
+
+    // A block of HTTP header lines with the values of the lines that carry secrets hidden: the
+    // session-id header like a session id in a query ("a.b.****:d"), "Authorization",
+    // "Proxy-Authorization", "Cookie" and "Set-Cookie" as a whole. Names are compared without case.
+    // The transfer library's notes "Added cookie" and "Replaced cookie" lose the cookie's value.
+    std::string mask_secret_header_lines(std::string_view block);
+
     // The three characters with which the authentication service's QR sign-in tokens begin.
     std::string_view qrcode_token_prefix();
 }

@@ -39,8 +39,42 @@ namespace core
 
     gost_proxy_holder::~gost_proxy_holder()
     {
+        {
+            std::lock_guard lock(done_mutex_);
+            closing_ = true;
+        }
+        if (restart_thread_.joinable())
+            restart_thread_.join();
         if (controller_->isRunning())
             stop();
+    }
+
+    bool gost_proxy_holder::closing() const
+    {
+        std::lock_guard lock(done_mutex_);
+        return closing_;
+    }
+
+    void gost_proxy_holder::restart_async(bool stop_first, const QStringList& hosts, const QByteArray& replacement_config,
+                                          const proxy_settings& proxy, const QList<QSslCertificate>& ca_certificates,
+                                          std::function<void(const restart_result&)> done)
+    {
+        // The previous restart has handed over its result: its thread is ending or has ended.
+        if (restart_thread_.joinable())
+            restart_thread_.join();
+        restart_thread_ = std::thread([this, stop_first, hosts, replacement_config, proxy, ca_certificates, done = std::move(done)]() {
+            restart_result result;
+            if (stop_first && controller_->isRunning())
+            {
+                stop();
+                result.stopped = true;
+                result.exit_status = get_exit_status();
+            }
+            result.started = start(hosts, replacement_config, proxy, ca_certificates);
+            std::lock_guard lock(done_mutex_);
+            if (!closing_ && done)
+                done(result);
+        });
     }
 
     bool gost_proxy_holder::start(const QStringList& hosts, const QByteArray& replacement_config, const proxy_settings& proxy,
@@ -56,6 +90,9 @@ namespace core
         qInfo().noquote() << QStringLiteral("start ulogostproxy with gost hosts: [%1]").arg(quoted.join(QStringLiteral(", ")));
 
         for (int attempt = 1; attempt <= start_attempts && !controller_->isRunning(); ++attempt) {
+            // A holder that is being destroyed makes no further attempt.
+            if (attempt > 1 && closing())
+                break;
             qInfo().noquote() << QStringLiteral("start ulogostproxy attempt %1 / %2").arg(attempt).arg(start_attempts);
             const QString folder = Utils::getProductDataPath() + QStringLiteral("/ulogostproxy");
             UloGostProxySettings settings;

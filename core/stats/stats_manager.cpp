@@ -68,6 +68,8 @@ namespace core
 
     void stats_manager::add_vireo_event(std::string_view, const QStringList&, const QVariantMap&, const QVariantMap&, const QList<QStringList>&)
     {
+        // Monitoring events go to the Vireo sender only, and this build has none: nothing is
+        // recorded, as for a core without that sender.
     }
 
     void stats_manager::add_vireo_event(int32_t event, const QStringList& suffixes, const QVariantMap& subevents, const QVariantMap& dwh,

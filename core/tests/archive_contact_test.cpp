@@ -378,8 +378,63 @@ TEST_F(ArchiveContact, DamagedFilesAreDetectedAndRecovered)
     EXPECT_TRUE(log.contains("unserialize message error"));
     EXPECT_EQ(a->get_messages_for_update(), (std::vector<int64_t>{ 2 })) << "fetched again from the server";
 
-    // The index was written anew from what could be read, and loads cleanly on its own.
+    // The index was written anew from what could be read, and loads cleanly on its own; the
+    // torn end of an append held nothing stored, so no copy is kept.
+    EXPECT_FALSE(QFile::exists(file("_idx6.damaged")));
     archive_index index(folder() + L"/_idx6", "contact");
     EXPECT_TRUE(index.load_from_local()) << index.last_error();
     EXPECT_EQ(index.size(), 3u);
+}
+
+TEST_F(ArchiveContact, ADamagedIndexIsKeptAsideAndLosesOnlyTheDamagedBlock)
+{
+    {
+        auto a = open();
+        for (int64_t id = 1; id <= 10; ++id)
+            store(*a, block({ message(id, id > 1 ? id - 1 : -1) }));
+    }
+    // The version byte of the first header, after the block's lengths and the record's type and
+    // length.
+    QFile index_file(file("_idx6"));
+    ASSERT_TRUE(index_file.open(QIODevice::ReadWrite));
+    QByteArray damaged = index_file.readAll();
+    damaged[16] = 7;
+    index_file.seek(0);
+    index_file.write(damaged);
+    index_file.close();
+
+    core::testing::log_capture log;
+    auto a = open();
+    first_load loaded;
+    a->load_from_local(loaded);
+    const auto out = read(*a, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 });
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(out.front()->msgid, 2);
+    EXPECT_EQ(out.back()->text, "message 10");
+    archive_hole hole;
+    EXPECT_EQ(a->get_next_hole(-1, hole, -1), archive_hole_error::ok);
+    EXPECT_EQ(hole.from, 2) << "the lost message is fetched again as a hole";
+
+    // The damaged file is kept beside the rewritten one, which loads cleanly.
+    QFile kept(file("_idx6.damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    archive_index index(folder() + L"/_idx6", "contact");
+    EXPECT_TRUE(index.load_from_local()) << index.last_error();
+    EXPECT_EQ(index.size(), 9u);
+
+    // Damage again: the earlier copy stays and the new one takes the next name.
+    a.reset();
+    ASSERT_TRUE(index_file.open(QIODevice::ReadWrite));
+    QByteArray again = index_file.readAll();
+    again[16] = 7;
+    index_file.seek(0);
+    index_file.write(again);
+    index_file.close();
+    a = open();
+    a->load_from_local(loaded);
+    EXPECT_EQ(read(*a, { 3, 10 }).size(), 2u);
+    QFile second(file("_idx6.damaged.1"));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), again);
 }

@@ -1,5 +1,6 @@
 // A writer process is killed with SIGKILL at random moments; every change it reported as written
-// must be there when the archive is opened again, and the archive must open cleanly.
+// must be there when the archive is opened again, and the archive must open cleanly. The archive
+// is kept plain and encrypted.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,14 @@
 #include <random>
 #include <thread>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/archive/archive_index.h"
 #include "core/archive/contact_archive.h"
+#include "core/core_dispatcher.h"
+#include "core/tools/storage_key.h"
 #include "test_support.h"
 
 using namespace core::archive;
@@ -39,11 +43,11 @@ namespace
     };
 
     // Runs the writer until it has reported `threshold` lines, then kills it.
-    void run_and_kill(const QString& folder, unsigned seed, int first_round, int threshold, int random_delay, reports& seen)
+    void run_and_kill(const QString& folder, bool encrypted, unsigned seed, int first_round, int threshold, int random_delay, reports& seen)
     {
         QProcess child;
         child.setProgram(QStringLiteral(TESSARY_BIN_DIR "/archive_writer_child"));
-        child.setArguments({ folder, QString::number(seed), QString::number(first_round) });
+        child.setArguments({ folder, QString::number(seed), QString::number(first_round), encrypted ? "encrypted" : "plain" });
         child.start();
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray pending;
@@ -70,7 +74,21 @@ namespace
     }
 }
 
-TEST(ArchiveCrash, EveryReportedChangeSurvivesAKill)
+class ArchiveCrash : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (!GetParam())
+            return;
+        core::g_core = std::make_unique<core::core_dispatcher>();
+        core::tools::set_master_key("crash test master key");
+        core::g_core->set_encryption_enabled(true);
+    }
+    void TearDown() override { core::g_core.reset(); }
+};
+
+TEST_P(ArchiveCrash, EveryReportedChangeSurvivesAKill)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("crash");
@@ -80,7 +98,7 @@ TEST(ArchiveCrash, EveryReportedChangeSurvivesAKill)
     for (int round = 0; round < 12; ++round)
     {
         const int threshold = 1 + static_cast<int>(random() % 400);
-        run_and_kill(folder, static_cast<unsigned>(random()), round * 1000000, threshold, static_cast<int>(random() % 3000), seen);
+        run_and_kill(folder, GetParam(), static_cast<unsigned>(random()), round * 1000000, threshold, static_cast<int>(random() % 3000), seen);
         ASSERT_FALSE(seen.stored.empty());
 
         core::testing::log_capture quiet;
@@ -112,4 +130,10 @@ TEST(ArchiveCrash, EveryReportedChangeSurvivesAKill)
         archive_index index((folder + "/_idx6").toStdWString(), "crash");
         EXPECT_TRUE(index.load_from_local()) << "round " << round << ", error " << index.last_error();
     }
+
+    QFile data(folder + "/_db6");
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll().contains("text of 1"), !GetParam()) << "the bodies are encrypted exactly when encryption is on";
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, ArchiveCrash, ::testing::Bool(), [](const auto& info) { return info.param ? "encrypted" : "plain"; });

@@ -114,7 +114,9 @@ TEST(ArchiveDlgState, ReadingRules)
     // Every required record missing in turn makes the whole pack a rejection.
     for (uint32_t required : { 1u, 2u, 3u, 4u, 5u, 7u, 8u })
     {
-        const tlv_form::pack_view pack(default_state_bytes());
+        // The view points into the bytes, which must outlive it.
+        const auto bytes = default_state_bytes();
+        const tlv_form::pack_view pack(bytes);
         core::tools::binary_stream without;
         tlv_form::writer w(without);
         for (const auto& item : pack.items())

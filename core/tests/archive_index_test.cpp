@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,6 +14,8 @@
 #include "archive_test_support.h"
 #include "core/archive/archive_index.h"
 #include "core/archive/messages_data.h"
+#include "core/core_dispatcher.h"
+#include "core/tools/storage_key.h"
 #include "test_support.h"
 
 using namespace core::archive;
@@ -400,4 +405,141 @@ TEST(ArchiveMessagesData, ReadsWithStandIns)
     EXPECT_FALSE(sized.is_too_big());
     QFile::resize(dir.filePath("big"), 10485761);
     EXPECT_TRUE(sized.is_too_big());
+}
+
+TEST_F(ArchiveIndex, DamageSkipsOnlyWhatItTouches)
+{
+    // Ten blocks of three headers each, ids 1..30 in one chain.
+    {
+        archive_index writer(path(), "chat");
+        for (int64_t first = 1; first <= 28; first += 3)
+            ASSERT_TRUE(writer.save_block(chain({ first, first + 2, first - 1 > 0 ? first - 1 : -1 })).succeeded);
+    }
+    std::vector<int64_t> blocks; // file offsets of the blocks
+    {
+        core::archive::storage file(path());
+        ASSERT_TRUE(file.open(open_mode::read));
+        core::tools::binary_stream ignored;
+        for (int64_t at = 0; file.read_data_block(at, ignored); at = file.get_offset())
+            blocks.push_back(at);
+        ASSERT_EQ(blocks.size(), 10u);
+    }
+    QFile f(QString::fromStdWString(path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray intact = f.readAll();
+    f.close();
+    // A header record: [type][length] then the header, whose first byte is its version and whose
+    // id lies 13 bytes in.
+    const auto record = [&](int block, int n) { return blocks[static_cast<size_t>(block)] + 8 + n * (intact.size() - 160) / 30; };
+
+    struct damage_case
+    {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        std::vector<int64_t> lost;
+        bool skipped; // intact data came after the damage
+    };
+    const damage_case cases[] = {
+        { "bad version byte of the first header", [&](QByteArray& b) { b[static_cast<qsizetype>(record(0, 0) + 8)] = 7; }, { 1 }, true },
+        { "zero id in a header inside a block", [&](QByteArray& b) {
+              b.replace(static_cast<qsizetype>(record(7, 1) + 8 + 13), 8, QByteArray(8, '\0'));
+          }, { 23 }, true },
+        { "record length past its block", [&](QByteArray& b) { b[static_cast<qsizetype>(record(5, 0) + 5)] = '\x7f'; }, { 16, 17, 18 }, true },
+        { "broken block framing", [&](QByteArray& b) { b[static_cast<qsizetype>(blocks[3])] ^= 0x55; }, { 10, 11, 12 }, true },
+        { "two damaged blocks", [&](QByteArray& b) {
+              b[static_cast<qsizetype>(blocks[2] + 4)] ^= 0x01;
+              b[static_cast<qsizetype>(blocks[8] + 4)] ^= 0x01;
+          }, { 7, 8, 9, 25, 26, 27 }, true },
+        { "torn end", [&](QByteArray& b) { b.chop(5); }, { 28, 29, 30 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        QByteArray bytes = intact;
+        c.damage(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+
+        core::testing::log_capture quiet;
+        archive_index index(path(), "chat");
+        EXPECT_FALSE(index.load_from_local()) << c.name;
+        EXPECT_EQ(index.last_error(), 5u) << c.name;
+        EXPECT_EQ(index.skipped_damage(), c.skipped) << c.name;
+        std::vector<int64_t> expected;
+        for (int64_t id = 1; id <= 30; ++id)
+            if (std::find(c.lost.begin(), c.lost.end(), id) == c.lost.end())
+                expected.push_back(id);
+        std::vector<int64_t> kept;
+        for (const auto& [id, h] : index.headers())
+            kept.push_back(id);
+        EXPECT_EQ(kept, expected) << c.name;
+
+        // What is missing shows as holes, so the normal hole download fetches it again.
+        std::vector<std::pair<int64_t, int64_t>> holes;
+        archive_hole hole;
+        for (int64_t from = -1; index.get_next_hole(from, hole, -1) == archive_hole_error::ok && holes.size() < 5; from = hole.to)
+        {
+            holes.emplace_back(hole.from, hole.to);
+            if (hole.to <= 0)
+                break;
+        }
+        std::vector<std::pair<int64_t, int64_t>> expected_holes;
+        for (auto it = c.lost.rbegin(); it != c.lost.rend(); ++it)
+        {
+            if (*it == 30 || std::find(c.lost.begin(), c.lost.end(), *it + 1) != c.lost.end())
+                continue;
+            const int64_t below = *it - 1;
+            int64_t to = below;
+            while (to > 0 && std::find(c.lost.begin(), c.lost.end(), to) != c.lost.end())
+                --to;
+            expected_holes.emplace_back(*it + 1, to > 0 ? to : -1);
+        }
+        EXPECT_EQ(holes, expected_holes) << c.name;
+    }
+}
+
+TEST_F(ArchiveIndex, AnUnreadableEncryptedBlockLosesOnlyTheHeadersInIt)
+{
+    core::g_core = std::make_unique<core::core_dispatcher>();
+    core::tools::set_master_key("index test key");
+    core::g_core->set_encryption_enabled(true);
+
+    // Ten blocks of 30 headers, ids 1..300 in one chain, over several cipher blocks.
+    std::vector<std::pair<int64_t, int64_t>> blocks; // plaintext offset and end of each block
+    {
+        archive_index writer(path(), "chat");
+        for (int64_t first = 1; first <= 271; first += 30)
+            ASSERT_TRUE(writer.save_block(chain({ first, first + 29, first - 1 > 0 ? first - 1 : -1 })).succeeded);
+        core::archive::storage file(path());
+        ASSERT_TRUE(file.open(open_mode::read, encryption::master_key_when_enabled, {}, true));
+        core::tools::binary_stream ignored;
+        for (int64_t at = 0; file.read_data_block(at, ignored); at = file.get_offset())
+            blocks.emplace_back(at, file.get_offset());
+        ASSERT_EQ(blocks.size(), 10u);
+        ASSERT_GT(blocks.back().second, 3 * 4096);
+    }
+    // The padding of the second cipher block is damaged: its 4096 plaintext bytes cannot be read.
+    QFile f(QString::fromStdWString(path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(2 * 4112 - 1);
+    char last = 0;
+    f.getChar(&last);
+    f.seek(2 * 4112 - 1);
+    f.putChar(static_cast<char>(last ^ 0x5a));
+    f.close();
+
+    core::testing::log_capture quiet;
+    archive_index index(path(), "chat");
+    EXPECT_FALSE(index.load_from_local());
+    EXPECT_TRUE(index.skipped_damage());
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        const bool touched = blocks[b].first < 2 * 4096 && blocks[b].second > 4096;
+        for (int64_t id = 1 + 30 * static_cast<int64_t>(b); id <= 30 * static_cast<int64_t>(b + 1); ++id)
+            EXPECT_EQ(index.headers().count(id), touched ? 0u : 1u) << "id " << id;
+    }
+    archive_hole hole;
+    EXPECT_EQ(index.get_next_hole(-1, hole, -1), archive_hole_error::ok);
+    EXPECT_GT(hole.from, 60);
+    core::g_core.reset();
 }

@@ -161,7 +161,8 @@ TEST_F(ArchivePending, OrderReplacementRejectionAndRestart)
     store->insert_or_update_not_sent_message("c", pending("c", "c2"));
     store->mark_message_as_rejected_by_server("c", "c1", 7);
     EXPECT_EQ(store->get_pending_message_by_aimid("c")->get_internal_id(), "c2");
-    EXPECT_EQ(rejected->get_message()->send_error, 7u);
+    EXPECT_EQ(store->get_not_sent_message_by_iid("c1")->get_message()->send_error, 7u);
+    EXPECT_EQ(rejected->get_message()->send_error, 0u) << "the store marks its own copy";
 
     // Sent again from the GUI it replaces the stored one in place and is sendable again.
     core::testing::log_capture log;

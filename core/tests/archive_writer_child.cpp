@@ -1,17 +1,25 @@
 // A writer for the crash tests: stores messages into one contact's archive in a loop, edits some,
 // updates the dialog state, and reports on stdout each change once it has been written. The test
-// kills it at random moments.
+// kills it at random moments. A fifth argument "encrypted" keeps the archive encrypted.
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include <QString>
 #include <QtGlobal>
 
 #include "core/archive/contact_archive.h"
+#include "core/core_dispatcher.h"
+#include "core/tools/storage_key.h"
 
 using namespace core::archive;
+
+namespace
+{
+    constexpr const char* crash_test_master_key = "crash test master key";
+}
 
 int main(int argc, char** argv)
 {
@@ -23,6 +31,12 @@ int main(int argc, char** argv)
     std::mt19937 random(seed);
     // Edits are numbered across runs, so that a later edit always has a larger number.
     const int first_round = std::atoi(argv[3]);
+    if (argc > 4 && std::string_view(argv[4]) == "encrypted")
+    {
+        core::g_core = std::make_unique<core::core_dispatcher>();
+        core::tools::set_master_key(crash_test_master_key);
+        core::g_core->set_encryption_enabled(true);
+    }
 
     contact_archive archive(folder, QStringLiteral("crash@chat.sendrik"));
     first_load loaded;

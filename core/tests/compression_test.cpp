@@ -127,6 +127,70 @@ TEST(zstd_streams, use_the_core_dictionaries)
     instance->release();
 }
 
+// Decoded output is capped: by default at the size of the largest answer the transport keeps
+// in memory, or at the cap the caller gives. Exactly the cap is allowed, one byte more is not,
+// whatever the input size suggests.
+TEST(decompression, output_is_capped)
+{
+    // The zstd decoder works through the core's dictionary keeper.
+    core::icore_interface* instance = nullptr;
+    core::get_core_instance(&instance);
+    core::testing::recording_connector gui;
+    auto* connector = instance->get_core_connector();
+    connector->link(&gui, common::core_gui_settings{});
+    ASSERT_TRUE(gui.wait_for("core/logins"));
+
+    const auto gzip_of = [](const std::string& text) {
+        binary_stream packed;
+        EXPECT_TRUE(core::tools::compress_gzip(text.data(), int64_t(text.size()), packed, 9));
+        return text_of(packed);
+    };
+    const auto zstd_of = [](const std::string& text) {
+        std::string packed(ZSTD_compressBound(text.size()), '\0');
+        packed.resize(ZSTD_compress(packed.data(), packed.size(), text.data(), text.size(), 3));
+        return packed;
+    };
+    const auto gunzip = [](const std::string& data, binary_stream& out, auto... limit) {
+        return core::tools::decompress_gzip(data.data(), int64_t(data.size()), out, limit...);
+    };
+    const auto unzstd = [](const std::string& data, binary_stream& out, auto... limit) {
+        return core::tools::decompress_zstd(data.data(), int64_t(data.size()), "", out, limit...);
+    };
+
+    const int64_t cap = core::tools::max_decompressed_size;
+    ASSERT_GE(cap, 16 * 1024 * 1024);
+    ASSERT_LE(cap, 64 * 1024 * 1024);
+    const std::string at_cap(size_t(cap), 'x');
+    const std::string over_cap(size_t(cap) + 1, 'x');
+    binary_stream out;
+    EXPECT_TRUE(gunzip(gzip_of(at_cap), out));
+    EXPECT_EQ(out.available(), cap);
+    EXPECT_FALSE(gunzip(gzip_of(over_cap), out));
+    EXPECT_EQ(out.available(), 0);
+    EXPECT_TRUE(unzstd(zstd_of(at_cap), out));
+    EXPECT_EQ(out.available(), cap);
+    EXPECT_FALSE(unzstd(zstd_of(over_cap), out));
+
+    // A cap of the caller's, and whether it was the cap that stopped the decoding.
+    const std::string text(5000, 'y');
+    for (const int64_t limit : {int64_t(4999), int64_t(5000)}) {
+        SCOPED_TRACE(limit);
+        bool over = false;
+        EXPECT_EQ(core::tools::decompress_gzip(gzip_of(text).data(), int64_t(gzip_of(text).size()), out, limit, &over), limit == 5000);
+        EXPECT_EQ(over, limit < 5000);
+        over = false;
+        EXPECT_EQ(core::tools::decompress_zstd(zstd_of(text).data(), int64_t(zstd_of(text).size()), "", out, limit, &over), limit == 5000);
+        EXPECT_EQ(over, limit < 5000);
+    }
+    bool over = true;
+    EXPECT_FALSE(core::tools::decompress_gzip("not gzip at all", 15, out, cap, &over));
+    EXPECT_FALSE(over); // broken data is not an answer too large
+
+    connector->unlink();
+    connector->release();
+    instance->release();
+}
+
 TEST(save_bytes_to_file, creates_the_folder_and_replaces_the_file)
 {
     const QString path = QString::fromStdString(test_support::make_temp_folder("save")) + "/a/b/file.bin";

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include "common/files/private_files.h"
 
 #include <atomic>
 #include <future>
@@ -13,6 +18,7 @@
 #include <mutex>
 
 #include "core/tests/transfer_test_support.h"
+#include "core/tools/file_tools.h"
 #include "core/tools/zone_identifier.h"
 #include "core/wim/loader/async_loader.h"
 #include "testing/http/test_http_server.h"
@@ -209,6 +215,30 @@ TEST_F(download_file_sharing_test, pictures_go_to_the_content_cache_and_a_stale_
     EXPECT_TRUE(transfer_testing::read_file(again.path) == data);
 }
 
+// The program makes its own files private; a download the user keeps gets the user's usual modes,
+// while a picture in the program's cache stays private.
+TEST_F(download_file_sharing_test, downloads_get_the_users_modes_and_the_cache_stays_private)
+{
+    const mode_t before = ::umask(022);
+    Utils::makeNewFilesPrivate();
+
+    file_probe document;
+    fetch(document, link_of(service_->add_file(alice, "minutes.txt", "notes")));
+    ASSERT_TRUE(document.wait());
+    ASSERT_EQ(document.code, loader_errors::success);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(document.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    file_probe picture;
+    fetch(picture, link_of(service_->add_file(alice, "face.png", transfer_testing::pattern(3000, 5))));
+    ASSERT_TRUE(picture.wait());
+    ASSERT_EQ(picture.code, loader_errors::success);
+    ASSERT_EQ(::stat(QFile::encodeName(picture.path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(before);
+}
+
 TEST_F(download_file_sharing_test, an_interrupted_range_waits_and_the_download_goes_on_when_resumed)
 {
     const QByteArray data = transfer_testing::pattern(2000000, 3);
@@ -354,8 +384,13 @@ namespace
             if (path.find("/files/info/") != std::string::npos)
             {
                 const std::string file = id.substr(0, id.find('/'));
+                std::string local;
+                {
+                    std::lock_guard lock(mutex_);
+                    local = local_member_;
+                }
                 return test_support::http_response::text(
-                    200, R"({"status":{"code":200},"result":{"info":{"file_name":")" + file + R"(.bin","file_size":)" +
+                    200, R"({"status":{"code":200},)" + local + R"("result":{"info":{"file_name":")" + file + R"(.bin","file_size":)" +
                              std::to_string(data_.size()) + R"(,"dlink":"https://localhost:)" + std::to_string(server_->port()) + "/dl/" +
                              file + R"("},"extra":{}}})");
             }
@@ -382,10 +417,10 @@ namespace
             answers_[id] = std::move(f);
         }
 
-        void fetch(file_probe& probe, const std::string& id, int64_t request = 1)
+        void fetch(file_probe& probe, const std::string& id, int64_t request = 1, const QString& name = {})
         {
             run_on_core([&] {
-                loader_->download_file_sharing(150, "bob@tessary.test", QString::fromStdString("https://files.tessary.example/get/" + id), {},
+                loader_->download_file_sharing(150, "bob@tessary.test", QString::fromStdString("https://files.tessary.example/get/" + id), name,
                                                params_, request, probe.handler());
             });
         }
@@ -400,6 +435,7 @@ namespace
 
         std::mutex mutex_;
         std::map<std::string, answer_function> answers_;
+        std::string local_member_; // a top-level member the metainfo answers carry, with its comma
         QByteArray data_;
         QString root_;
         std::unique_ptr<test_support::test_http_server> server_;
@@ -489,4 +525,42 @@ TEST_F(canned_file_sharing_test, aborting_one_requester_or_the_last_one)
     EXPECT_EQ(alone.code, loader_errors::download_cancelled);
     EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin.tmp"));
     EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin"));
+}
+
+// A "local" record in the service's metainfo names a file of this computer: it is never copied
+// to the requested place nor handed back as the download; the file comes from the service.
+TEST_F(canned_file_sharing_test, a_local_path_named_by_the_service_is_never_read)
+{
+    const QString secret = root_ + "/private/secret.txt";
+    QDir().mkpath(root_ + "/private");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(data_.size(), 'S'));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        local_member_ = R"("local":{"local_path":")" + secret.toStdString() + R"(","last_modified":)" +
+                        std::to_string(core::tools::get_file_modification_time(secret)) + "},";
+    }
+
+    const QString wanted = root_ + "/wanted.bin";
+    file_probe named;
+    fetch(named, "Zlocalnamed", 1, wanted);
+    ASSERT_TRUE(named.wait());
+    EXPECT_EQ(named.code, loader_errors::success);
+    EXPECT_TRUE(core::tools::read_file(wanted) == data_);
+
+    // Twice without a name: the second time the cached metainfo is read first.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        file_probe unnamed;
+        fetch(unnamed, "Zlocalunnamed", 2 + round);
+        ASSERT_TRUE(unnamed.wait());
+        EXPECT_EQ(unnamed.code, loader_errors::success);
+        EXPECT_NE(QFileInfo(unnamed.path).absoluteFilePath().toStdString(), QFileInfo(secret).absoluteFilePath().toStdString());
+        EXPECT_TRUE(core::tools::read_file(unnamed.path) == data_);
+    }
+    EXPECT_TRUE(core::tools::read_file(secret) == QByteArray(data_.size(), 'S'));
 }

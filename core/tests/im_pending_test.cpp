@@ -61,9 +61,12 @@ namespace
             return future.get();
         }
 
-        core::archive::not_sent_message_sptr store(const QString& text)
+        // A pending message in the store, as if its send had failed the given number of times.
+        core::archive::not_sent_message_sptr store(const QString& text, int32_t failed_attempts = 0)
         {
             auto message = not_sent_message::make_not_sent_message(std::nullopt, bob_id, text, std::nullopt, 2, 1700000000, {});
+            for (int32_t i = 0; i < failed_attempts; ++i)
+                message->increment_post_attempts();
             answer<int32_t>([&](auto done) {
                 engine_->get_archive()->insert_or_update_not_sent_message(bob_id.toStdString(), message)->on_result_ = [done](int32_t r) {
                     done->set_value(r);
@@ -106,9 +109,7 @@ TEST_F(im_pending_test, a_refused_send_is_kept_marked_or_given_up_by_its_code)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "code " << c.code << ", attempts " << c.attempts_before);
-        auto message = store(QStringLiteral("code %1 after %2").arg(c.code).arg(c.attempts_before));
-        for (int32_t i = 0; i < c.attempts_before; ++i)
-            message->increment_post_attempts();
+        auto message = store(QStringLiteral("code %1 after %2").arg(c.code).arg(c.attempts_before), c.attempts_before);
         gui_.clear();
         on_core([&] { engine_->process_rejected_by_server_message(5, message, c.code, {}, {}); });
         if (c.marked)
@@ -161,6 +162,40 @@ TEST_F(im_pending_test, a_refused_send_is_kept_marked_or_given_up_by_its_code)
         });
     }
     EXPECT_TRUE(logs_.contains(QStringLiteral("post attempts count exhausted. reqId")));
+}
+
+TEST_F(im_pending_test, the_engine_and_the_archive_never_share_a_pending_message)
+{
+    const auto given = store(QStringLiteral("shared"));
+    const auto iid = given->get_internal_id().toStdString();
+    const auto held = answer<core::archive::not_sent_message_sptr>([&](auto done) {
+        engine_->get_archive()->get_pending_message_by_aimid(bob_id.toStdString())->on_result_ =
+            [done](core::archive::not_sent_message_sptr m) { done->set_value(m); };
+    });
+    ASSERT_TRUE(held);
+    const auto before = held->get_post_time();
+    const auto later = before + std::chrono::hours(1);
+
+    // The archive changes and saves its message while this thread works on what it was given.
+    auto saved = std::make_shared<std::promise<int32_t>>();
+    auto other = not_sent_message::make_not_sent_message(std::nullopt, bob_id, QStringLiteral("other"), std::nullopt, 2, 1700000000, {});
+    on_core([&] {
+        auto archive = engine_->get_archive();
+        archive->update_message_post_time(iid, later);
+        archive->insert_or_update_not_sent_message(bob_id.toStdString(), other)->on_result_ = [saved](int32_t r) { saved->set_value(r); };
+    });
+    held->set_message_id(77);
+    given->set_message_id(78);
+    bool moved = held->get_post_time() != before;
+    ASSERT_EQ(saved->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    moved = moved || held->get_post_time() != before;
+
+    EXPECT_FALSE(moved) << "the archive changed the engine's object";
+    EXPECT_EQ(given->get_post_time(), before) << "the archive changed the caller's object";
+    const auto after = stored(given->get_internal_id());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->get_post_time(), later);
+    EXPECT_EQ(after->get_message_id(), -1) << "the engine's change reached the store without being handed back";
 }
 
 TEST_F(im_pending_test, a_refused_edit_tells_the_gui_and_is_given_up)

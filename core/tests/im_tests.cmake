@@ -8,6 +8,8 @@ tessary_test(im_messaging_test SOURCES im_messaging_test.cpp wim_qt_main.cpp DEP
 tessary_test(im_pending_test SOURCES im_pending_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_history_test SOURCES im_history_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_faults_test SOURCES im_faults_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 240)
-tessary_test(im_logs_test SOURCES im_logs_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+# The run logs with the transfer library's own log switched on, as a user may have it.
+tessary_test(im_logs_test SOURCES im_logs_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120 ENV QT_LOGGING_RULES=curl.info=true)
 tessary_test(im_json_send_test SOURCES im_json_send_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_phone_login_test SOURCES im_phone_login_test.cpp DEPS core_wim_request_support TIMEOUT 120)
+tessary_test(im_unavailable_test SOURCES im_unavailable_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/hosts/external_url_config.h"
 #include "core/tests/configuration_support.h"
 #include "core/tests/test_support.h"
+#include "core/tools/file_tools.h"
 #include "core/tools/zone_identifier.h"
 #include "core/urls/service_urls.h"
 #include "core/wim/loader/async_loader.h"
@@ -105,10 +107,20 @@ TEST(loader_bookkeeping, image_requesters_share_one_download)
 
 TEST(loader_bookkeeping, download_addresses_names_and_log_lines)
 {
+    // The binary API's host, as the host configuration gives it.
+    auto hosts = std::make_shared<config::hosts::external_url_config::config_p>();
+    hosts->hosts = { { 1, QStringLiteral("files.tessary.example") } };
+    config::hosts::external_url_config::instance().install(hosts);
     const QString preview = QString::fromStdString("https://" + core::tools::make_url(4, false));
     EXPECT_EQ(append_aimsid(preview + "/max/600/abc", "S"), preview + "/max/600/abc/?aimsid=S");
     EXPECT_EQ(append_aimsid(preview + "/max/abc?x=1", "S"), preview + "/max/abc?x=1&aimsid=S");
     EXPECT_EQ(append_aimsid("https://elsewhere/files/preview/x", "S"), "https://elsewhere/files/preview/x");
+    // The session id goes only to the configured preview address over https, not to an address
+    // that merely contains it.
+    const QString bare = QString::fromStdString(core::tools::make_url(4, false));
+    for (const QString& foreign : { "https://elsewhere.example/" + bare + "/max/x", "https://elsewhere.example/?u=" + bare, "http://" + bare + "/max/x",
+                                    "https://" + bare.section('/', 0, 0) + ".elsewhere.example/" + bare.section('/', 1) + "/max/x" })
+        EXPECT_EQ(append_aimsid(foreign, "S").toStdString(), foreign.toStdString());
 
     EXPECT_EQ(request_name_by_url("https://h/preview/max/get/x"), "filesDirectDownloadPreview");
     EXPECT_EQ(request_name_by_url("https://h/get/getinfo"), "filesDownload");
@@ -126,6 +138,7 @@ TEST(loader_bookkeeping, download_addresses_names_and_log_lines)
     const QString text = to_log_string(handler);
     EXPECT_TRUE(text.startsWith("0x")) << text.toStdString();
     EXPECT_TRUE(text.contains(" : ")) << text.toStdString();
+    config::hosts::external_url_config::instance().clear();
 }
 
 TEST(loader_bookkeeping, names_of_downloaded_files_stay_inside_their_folder)
@@ -170,4 +183,33 @@ TEST(loader_bookkeeping, internet_mark_of_downloaded_files)
     EXPECT_FALSE(origin.contains("secretpart")); // the session id is not kept with the file
     EXPECT_EQ(core::tools::write_zone_identifier({ file, "", "tessary.example" }), 0);
     EXPECT_EQ(core::tools::read_zone_origin(file), "about:internet");
+}
+
+// A download's temporary file is made in the temporary folder exclusively and stays there, owned
+// by this user, until its user removes it: its name is never free for another file or link.
+TEST(loader_bookkeeping, temporary_files_are_created_exclusively_and_kept)
+{
+    const QString first = core::tools::get_temp_file_path(QStringLiteral("file"));
+    const QString second = core::tools::get_temp_file_path();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(QDir::tempPath() + QStringLiteral("/file.")));
+    for (const QString& path : { first, second })
+    {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink()) << path.toStdString();
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        QFile::remove(path);
+    }
+
+    // Open from its creation: what is written goes into that very file.
+    QString path;
+    std::ofstream file = core::tools::create_temp_file(QStringLiteral("download"), path);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(path.startsWith(QDir::tempPath() + QStringLiteral("/download.")));
+    file << "bytes";
+    file.close();
+    EXPECT_EQ(core::tools::read_file(path), QByteArray("bytes"));
+    QFile::remove(path);
 }

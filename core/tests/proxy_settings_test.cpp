@@ -4,6 +4,7 @@
 #include "core/core_settings.h"
 #include "core/proxy/proxy_settings.h"
 #include "core/tools/binary_stream.h"
+#include "core/tools/storage_key.h"
 #include "testing/tls/test_ca.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +222,57 @@ TEST(proxy_settings_manager, switch_to_the_system_proxy_happens_once_from_automa
     ASSERT_TRUE(reread.load());
     EXPECT_EQ(reread.get_user_proxy_settings().proxy_type, -1);
     EXPECT_FALSE(reread.get_user_proxy_settings().use_sys_proxy);
+}
+
+TEST(proxy_settings_manager, the_proxy_password_is_stored_only_under_the_storage_key)
+{
+    proxy_settings user;
+    user.proxy_type = 0;
+    user.use_proxy = true;
+    user.server = QStringLiteral("user.proxy");
+    user.port = 3128;
+    user.need_auth = true;
+    user.username = QStringLiteral("bob");
+    user.password = QStringLiteral("s3cret-Proxy-Word");
+    const QByteArray secret = user.password.toUtf8();
+    const auto file_bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Without a key the password stays in memory for this run but never reaches the file: the
+    // user is asked for it again after a restart; the rest of the record is kept.
+    core::tools::set_master_key(std::string());
+    {
+        manager_fixture f;
+        core::proxy_settings_manager manager(f.settings, f.ini());
+        manager.set_user_settings(user);
+        EXPECT_EQ(manager.get_current_settings().password, user.password);
+        EXPECT_EQ(f.settings.get_user_proxy_settings().password, user.password);
+        const QByteArray stored = file_bytes(f.folder + "/core.stg");
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(stored.contains(secret));
+        EXPECT_FALSE(stored.contains(QByteArray(reinterpret_cast<const char*>(user.password.utf16()), user.password.size() * 2)));
+
+        core::core_settings reread(QFileInfo(f.folder + "/core.stg"));
+        ASSERT_TRUE(reread.load());
+        const auto back = reread.get_user_proxy_settings();
+        EXPECT_EQ(back.server, user.server);
+        EXPECT_EQ(back.username, user.username);
+        EXPECT_TRUE(back.need_auth);
+        EXPECT_TRUE(back.password.isEmpty());
+    }
+
+    // With a key the file is encrypted and the password comes back.
+    core::tools::set_master_key(std::string(32, 'k'));
+    {
+        manager_fixture f;
+        core::proxy_settings_manager manager(f.settings, f.ini());
+        manager.set_user_settings(user);
+        EXPECT_FALSE(file_bytes(f.folder + "/core.stg").contains(secret));
+        core::core_settings reread(QFileInfo(f.folder + "/core.stg"));
+        ASSERT_TRUE(reread.load());
+        EXPECT_EQ(reread.get_user_proxy_settings().password, user.password);
+    }
+    core::tools::set_master_key(std::string());
 }

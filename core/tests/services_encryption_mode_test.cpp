@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -35,14 +38,23 @@ namespace
             GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), true);
         }
 
-        void TearDown() override { GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), false); }
+        void TearDown() override
+        {
+            qunsetenv("TESSARY_FAKE_GOST_HOLD_FILE");
+            GetAppConfig().setValue(QStringLiteral("network/ulogostproxy_enabled"), false);
+        }
+
+        QStringList recorded() const
+        {
+            QFile f(record_);
+            f.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
 
         // Program starts so far.
         int starts() const
         {
-            QFile f(record_);
-            f.open(QIODevice::ReadOnly);
-            return int(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^pid "))).size());
+            return int(recorded().filter(QRegularExpression(QStringLiteral("^pid "))).size());
         }
 
         static QJsonObject config(const received_message& message)
@@ -52,6 +64,14 @@ namespace
 
         QString record_;
     };
+
+    // Switches the mode on "core main" and returns once the mode's proxy state is in force.
+    void switch_mode(int32_t mode, bool force)
+    {
+        std::promise<void> applied;
+        on_core([&] { core::g_core->set_encryption_mode(mode, force, [&applied] { applied.set_value(); }); });
+        ASSERT_EQ(applied.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    }
 
     // The core linked as the GUI links it, with the stand-in proxy program.
     struct gost_core
@@ -99,13 +119,13 @@ TEST_F(encryption_mode, the_mode_starts_and_restarts_the_gost_proxy)
 
     // The same mode, not forced: the running proxy is left alone.
     gui.clear();
-    on_core([] { core::g_core->set_encryption_mode(2, false); });
+    switch_mode(2, false);
     EXPECT_TRUE(gui.find("ulogostproxy/config_changed").name.empty());
     EXPECT_EQ(starts(), 1);
 
     // GOST for every host: a restart with the one pattern ".*".
-    on_core([] { core::g_core->set_encryption_mode(0, false); });
-    ASSERT_TRUE(gui.wait_for("ulogostproxy/config_changed"));
+    switch_mode(0, false);
+    ASSERT_FALSE(gui.find("ulogostproxy/config_changed").name.empty());
     EXPECT_EQ(config(gui.find("ulogostproxy/config_changed")).value(QStringLiteral("gostHostsRegex")).toArray(), QJsonArray{ QStringLiteral(".*") });
     EXPECT_EQ(on_core([] { return core::g_core->get_gost_proxy_state().hosts; }), QStringList{ QStringLiteral(".*") });
     EXPECT_TRUE(logs.contains(QStringLiteral("network encryption mode: GOST ciphers")));
@@ -113,12 +133,12 @@ TEST_F(encryption_mode, the_mode_starts_and_restarts_the_gost_proxy)
 
     // Forced, the same mode restarts it all the same.
     gui.clear();
-    on_core([] { core::g_core->set_encryption_mode(0, true); });
+    switch_mode(0, true);
     EXPECT_FALSE(gui.find("ulogostproxy/config_changed").name.empty());
     EXPECT_EQ(starts(), 3);
 
     // Standard ciphers: no host goes through the proxy.
-    on_core([] { core::g_core->set_encryption_mode(1, false); });
+    switch_mode(1, false);
     EXPECT_TRUE(on_core([] { return core::g_core->get_gost_proxy_state().hosts; }).isEmpty());
     EXPECT_TRUE(logs.contains(QStringLiteral("network encryption mode: standard ciphers")));
     EXPECT_EQ(starts(), 4);
@@ -137,6 +157,42 @@ TEST_F(encryption_mode, a_gost_sign_in_switches_to_gost_ciphers)
     request.set_value_as_bool("auth_via_gost", true);
     core.connector->receive_message("login_by_password", 1, request.get());
     EXPECT_EQ(on_core([] { return core::g_core->get_encryption_mode(); }), 0);
-    EXPECT_EQ(on_core([] { return core::g_core->get_gost_proxy_state().hosts; }), QStringList{ QStringLiteral(".*") });
     ASSERT_TRUE(gui.wait_for("external_url_config/error"));
+    // The lookup ran after the restart had put the proxy's state in force.
+    EXPECT_EQ(on_core([] { return core::g_core->get_gost_proxy_state().hosts; }), QStringList{ QStringLiteral(".*") });
+    const auto names = gui.names();
+    const auto restarted = std::find(names.rbegin(), names.rend(), "ulogostproxy/config_changed");
+    const auto lookup = std::find(names.rbegin(), names.rend(), "external_url_config/error");
+    EXPECT_GT(restarted, lookup); // reversed: the restart's state was posted before the lookup's error
+}
+
+TEST_F(encryption_mode, the_gui_gets_its_logins_while_the_proxy_program_has_not_answered)
+{
+    // The program holds its answer to "start" (as while it makes its root key) until the test
+    // lets it go: meanwhile "core main" goes on with the start-up and serves the GUI.
+    const QString hold = data_path() + QStringLiteral("/gost-answer");
+    qputenv("TESSARY_FAKE_GOST_HOLD_FILE", hold.toLocal8Bit());
+    gost_core core;
+    auto& gui = core.gui;
+    ASSERT_FALSE(gui.find("core/logins").name.empty());
+    ASSERT_TRUE(wait_until([&] { return starts() == 1; }));
+    EXPECT_FALSE(recorded().contains(QStringLiteral("answered")));
+    EXPECT_FALSE(on_core([] { return core::g_core->get_gost_proxy_state().running; }));
+    EXPECT_TRUE(gui.find("ulogostproxy/config_changed").name.empty());
+
+    // A switch while the start waits is applied after its result, in order.
+    on_core([] { core::g_core->set_encryption_mode(0, false); });
+
+    write_file(hold);
+    ASSERT_TRUE(wait_until([&] { return gui.find_all("ulogostproxy/config_changed").size() == 2; }));
+    const auto names = gui.names();
+    const auto logins = std::find(names.begin(), names.end(), "core/logins");
+    const auto state = std::find(names.begin(), names.end(), "ulogostproxy/config_changed");
+    EXPECT_LT(logins, state); // the proxy state comes after the logins
+    const auto changes = gui.find_all("ulogostproxy/config_changed");
+    EXPECT_TRUE(config(changes[0]).value(QStringLiteral("isRunning")).toBool());
+    EXPECT_TRUE(config(changes[0]).value(QStringLiteral("gostHostsRegex")).toArray().isEmpty());
+    EXPECT_EQ(config(changes[1]).value(QStringLiteral("gostHostsRegex")).toArray(), QJsonArray{ QStringLiteral(".*") });
+    EXPECT_EQ(on_core([] { return core::g_core->get_gost_proxy_state().hosts; }), QStringList{ QStringLiteral(".*") });
+    EXPECT_EQ(starts(), 2);
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -251,7 +253,7 @@ TEST_F(StorageTest, BlockEncryptedFilesLayoutAndReopen)
     EXPECT_EQ(exact.get_offset(), 4096);
 }
 
-TEST_F(StorageTest, BlockFilesWithWrongKeyOrDamageRefuseToOpen)
+TEST_F(StorageTest, BlockFilesWithWrongKeyOrDamage)
 {
     {
         storage file(path("blocks.db"));
@@ -262,16 +264,26 @@ TEST_F(StorageTest, BlockFilesWithWrongKeyOrDamageRefuseToOpen)
     }
     const QByteArray good = file_bytes(qpath("blocks.db"));
 
-    core::tools::set_master_key("another master key");
-    storage wrong(path("blocks.db"));
-    EXPECT_FALSE(wrong.open(open_mode::read, encryption::master_key, {}, true));
-    EXPECT_EQ(wrong.get_last_error(), 4);
-    core::tools::set_master_key("master key for tests");
+    {
+        storage small(path("small.db"));
+        ASSERT_TRUE(small.open(open_mode::rewrite, encryption::master_key, {}, true));
+        auto block = text_stream(pattern(100));
+        int64_t offset = 0;
+        ASSERT_TRUE(small.write_data_block(block, offset).succeeded);
+    }
 
-    write_bytes(qpath("blocks.db"), good.left(good.size() - 5));
-    storage truncated(path("blocks.db"));
-    EXPECT_FALSE(truncated.open(open_mode::read, encryption::master_key, {}, true));
-    EXPECT_EQ(truncated.get_last_error(), 4);
+    // A wrong key is refused whether the file has whole blocks before its last one or not.
+    core::tools::set_master_key("another master key");
+    for (const char* name : { "blocks.db", "small.db" })
+    {
+        storage wrong(path(name));
+        EXPECT_FALSE(wrong.open(open_mode::read, encryption::master_key, {}, true)) << name;
+        EXPECT_EQ(wrong.get_last_error(), 4) << name;
+        storage wrong_append(path(name));
+        EXPECT_FALSE(wrong_append.open(open_mode::read_write, encryption::master_key, {}, true)) << name;
+    }
+    core::tools::set_master_key("master key for tests");
+    EXPECT_EQ(file_bytes(qpath("blocks.db")), good);
 
     // A corrupted middle block opens (only the last block is read at open) and fails on read.
     QByteArray corrupted = good;
@@ -460,4 +472,145 @@ TEST_F(StorageTest, AccountListOrderIdsAndDamage)
     core::im_login_list malformed(file);
     EXPECT_FALSE(malformed.load());
     EXPECT_TRUE(logs.contains("failed to unserialize ims.stg"));
+}
+
+namespace
+{
+    // Whether every cipher block of the file decrypts on its own with its padding, as a reader
+    // that knows nothing of torn ends needs.
+    bool strictly_readable(const QByteArray& file, const std::string& key_text)
+    {
+        const auto key = core::tools::make_storage_key(key_text);
+        for (qsizetype at = 0; at < file.size(); at += 4112)
+        {
+            QByteArray plain;
+            if (!core::tools::aes_decrypt(plain, file.mid(at, 4112), key))
+                return false;
+        }
+        return true;
+    }
+
+    // Data blocks of assorted sizes in a block-encrypted file; their offsets and contents.
+    std::vector<std::pair<int64_t, std::string>> write_blocks(storage& file, int count, int seed)
+    {
+        std::vector<std::pair<int64_t, std::string>> blocks;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string data = std::to_string(seed + i) + pattern(static_cast<size_t>(150 + (i * 397 + seed) % 700));
+            auto block = text_stream(data);
+            int64_t offset = 0;
+            EXPECT_TRUE(file.write_data_block(block, offset).succeeded);
+            blocks.emplace_back(offset, data);
+        }
+        return blocks;
+    }
+
+    // The blocks that read back at their offsets.
+    size_t readable(storage& file, const std::vector<std::pair<int64_t, std::string>>& blocks)
+    {
+        size_t count = 0;
+        for (const auto& [offset, data] : blocks)
+        {
+            binary_stream back;
+            if (file.read_data_block(offset, back) && all(back) == data)
+                ++count;
+        }
+        return count;
+    }
+}
+
+TEST_F(StorageTest, ATornEndOfABlockFileKeepsEveryCompleteBlock)
+{
+    const std::string key = "torn key";
+    std::vector<std::pair<int64_t, std::string>> blocks;
+    {
+        storage file(path("blocks.db"));
+        ASSERT_TRUE(file.open(open_mode::rewrite, encryption::custom_key, key, true));
+        blocks = write_blocks(file, 20, 0);
+    }
+    const QByteArray whole = file_bytes(qpath("blocks.db"));
+    ASSERT_GT(whole.size(), 2 * 4112);
+
+    const int last_part = static_cast<int>(whole.size() % 4112);
+    // Cuts inside the last block, into the whole block before it, and 3 bytes off that whole
+    // block, whose pieces still hold all of its 4096 bytes.
+    for (const int cut : { 3, 15, 16, 17, 700, last_part + 5, last_part + 3 })
+    {
+        SCOPED_TRACE(cut);
+        const QByteArray torn = whole.left(whole.size() - cut);
+        write_bytes(qpath("blocks.db"), torn);
+        // What the whole 16-byte pieces of the torn block still hold.
+        const int64_t full = torn.size() / 4112;
+        const int64_t kept = full * 4096 + std::min<int64_t>((torn.size() - full * 4112) / 16 * 16, 4096);
+        size_t complete = 0;
+        while (complete < blocks.size() && blocks[complete].first + 16 + static_cast<int64_t>(blocks[complete].second.size()) <= kept)
+            ++complete;
+        ASSERT_GE(complete, cut == 3 ? 19u : 1u);
+
+        core::testing::log_capture quiet;
+        {
+            storage file(path("blocks.db"));
+            ASSERT_TRUE(file.open(open_mode::read, encryption::custom_key, key, true)) << file.get_last_error();
+            EXPECT_EQ(readable(file, blocks), complete);
+            // Read one after the other, the blocks come back up to the torn one.
+            binary_stream sequence;
+            size_t in_order = 0;
+            for (bool first = true; file.read_data_block(first ? 0 : -1, sequence); first = false)
+                ++in_order;
+            EXPECT_EQ(in_order, complete);
+        }
+        EXPECT_EQ(file_bytes(qpath("blocks.db")), torn) << "reading changes nothing";
+
+        // Appending goes on after what was kept and leaves a file every reader can read.
+        std::vector<std::pair<int64_t, std::string>> more;
+        {
+            storage file(path("blocks.db"));
+            ASSERT_TRUE(file.open(open_mode::read_write, encryption::custom_key, key, true));
+            EXPECT_EQ(file.get_offset(), kept);
+            more = write_blocks(file, 3, 100);
+        }
+        EXPECT_TRUE(strictly_readable(file_bytes(qpath("blocks.db")), key));
+        storage file(path("blocks.db"));
+        ASSERT_TRUE(file.open(open_mode::read, encryption::custom_key, key, true));
+        EXPECT_EQ(readable(file, blocks), complete);
+        EXPECT_EQ(readable(file, more), 3u);
+    }
+}
+
+TEST_F(StorageTest, AnAppendCutShortAnywhereKeepsWhatWasWrittenBefore)
+{
+    // The file before the append, and after it: the append rewrites the last, partial cipher
+    // block in place and adds new ones. Writes reach the file in whole pages, so a crash or a
+    // full disk can cut the append at any 16-byte boundary.
+    const std::string key = "append key";
+    std::vector<std::pair<int64_t, std::string>> before;
+    {
+        storage file(path("blocks.db"));
+        ASSERT_TRUE(file.open(open_mode::rewrite, encryption::custom_key, key, true));
+        before = write_blocks(file, 9, 7);
+    }
+    const QByteArray old_bytes = file_bytes(qpath("blocks.db"));
+    ASSERT_NE(old_bytes.size() % 4112, 0);
+    {
+        storage file(path("blocks.db"));
+        ASSERT_TRUE(file.open(open_mode::read_write, encryption::custom_key, key, true));
+        auto big = text_stream(pattern(9000));
+        int64_t offset = 0;
+        ASSERT_TRUE(file.write_data_block(big, offset).succeeded);
+    }
+    const QByteArray new_bytes = file_bytes(qpath("blocks.db"));
+
+    core::testing::log_capture quiet;
+    int failures = 0;
+    // Up to the old last block both files are the same.
+    for (qsizetype cut = old_bytes.size() / 4112 * 4112; cut <= new_bytes.size() && failures < 3; cut += 16)
+    {
+        const QByteArray torn = new_bytes.left(cut) + (cut < old_bytes.size() ? old_bytes.mid(cut) : QByteArray());
+        write_bytes(qpath("blocks.db"), torn);
+        storage file(path("blocks.db"));
+        const bool opened = file.open(open_mode::read_write, encryption::custom_key, key, true);
+        const size_t count = opened ? readable(file, before) : 0;
+        EXPECT_EQ(count, before.size()) << "append cut at byte " << cut;
+        failures += count != before.size();
+    }
 }

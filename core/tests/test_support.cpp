@@ -60,8 +60,14 @@ namespace core::testing
 
     QStringList log_capture::lines() const
     {
+        // A list of its own: a shared one would be appended to in place by the logging thread
+        // once the reader's copy is gone, and Qt's check for sharing does not order the two.
         std::lock_guard lock(log_mutex);
-        return captured;
+        QStringList copy;
+        copy.reserve(captured.size());
+        for (const auto& line : captured)
+            copy.append(line);
+        return copy;
     }
 
     bool log_capture::contains(const QString& text) const { return count(text) > 0; }

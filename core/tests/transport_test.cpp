@@ -25,6 +25,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 
 #include <future>
@@ -393,6 +394,52 @@ TEST_F(transport_test, response_encodings)
     EXPECT_TRUE(logs_.wait_for("*** failed to decompress response"));
 }
 
+// An answer is capped after decoding, whoever decodes it: over the cap the transfer ends with
+// the transport's error instead of growing the body without end.
+TEST_F(transport_test, decoded_answers_are_capped)
+{
+    const std::string bomb(size_t(core::tools::max_decompressed_size) + 1024 * 1024, ' ');
+    const std::string gzip_bomb = gzip(bomb);
+    const std::string zstd_bomb = zstd_with_dict(bomb, builtin_dict("response"), true);
+    ASSERT_LT(gzip_bomb.size(), bomb.size() / 100);
+    test_http_server server(tls(false), [&](const http_request& r) {
+        http_response out = http_response::text(200, std::string(2000, 'p'), "application/json");
+        if (r.path() == "/gzip") {
+            out.body = gzip_bomb;
+            out.headers.emplace_back("content-encoding", "gzip");
+        } else if (r.path() == "/zstd") {
+            out.body = zstd_bomb;
+            out.headers.emplace_back("content-encoding", "zstd");
+        }
+        return out;
+    });
+    server.start();
+
+    // gzip decoded by the transfer library.
+    auto by_library = request(server.base_url() + "/gzip");
+    EXPECT_EQ(by_library->get(), core::curl_easy::failed);
+    EXPECT_LE(by_library->get_response()->available(), core::tools::max_decompressed_size);
+
+    // zstd decoded by the core.
+    transport_testing::set_product_overrides({{{config::features::zstd_response_enabled, true}}, {}});
+    auto by_core = request(server.base_url() + "/zstd");
+    EXPECT_EQ(by_core->get(), core::curl_easy::failed);
+    EXPECT_TRUE(logs_.wait_for("Maximum file size exceeded"));
+
+    // A cap of the request's own, on a plain answer of 2000 bytes, synchronous and not.
+    for (const int64_t cap : {int64_t(1999), int64_t(2000)}) {
+        SCOPED_TRACE(cap);
+        auto r = request(server.base_url() + "/plain");
+        r->set_max_response_size(cap);
+        EXPECT_EQ(r->get(), cap < 2000 ? core::curl_easy::failed : core::curl_easy::success);
+        auto a = request(server.base_url() + "/plain");
+        a->set_max_response_size(cap);
+        std::promise<completion_code> done;
+        a->get_async([&done](completion_code code) { done.set_value(code); });
+        EXPECT_EQ(done.get_future().get(), cap < 2000 ? core::curl_easy::failed : core::curl_easy::success);
+    }
+}
+
 TEST_F(transport_test, request_bodies_are_compressed_when_it_helps)
 {
     std::string big;
@@ -506,6 +553,104 @@ TEST_F(transport_test, logs_are_masked_and_hide_html)
     EXPECT_TRUE(logs_.wait_for(R"({"token":"*"})"));
     EXPECT_TRUE(logs_.contains("aimsid=001.123.****:12"));
     EXPECT_FALSE(logs_.contains("abcdef"));
+}
+
+// With the transfer library's own log switched on, the header lines that carry secrets (in
+// the request and in the answer) reach the log masked, like the same values in a query.
+TEST_F(transport_test, secret_header_lines_are_masked_in_the_verbose_log)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("curl.info=true"));
+    test_http_server server(tls(false), [](const http_request&) {
+        auto out = http_response::text(200, "{}", "application/json");
+        out.headers.emplace_back("set-cookie", "session=answercookiesecret; Path=/");
+        return out;
+    });
+    server.start();
+    auto r = request(server.base_url() + "/headers");
+    r->set_custom_header(QStringLiteral("X-Corvex-Aimsid: 001.1234567.sessionsecretpart:alice@tessary.test"));
+    r->set_custom_header(QStringLiteral("Authorization: Bearer bearertokensecret"));
+    r->set_custom_header(QStringLiteral("proxy-authorization: Basic proxybasicsecret"));
+    r->set_custom_header(QStringLiteral("Cookie: sid=requestcookiesecret"));
+    ASSERT_EQ(r->get(), core::curl_easy::success);
+    ASSERT_EQ(server.requests().front().header("authorization"), "Bearer bearertokensecret"); // sent unchanged
+    EXPECT_TRUE(logs_.wait_for(QStringLiteral("priority is")));
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_TRUE(logs_.contains(QStringLiteral("X-Corvex-Aimsid: 001.1234567.")));
+    EXPECT_TRUE(logs_.contains(QStringLiteral(":alice@tessary.test")));
+    for (const char* secret : {"sessionsecretpart", "bearertokensecret", "proxybasicsecret", "requestcookiesecret", "answercookiesecret"})
+        EXPECT_FALSE(logs_.contains(QLatin1String(secret))) << secret;
+}
+
+// Redirects go to https only; a request that carries credentials follows one only within its
+// own origin, so neither the session id nor a sign-in form reaches another server.
+TEST_F(transport_test, redirects_stay_on_https_and_credentials_stay_with_their_origin)
+{
+    test_http_server plain({}, [](const http_request&) { return http_response::text(200, "plain", "application/json"); });
+    plain.start();
+    test_http_server other(tls(false), [](const http_request&) { return http_response::text(200, "other", "application/json"); });
+    other.start();
+    test_http_server origin(tls(false), [&](const http_request& r) {
+        if (r.path() == "/final")
+            return http_response::text(200, "final " + r.method + " " + r.body, "application/json");
+        http_response out = http_response::text(std::stoi(r.path().substr(1, 3)), "", "text/plain");
+        const std::string to = r.target.substr(r.target.find('?') + 1);
+        out.headers.emplace_back("location", to == "plain" ? plain.base_url() + "/stolen" : to == "other" ? other.base_url() + "/stolen" : "/final");
+        return out;
+    });
+    origin.start();
+
+    enum class credentials { none, session_header, authorization, sign_in_form, token_in_body, session_in_packed_json };
+    struct redirect_case
+    {
+        const char* target;
+        credentials carried;
+        completion_code expected;
+        const char* answer; // the answer that ends a followed redirect
+    };
+    const redirect_case cases[] = {
+        { "/302?plain", credentials::none, core::curl_easy::failed, nullptr },
+        { "/302?plain", credentials::session_header, core::curl_easy::failed, nullptr },
+        { "/307?plain", credentials::sign_in_form, core::curl_easy::failed, nullptr },
+        { "/302?other", credentials::none, core::curl_easy::success, "other" },
+        { "/302?other", credentials::session_header, core::curl_easy::failed, nullptr },
+        { "/301?other", credentials::authorization, core::curl_easy::failed, nullptr },
+        { "/307?other", credentials::sign_in_form, core::curl_easy::failed, nullptr },
+        { "/308?other", credentials::token_in_body, core::curl_easy::failed, nullptr },
+        { "/307?other", credentials::session_in_packed_json, core::curl_easy::failed, nullptr },
+        { "/302?same", credentials::session_header, core::curl_easy::success, "final GET " },
+        { "/307?same", credentials::sign_in_form, core::curl_easy::success, "final POST f=json&login=alice&pwd=alice-demo-password" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " with credentials " + std::to_string(int(c.carried)));
+        auto r = request(origin.base_url() + c.target);
+        switch (c.carried) {
+        case credentials::none: break;
+        case credentials::session_header: r->set_custom_header(QStringLiteral("X-Corvex-Aimsid: 001.1234567.sessionsecretpart:alice@tessary.test")); break;
+        case credentials::authorization: r->set_custom_header(QStringLiteral("Authorization: Bearer bearertokensecret")); break;
+        case credentials::sign_in_form:
+            r->set_post_parameter(QStringLiteral("f"), QStringLiteral("json"));
+            r->set_post_parameter(QStringLiteral("login"), QStringLiteral("alice"));
+            r->set_post_parameter(QStringLiteral("pwd"), QStringLiteral("alice-demo-password"));
+            break;
+        case credentials::token_in_body: r->set_post_data(QStringLiteral("k=key&a=tokensecret&ts=1")); break;
+        case credentials::session_in_packed_json: {
+            std::string params = "[" + json_body;
+            for (int i = 0; i < 20; ++i)
+                params += "," + json_body;
+            r->set_post_data(QString::fromStdString(R"({"aimsid":"001.1234567.sessionsecretpart:alice@tessary.test","params":)" + params + "]}"));
+            r->set_compression(1); // the body goes out packed
+            break;
+        }
+        }
+        const bool post = c.carried >= credentials::sign_in_form;
+        EXPECT_EQ(post ? r->post() : r->get(), c.expected);
+        if (c.answer) {
+            EXPECT_EQ(text_of(r->get_response()), c.answer);
+        }
+    }
+    EXPECT_EQ(plain.request_count(), 0u);
+    EXPECT_EQ(other.request_count(), 1u); // the redirect of the request without credentials
 }
 
 TEST_F(transport_test, requests_go_through_the_proxy_in_force)

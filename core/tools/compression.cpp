@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace core::tools
 {
     namespace
@@ -80,8 +82,10 @@ namespace core::tools
         return compress_gzip(source.get_data(), source.available(), output, level);
     }
 
-    bool decompress_gzip(const char* data, int64_t size, binary_stream& output)
+    bool decompress_gzip(const char* data, int64_t size, binary_stream& output, int64_t limit, bool* over_limit)
     {
+        if (over_limit)
+            *over_limit = false;
         if (size < 0 || size > max_output || 2 * size > max_output)
             return false;
         z_stream stream{};
@@ -89,6 +93,7 @@ namespace core::tools
             return false;
         inflate_guard guard{&stream};
 
+        limit = std::clamp<int64_t>(limit, 0, max_output);
         output.reset();
         // An empty input still gets room for one step, so that the loop ends.
         const int64_t step = std::max<int64_t>(2 * size, 1);
@@ -96,20 +101,24 @@ namespace core::tools
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream.avail_in = uInt(size);
         for (;;) {
-            const int64_t total = written + step;
-            if (total > max_output) {
-                output.set_output_pos(0);
-                return false;
-            }
-            output.resize(total);
+            // One byte past the cap is room enough to see that the output does not fit.
+            const int64_t room = std::min(step, limit + 1 - written);
+            output.resize(written + room);
             stream.next_out = reinterpret_cast<Bytef*>(data_at(output, written));
-            stream.avail_out = uInt(step);
+            stream.avail_out = uInt(room);
             const int result = inflate(&stream, Z_FINISH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
                 output.set_output_pos(0);
                 return false;
             }
-            written += step - int64_t(stream.avail_out);
+            written += room - int64_t(stream.avail_out);
+            if (written > limit) {
+                if (over_limit)
+                    *over_limit = true;
+                output.reset();
+                output.resize(0);
+                return false;
+            }
             // A stream that ends early counts as complete: what was inflated is the result.
             if (stream.avail_out != 0)
                 break;
@@ -157,32 +166,45 @@ namespace core::tools
         return compress_zstd(source.get_data(), source.available(), dict_name, output);
     }
 
-    bool decompress_zstd(const char* data, int64_t size, const std::string& dict_name, binary_stream& output)
+    bool decompress_zstd(const char* data, int64_t size, const std::string& dict_name, binary_stream& output, int64_t limit, bool* over_limit)
     {
+        if (over_limit)
+            *over_limit = false;
         if (!data || size <= 0)
             return false;
         const auto helper = dictionaries();
         if (!helper)
             return false;
 
+        limit = std::clamp<int64_t>(limit, 0, max_output);
         output.reset();
-        int64_t capacity = std::max<int64_t>(output.all_size(), 3 * size);
-        if (capacity > max_output)
-            return false;
+        // One byte past the cap is room enough to see that the output does not fit.
+        int64_t capacity = std::min(std::max<int64_t>(output.all_size(), 3 * size), limit + 1);
         output.resize(capacity);
+        const auto too_large = [&] {
+            if (over_limit)
+                *over_limit = true;
+            output.reset();
+            output.resize(0);
+            return false;
+        };
         for (int attempt = 0; attempt < 2; ++attempt) {
             size_t written = 0;
             const int code = helper->decompress(data, size_t(size), output.get_data(), size_t(capacity), written, dict_name);
             if (code == 0) {
+                if (int64_t(written) > limit)
+                    return too_large();
                 finish_with_zero(output, int64_t(written));
                 return true;
             }
             if (code == 2)
                 helper->reinit_dicts(dict_name);
-            // A frame may claim any size: never grow past the cap of every decompression.
-            if (code != 1 || int64_t(written) > max_output)
+            if (code != 1)
                 return false;
-            capacity = int64_t(written);
+            // A frame may claim any size: the buffer never grows past the cap.
+            if (capacity > limit)
+                return too_large();
+            capacity = std::min(int64_t(written), limit + 1);
             output.resize(capacity);
         }
         return false;

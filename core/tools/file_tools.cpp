@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <filesystem>
 #include <fstream>
@@ -62,12 +62,53 @@ namespace core::tools
         return info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
     }
 
+    namespace
+    {
+        QString temp_name_prefix(const QString& name)
+        {
+            return QDir::tempPath() + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("file") : name) + QLatin1Char('.');
+        }
+    }
+
     QString get_temp_file_path(const QString& name)
     {
-        QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("file") : name) + QStringLiteral(".XXXXXX"));
-        if (!file.open())
-            return {};
-        // The file reserved the name; it goes away with the object.
-        return file.fileName();
+        QString path;
+        std::ofstream file = create_temp_file(name, path);
+        return path;
+    }
+
+    std::ofstream create_temp_file(const QString& name, QString& path)
+    {
+        static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const QString prefix = temp_name_prefix(name);
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            QString candidate = prefix;
+            for (int i = 0; i < 6; ++i)
+                candidate += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]);
+            const std::filesystem::path target(candidate.toStdWString());
+            // Exclusive: an existing file or link of that name is never opened.
+            std::ofstream file(target, std::ios::out | std::ios::binary | std::ios::__noreplace);
+            if (!file.is_open())
+            {
+                std::error_code ec;
+                if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found)
+                    continue; // the name was taken
+                break;
+            }
+            std::error_code ec;
+            std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::replace, ec);
+            if (ec)
+            {
+                file.close();
+                std::filesystem::remove(target, ec);
+                break;
+            }
+            path = candidate;
+            return file;
+        }
+        path.clear();
+        return {};
     }
 }

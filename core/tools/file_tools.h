@@ -5,6 +5,7 @@
 // temporary folder.
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ namespace core::tools
     // The last modification time in whole seconds since 1970-01-01 (UTC); 0 without a file.
     int64_t get_file_modification_time(const QString& path);
     // A new unique path in the system's temporary folder whose name starts with the given
-    // name ("file" when empty); the file itself is not kept. Empty when none could be made.
+    // name ("file" when empty). The file is created there exclusively, readable by the owner
+    // only, and kept so that the name stays reserved: the caller removes it. Empty when none
+    // could be made.
     QString get_temp_file_path(const QString& name = {});
+    // The same, with the new file open for writing: nothing can stand in its place between its
+    // creation and its use. `path` is its path, empty (and the stream closed) on failure.
+    std::ofstream create_temp_file(const QString& name, QString& path);
 }

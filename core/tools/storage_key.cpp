@@ -1,6 +1,7 @@
 #include "core/tools/storage_key.h"
 
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include <openssl/evp.h>
@@ -10,6 +11,7 @@ namespace core::tools
     namespace
     {
         std::string master_key;
+        std::mutex master_key_mutex;
 
         constexpr int pbkdf2_iterations = 1000;
         constexpr int derived_size = 80;
@@ -103,13 +105,19 @@ namespace core::tools
         }
     }
 
+    // The key is set by the launcher or a test while the core's threads may already read it.
     void set_master_key(const std::string& key)
     {
+        std::lock_guard lock(master_key_mutex);
         if (&key != &master_key)
             master_key = key;
     }
 
-    std::string get_master_key() { return master_key; }
+    std::string get_master_key()
+    {
+        std::lock_guard lock(master_key_mutex);
+        return master_key;
+    }
 
     storage_key make_storage_key(const std::string& password)
     {
@@ -131,6 +139,18 @@ namespace core::tools
     bool aes_decrypt(uint8_t* out, int& out_length, const uint8_t* in, int in_length, const storage_key& key)
     {
         return run_buffer(out, out_length, in, in_length, key, false);
+    }
+
+    bool aes_decrypt_unpadded(uint8_t* out, int& out_length, const uint8_t* in, int in_length, const storage_key& key)
+    {
+        out_length = 0;
+        auto ctx = make_ctx(key, false);
+        if (!ctx || in_length < 0 || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+            return false;
+        const int whole = in_length / cipher_block * cipher_block;
+        if (whole > 0 && EVP_CipherUpdate(ctx.get(), out, &out_length, in, whole) != 1)
+            return false;
+        return true;
     }
 
     bool aes_encrypt(std::ostream& out, const uint8_t* in, int in_length, const storage_key& key)

@@ -36,4 +36,8 @@ namespace core::tools
     bool aes_decrypt(uint8_t* out, int& out_length, const uint8_t* in, int in_length, const storage_key& key);
     bool aes_decrypt(uint8_t* out, int& out_length, std::istream& in, const storage_key& key);
     bool aes_decrypt(QByteArray& out, const QByteArray& in, const storage_key& key);
+
+    // Decrypts the whole 16-byte pieces of a cipher text that may have lost its end, without
+    // looking for padding: each piece depends only on itself and the one before it.
+    bool aes_decrypt_unpadded(uint8_t* out, int& out_length, const uint8_t* in, int in_length, const storage_key& key);
 }

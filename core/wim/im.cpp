@@ -1,5 +1,8 @@
 #include "core/wim/im.h"
 
+#include <functional>
+#include <mutex>
+
 #include <QFile>
 #include <QtGlobal>
 
@@ -25,6 +28,28 @@ namespace core::wim
         constexpr int64_t ticks_per_second = 10'000'000;
         constexpr int64_t fetch_gap_ticks = 180 * ticks_per_second;
         constexpr int64_t parallel_packets_default = 10;
+
+        // The code an operation that this build does not carry answers with, as a refused
+        // request would.
+        constexpr int32_t not_available = wpie_invalid_request;
+
+        void log_not_available(const char* operation)
+        {
+            qWarning("%s: not available in this build", operation);
+        }
+
+        // The answer of an operation that this build does not carry: "error" and, when given,
+        // the keys that the answer always has.
+        void post_not_available(const char* operation, std::string_view message, int64_t seq,
+                                const std::function<void(coll_helper&)>& more = {})
+        {
+            log_not_available(operation);
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", not_available);
+            if (more)
+                more(coll);
+            post_to_gui(message, seq, coll);
+        }
     }
 
     im::im(const im_login_id& login)
@@ -429,7 +454,12 @@ namespace core::wim
         }
     }
 
-    void im::save_cached_objects(bool) {}
+    void im::save_cached_objects(bool)
+    {
+        // Runs on a timer: said once, not every ten seconds.
+        static std::once_flag logged;
+        std::call_once(logged, [] { log_not_available("save_cached_objects"); });
+    }
 
     void im::erase_auth_data()
     {
@@ -441,46 +471,93 @@ namespace core::wim
         async_tasks_->run_async_function([path] { return QFile::remove(QString::fromStdWString(path)) ? 0 : 1; });
     }
 
-    void im::download_file(int32_t, const QString&, const QString&, const QString&, bool, download_completion) {}
+    void im::download_file(int32_t, const QString&, const QString&, const QString&, bool, download_completion completion)
+    {
+        log_not_available("download_file");
+        if (completion)
+            completion(false);
+    }
 
-    void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) {}
-    void im::post_voip_alloc_to_server(const QString&) {}
-    void im::send_callmon_message(const std::string&) {}
-    void im::update_outgoing_msg_count(const QString&, int32_t) {}
+    void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) { log_not_available("post_voip_msg_to_server"); }
+    void im::post_voip_alloc_to_server(const QString&) { log_not_available("post_voip_alloc_to_server"); }
+    void im::send_callmon_message(const std::string&) { log_not_available("send_callmon_message"); }
+    void im::update_outgoing_msg_count(const QString&, int32_t) { log_not_available("update_outgoing_msg_count"); }
     QString im::get_contact_text(const QString&) const { return {}; }
-    void im::load_external_config() {}
+    void im::load_external_config() { log_not_available("load_external_config"); }
     void im::set_parallel_packets_count(int32_t count)
     {
         send_thread_->set_queue_limits(count > 0 ? count : parallel_packets_default);
     }
-    void im::misc_support(int64_t, coll_helper&) {}
+    void im::misc_support(int64_t seq, coll_helper&)
+    {
+        log_not_available("misc_support");
+        auto coll = make_gui_collection();
+        coll.set_value_as_bool("succeeded", false);
+        post_to_gui("feedback/sent", seq, coll);
+    }
     bool im::is_plexa_login() const { return false; }
-    void im::resume_log_upload_tasks() {}
-    void im::on_encryption_enabled_changed() {}
+    void im::resume_log_upload_tasks() { log_not_available("resume_log_upload_tasks"); }
+    void im::on_encryption_enabled_changed() { log_not_available("on_encryption_enabled_changed"); }
     bool im::has_superapp_access_token() const { return false; }
-    void im::reset_reactions_context() {}
-    void im::start_reaction_indicators() {}
-    void im::stop_reaction_indicators() {}
+    void im::reset_reactions_context() { log_not_available("reset_reactions_context"); }
+    void im::start_reaction_indicators() { log_not_available("start_reaction_indicators"); }
+    void im::stop_reaction_indicators() { log_not_available("stop_reaction_indicators"); }
 
-    void im::update_message_to_contact(int64_t, coll_helper&) {}
-    void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) {}
-    void im::get_mentions(int64_t, const QString&) {}
-    void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&) {}
-    void im::delete_archive_all_messages(int64_t, const QString&) {}
-    void im::delete_archive_messages_from(int64_t, const QString&, int64_t) {}
-    void im::make_archive_holes(const QString&) {}
-    void im::get_message_context(int64_t, const QString&, int64_t) {}
-    void im::get_draft(const QString&) {}
-    void im::set_draft(coll_helper&) {}
-    void im::scheduled_messages_get(int64_t, const QString&, bool) {}
-    void im::scheduled_messages_flush(int64_t, const QString&, const std::vector<int64_t>&) {}
-    void im::scheduled_messages_cancel(int64_t, const QString&, bool, const std::vector<int64_t>&, const std::vector<QString>&) {}
-    void im::message_status(int64_t, const QString&, const QString&) {}
-    void im::message_readers(int64_t, const QString&, const QString&) {}
-    void im::message_csv_read_report(int64_t, const QString&, const QString&) {}
-    void im::pin_chat_message(int64_t, const QString&, int64_t, bool) {}
-    void im::report_message(int64_t, const QString&, const QString&, const QString&, const QString&) {}
-    void im::speech_to_text(int64_t, const QString&, const QString&) {}
+    // The GUI requests below have no failure answer of their own: the GUI hears nothing, as
+    // after a request that never reached the server.
+    void im::update_message_to_contact(int64_t, coll_helper&) { log_not_available("update_message_to_contact"); }
+    void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) { log_not_available("send_message_typing"); }
+    void im::get_mentions(int64_t, const QString&) { log_not_available("get_mentions"); }
+    void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&)
+    {
+        log_not_available("delete_archive_messages");
+    }
+    void im::delete_archive_all_messages(int64_t, const QString&) { log_not_available("delete_archive_all_messages"); }
+    void im::delete_archive_messages_from(int64_t, const QString&, int64_t) { log_not_available("delete_archive_messages_from"); }
+    void im::make_archive_holes(const QString&) { log_not_available("make_archive_holes"); }
+    void im::get_draft(const QString&) { log_not_available("get_draft"); }
+    void im::set_draft(coll_helper&) { log_not_available("set_draft"); }
+    void im::scheduled_messages_get(int64_t, const QString&, bool) { log_not_available("scheduled_messages_get"); }
+    void im::scheduled_messages_flush(int64_t, const QString&, const std::vector<int64_t>&) { log_not_available("scheduled_messages_flush"); }
+    void im::scheduled_messages_cancel(int64_t, const QString&, bool, const std::vector<int64_t>&, const std::vector<QString>&)
+    {
+        log_not_available("scheduled_messages_cancel");
+    }
+    void im::report_message(int64_t, const QString&, const QString&, const QString&, const QString&) { log_not_available("report_message"); }
+
+    // These answer as their failed request would.
+    void im::get_message_context(int64_t seq, const QString& contact, int64_t msgid)
+    {
+        log_not_available("get_message_context");
+        auto coll = make_gui_collection();
+        coll.set_value_as_qstring("contact", contact);
+        coll.set_value_as_int64("id", msgid);
+        coll.set_value_as_bool("is_network_error", false);
+        post_to_gui("messages/context/error", seq, coll);
+    }
+    void im::message_status(int64_t seq, const QString&, const QString&)
+    {
+        post_not_available("message_status", "message/status/result", seq, [](coll_helper& c) { c.set_value_as_int("viewsCount", 0); });
+    }
+    void im::message_readers(int64_t seq, const QString&, const QString&) { post_not_available("message_readers", "message/readers/result", seq); }
+    void im::message_csv_read_report(int64_t seq, const QString&, const QString&)
+    {
+        post_not_available("message_csv_read_report", "message/csvReadReport/result", seq);
+    }
+    void im::pin_chat_message(int64_t seq, const QString&, int64_t, bool unpin)
+    {
+        post_not_available("pin_chat_message", "pin_message/error", seq, [unpin](coll_helper& c) {
+            c.set_value_as_int("limit", 0);
+            c.set_value_as_bool("unpin", unpin);
+        });
+    }
+    void im::speech_to_text(int64_t seq, const QString&, const QString&)
+    {
+        post_not_available("speech_to_text", "files/speech_to_text/result", seq, [](coll_helper& c) {
+            c.set_value_as_uint("comeback", 0);
+            c.set_value_as_string("text", std::string());
+        });
+    }
 
     void im::dispatch_events(std::shared_ptr<fetch_event_list> events, std::function<void(int32_t)> on_complete)
     {

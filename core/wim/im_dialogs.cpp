@@ -3,9 +3,7 @@
 // mention suggestions and smart replies.
 //
 // Their server requests, the archive's search driver and the smart-reply cache are not part of
-// this build: each operation logs that it is not available and changes nothing. A chat without
-// cached smart replies has none to post or to drop, which is what the cache-reading operations
-// do here.
+// this build: each operation logs that it is not available and changes nothing.
 
 #include "core/wim/im.h"
 #include "core/wim/local_contacts_search_params.h"
@@ -37,7 +35,7 @@ namespace core::wim
         log_not_available("search_chat_members_local");
     }
     void im::get_smartreplies(const QString&, int64_t, const std::vector<smartreply::type>&) { log_not_available("get_smartreplies"); }
-    void im::load_cached_smartreply_suggests(const QString&) {}
-    void im::clear_smartreply_suggests(const QString&) {}
-    void im::clear_smartreply_suggests_for_message(const QString&, int64_t) {}
+    void im::load_cached_smartreply_suggests(const QString&) { log_not_available("load_cached_smartreply_suggests"); }
+    void im::clear_smartreply_suggests(const QString&) { log_not_available("clear_smartreply_suggests"); }
+    void im::clear_smartreply_suggests_for_message(const QString&, int64_t) { log_not_available("clear_smartreply_suggests_for_message"); }
 }

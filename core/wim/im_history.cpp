@@ -148,7 +148,6 @@ namespace core::wim
                             coll.set_value_as_int("error", error);
                             post_to_gui("archive/messages/get/result", seq, coll);
                         }
-                        qInfo("start download_holes for %s", contact.c_str());
                         self->download_holes(contact);
                     };
                 };
@@ -422,7 +421,6 @@ namespace core::wim
                         post_to_gui("messages/clear", 0, coll);
                         if (self->is_dialog_opened(contact))
                         {
-                            qInfo("start download_holes for %s", contact.c_str());
                             self->download_holes(contact);
                         }
                     };
@@ -498,11 +496,11 @@ namespace core::wim
         };
     }
 
-    void im::get_messages_for_update(const std::string& contact)
+    void im::get_messages_for_update(const std::string&)
     {
         // Fetching changed messages by id needs the batch history request, which this build
         // does not have; the next page of the chat brings them.
-        qInfo("messages for update of %s are left to the next history page", contact.c_str());
+        qWarning("get_messages_for_update: not available in this build");
     }
 
     void im::on_history_patch_version_changed(const std::string& contact, const std::string& patch_version)

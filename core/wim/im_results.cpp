@@ -16,10 +16,10 @@
 
 namespace core::wim
 {
-    void im::download_holes(const std::string& contact)
+    void im::download_holes(const std::string&)
     {
-        qInfo("start download_holes for %s", contact.c_str());
-        // Requesting the missing pages is the history pipeline's work, not run by this engine yet.
+        // Requesting the missing pages of a chat is not part of this build.
+        qWarning("download_holes: not available in this build");
     }
 
     void im::post_gallery_state_to_gui(const std::string& contact, const archive::gallery_state& state)
@@ -57,7 +57,9 @@ namespace core::wim
 
     void im::get_poll(int64_t, const std::string&)
     {
-        // The poll request of the JSON API is not part of this engine yet.
+        // The poll request is not part of this build. Like a read that the server refused, it
+        // posts nothing and is not kept for a retry.
+        qWarning("get_poll: not available in this build");
     }
 
     void im::refetch_polls()
@@ -69,7 +71,8 @@ namespace core::wim
 
     void im::remove_from_chat_members_list(const std::string&, const std::string&, std::string_view)
     {
-        // This engine keeps no cache of chat members yet.
+        // This build keeps no cache of chat members.
+        qWarning("remove_from_chat_members_list: not available in this build");
     }
 
     void im::store_task_and_notify(const tasks::task_data& task)

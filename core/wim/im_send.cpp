@@ -447,7 +447,8 @@ namespace core::wim
 
     void im::post_outgoing_count_to_gui(const std::string&)
     {
-        // The count is kept in the contact list, which this engine does not hold yet: a contact
-        // missing from the list gets no message.
+        // The count is kept in the contact list, which this build does not hold: as for a contact
+        // missing from the list, nothing is posted.
+        qWarning("post_outgoing_count_to_gui: not available in this build");
     }
 }

@@ -1,5 +1,8 @@
 #include "gui/main_window/login_page.h"
 
+#include "gui/styles/fonts.h"
+#include "gui/styles/style_templates.h"
+
 #include "common/config/configuration.h"
 #include "gui/core_dispatcher.h"
 #include "gui/gui_coll_helper.h"
@@ -34,8 +37,7 @@ namespace Ui
     {
         setObjectName(QStringLiteral("LoginPage"));
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("Ui--LoginPage{background-color: #ffffff; color: #262626;}"
-                                     "QLabel#hint{color: #262626;}"));
+        applyThemedStyle();
 
         changePageButton_ = new QPushButton(QStringLiteral("\u2190"), this);
         changePageButton_->setObjectName(QStringLiteral("changePageButton"));
@@ -47,7 +49,7 @@ namespace Ui
         titleLabel_->setObjectName(QStringLiteral("hint"));
         titleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         titleLabel_->setFixedWidth(fieldWidth);
-        titleLabel_->setStyleSheet(QStringLiteral("font-size: 23px; font-weight: 600;"));
+        titleLabel_->setFont(Fonts::appFontScaled(23, Fonts::FontWeight::SemiBold));
 
         entryHint_ = new QLabel(this);
         entryHint_->setObjectName(QStringLiteral("entryHint"));
@@ -78,7 +80,7 @@ namespace Ui
         errorLabel_->setWordWrap(true);
         errorLabel_->setFixedWidth(fieldWidth);
         errorLabel_->setMinimumHeight(24);
-        errorLabel_->setStyleSheet(QStringLiteral("color: #e64646; font-size: 15px;"));
+        errorLabel_->setFont(Fonts::appFontScaled(15));
         errorLabel_->hide();
 
         nextButton_ = new QPushButton(loginText("Sign in"), this);
@@ -145,6 +147,36 @@ namespace Ui
         }
 
         setLoginType(0);
+    }
+
+    // The page's look follows the theme: its own colours, the inputs' underline, the error text
+    // and the primary button are generated from the current theme's roles.
+    void LoginPage::applyThemedStyle()
+    {
+        using Styling::StyleVariable;
+        static const QString controls = QStringLiteral(
+            "QLabel#entryHint{color: %1; font-size: 15dip;}"
+            "QLabel#errorLabel{color: %2;}"
+            "QLineEdit{font-size: 18dip; color: %3; background-color: transparent; border-style: none;"
+            "border-bottom-color: %4; border-bottom-width: 1dip; border-bottom-style: solid; min-height: 40dip;}"
+            "QLineEdit:focus{border-bottom-color: %5;}"
+            "QCheckBox{font-size: 15dip; color: %3;}"
+            "QPushButton#nextButton{font-size: 16dip; font-weight: %FONT_WEIGHT_MEDIUM%; color: %6; background-color: %5;"
+            "border: none; border-radius: 20dip; min-width: 200dip; min-height: 40dip;}"
+            "QPushButton#nextButton:hover{background-color: %7;}"
+            "QPushButton#nextButton:pressed{background-color: %8;}"
+            "QPushButton#nextButton:disabled{background-color: %9; color: %1;}"
+            "QPushButton#changePageButton{font-size: 22dip; color: %5; background-color: transparent; border: none;}");
+        std::vector<Styling::StyleSheetGeneratorPtr> parts;
+        parts.push_back(Styling::getLoginPageStyle());
+        parts.push_back(std::make_unique<Styling::ArrayStyleSheetGenerator>(
+            controls, std::vector<Styling::ThemeColorKey>{
+                          Styling::ThemeColorKey(StyleVariable::BASE_PRIMARY), Styling::ThemeColorKey(StyleVariable::SECONDARY_ATTENTION),
+                          Styling::ThemeColorKey(StyleVariable::TEXT_SOLID), Styling::ThemeColorKey(StyleVariable::BASE_BRIGHT),
+                          Styling::ThemeColorKey(StyleVariable::PRIMARY), Styling::ThemeColorKey(StyleVariable::PRIMARY_INVERSE),
+                          Styling::ThemeColorKey(StyleVariable::PRIMARY_HOVER), Styling::ThemeColorKey(StyleVariable::PRIMARY_ACTIVE),
+                          Styling::ThemeColorKey(StyleVariable::BASE_BRIGHT) }));
+        Styling::setStyleSheet(this, std::make_unique<Styling::CombinedStyleSheetGenerator>(std::move(parts)));
     }
 
     QString LoginPage::login() const
@@ -372,7 +404,7 @@ namespace Ui
         dialog.setWindowTitle(loginText("Configuration error"));
         auto layout = new QVBoxLayout(&dialog);
         auto header = new QLabel(loginText("Configuration error"), &dialog);
-        header->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+        header->setFont(Fonts::appFontScaled(18, Fonts::FontWeight::SemiBold));
         auto text = new QLabel(loginText("Invalid server configuration hostname. Contact system administrator"), &dialog);
         text->setWordWrap(true);
         text->setContentsMargins(0, 12, 0, 0);

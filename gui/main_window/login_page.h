@@ -40,6 +40,7 @@ namespace Ui
         void keyPressEvent(QKeyEvent* _event) override;
 
     private:
+        void applyThemedStyle();
         void setLoginType(int _type);
         void updateNextButton();
         void sendLoginRequest();

@@ -3,6 +3,11 @@
 #include "gui/core_dispatcher.h"
 #include "gui/main_window/login_page.h"
 #include "gui/my_info.h"
+#include "gui/styles/style_sheet_container.h"
+#include "gui/styles/themes_container.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusVariant>
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,7 +27,10 @@ namespace Ui
         appPage_ = new QLabel(pages_);
         appPage_->setObjectName(QStringLiteral("appPage"));
         appPage_->setAlignment(Qt::AlignCenter);
-        appPage_->setStyleSheet(QStringLiteral("font-size: 28px; color: #2b4a6f; background: #f4f6f9;"));
+        Styling::setStyleSheet(appPage_, std::make_unique<Styling::ArrayStyleSheetGenerator>(
+                                             QStringLiteral("QLabel#appPage{font-size: 28dip; color: %1; background-color: %2;}"),
+                                             std::vector<Styling::ThemeColorKey>{ Styling::ThemeColorKey(Styling::StyleVariable::TEXT_SOLID),
+                                                                                  Styling::ThemeColorKey(Styling::StyleVariable::APP_PRIMARY) }));
         pages_->addWidget(loginPage_);
         pages_->addWidget(appPage_);
         setCentralWidget(pages_);
@@ -33,8 +41,19 @@ namespace Ui
         if (auto dispatcher = GetDispatcher())
             connect(dispatcher, &core_dispatcher::needLogin, this, &MainWindow::showLoginPage);
 
+        // The desktop tells when its colour scheme changes; a scheme that follows it switches.
+        QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                                              QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+                                              SLOT(onDesktopSettingChanged(QString,QString,QDBusVariant)));
+
         updateSignedIn();
         pages_->setCurrentWidget(hasValidLogin ? static_cast<QWidget*>(appPage_) : loginPage_);
+    }
+
+    void MainWindow::onDesktopSettingChanged(const QString& group, const QString& key, const QDBusVariant&)
+    {
+        if (group == u"org.freedesktop.appearance" && key == u"color-scheme" && Styling::getThemesContainer().getSchemeMode() == 2)
+            Styling::getThemesContainer().followSystemColorScheme();
     }
 
     void MainWindow::initWindow(bool show)

@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QMainWindow>
 
+class QDBusVariant;
 class QLabel;
 class QStackedWidget;
 
@@ -19,6 +20,9 @@ namespace Ui
         void needActivate() { activate(); }
         void showLoginPage(bool _isAuthError);
         void showAppsOrPin();
+
+    private Q_SLOTS:
+        void onDesktopSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
     public:
         MainWindow(bool hasValidLogin, bool locked, const QString& validOrFirstLogin);

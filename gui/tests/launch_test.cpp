@@ -1,5 +1,6 @@
 #include "gui/utils/command_line_parser.h"
 #include "gui/utils/launch/launch.h"
+#include "gui/utils/launch/url_masking.h"
 
 #include "gui/tests/log_capture.h"
 
@@ -68,4 +69,35 @@ TEST(Launch, WebEngineFlagsFollowTheGpuMode)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--F");
     launch::setupEnvironment();
     EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--F --disable-gpu"));
+}
+
+TEST(UrlMasking, SchemeAndHostStayTheRestIsHidden)
+{
+    struct Case
+    {
+        QString url;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("pellum-messenger://chat/?id=42&token=abc"), QStringLiteral("pellum-messenger://chat*****************")},
+        {QStringLiteral("pellum-messenger://chat"), QStringLiteral("pellum-messenger://chat")},
+        {QStringLiteral("https://user:pw@host.example:8443/a b"), QStringLiteral("https://********host.example:8443** *")},
+        {QStringLiteral("mailto:?attach=file:///tmp/a.txt"), QStringLiteral("mailto:*************************")},
+        {QStringLiteral("no scheme/token"), QStringLiteral("** ************")},
+        {QStringLiteral("://x"), QStringLiteral("****")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(Utils::maskedUrl(c.url).toStdString(), c.shown.toStdString());
+    }
+
+    const QStringList arguments{QStringLiteral("/opt/tessary/tessary"), QStringLiteral("-urlcommand"), QStringLiteral("x?token=1"),
+                                QStringLiteral("--urlcommand=pellum-messenger://a/b"), QStringLiteral("pellum-messenger://h/s"),
+                                QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")};
+    EXPECT_EQ(Utils::maskedArguments(arguments), (QStringList{QStringLiteral("/opt/tessary/tessary"), QStringLiteral("-urlcommand"),
+                                                              QStringLiteral("*********"), QStringLiteral("--urlcommand=pellum-messenger://a**"),
+                                                              QStringLiteral("pellum-messenger://h**"), QStringLiteral("-open"),
+                                                              QStringLiteral("/tmp/x.eml")}));
 }

@@ -1,4 +1,5 @@
 #include "gui/utils/local_peer.h"
+#include "gui/utils/single_instance_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,24 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -177,4 +195,204 @@ TEST(UserHash, FirstEightHexDigitsOfTheUserNameDigest)
     EXPECT_NE(Utils::getUserHash(), QStringLiteral("6384e2b2"));
     qputenv("USER", savedUser);
     qputenv("USERNAME", savedUserName);
+}
+
+namespace
+{
+    // Opens a raw connection to the main instance and waits until it is connected.
+    std::unique_ptr<QLocalSocket> openRaw()
+    {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(Utils::LocalPeer::serverPath());
+        (void)QTest::qWaitFor([&]() { return socket->state() != QLocalSocket::ConnectingState; }, 2000);
+        return socket;
+    }
+
+    bool closedByServer(QLocalSocket& socket, int ms = 5000)
+    {
+        return QTest::qWaitFor([&]()
+        {
+            socket.readAll();
+            return socket.state() == QLocalSocket::UnconnectedState;
+        }, ms);
+    }
+}
+
+TEST_F(LocalPeerTest, OversizedAndSilentRequestsAreDropped)
+{
+    QSignalSpy urls(main_.get(), &Utils::LocalPeer::schemeUrl);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    char huge[4];
+    qToBigEndian<quint32>(0x7ffffff0u, huge);
+    const QByteArray tooLong = "execute_url_command:pellum-messenger://x/" + QByteArray(Utils::LocalPeer::maxFrameBytes, 'a');
+    const Case cases[] = {
+        {"length near 2 GiB", QByteArray(huge, 4) + QByteArray(1024, 'a')},
+        {"whole request beyond the cap", framed(tooLong)},
+        {"negative length", QByteArray("\xff\xff\xff\xf0", 4) + "execute_url_command:pellum-messenger://x"},
+        {"nothing at all", {}},
+        {"part of the length only", QByteArray("\0\0", 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto socket = openRaw();
+        ASSERT_EQ(socket->state(), QLocalSocket::ConnectedState);
+        socket->write(c.bytes);
+        socket->flush();
+        EXPECT_TRUE(closedByServer(*socket));
+        EXPECT_EQ(urls.size(), 0);
+    }
+
+    // A long but bounded URL still passes.
+    const QString longUrl = QStringLiteral("pellum-messenger://x/") + QString(Utils::LocalPeer::maxFrameBytes - 100, QLatin1Char('b'));
+    second_.sendUrlCommand(longUrl);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return urls.size() == 1; }, 3000));
+    EXPECT_EQ(urls.at(0).at(0).toString(), longUrl);
+}
+
+TEST_F(LocalPeerTest, HoldsABoundedNumberOfConnections)
+{
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    int most = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(Utils::LocalPeer::serverPath());
+        sockets.push_back(std::move(socket));
+        QCoreApplication::processEvents();
+        most = std::max(most, main_->connectionCount());
+    }
+    (void)QTest::qWaitFor([&]()
+    {
+        most = std::max(most, main_->connectionCount());
+        return std::all_of(sockets.begin(), sockets.end(), [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+    }, 10000);
+    EXPECT_LE(most, Utils::LocalPeer::maxConnections);
+    EXPECT_TRUE(std::all_of(sockets.begin(), sockets.end(), [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; }))
+        << "idle connections stay open";
+    sockets.clear();
+
+    // Once they are gone, the channel serves again.
+    QSignalSpy pids(&second_, &Utils::LocalPeer::processIdReceived);
+    second_.requestProcessId();
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return pids.size() == 1; }, 3000));
+}
+
+// Another user of the machine may not talk to the main instance even if the socket file and its
+// folder were opened up: the server checks the peer's user id.
+TEST_F(LocalPeerTest, ConnectionsOfAnotherUserAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching to another user needs root";
+    QSignalSpy urls(main_.get(), &Utils::LocalPeer::schemeUrl);
+    const QString path = Utils::LocalPeer::serverPath();
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray name = QFile::encodeName(info.fileName());
+    ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    const QByteArray request = framed("execute_url_command:pellum-messenger://x/?token=stolen");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Only system calls from here on: the child of a threaded process.
+        if (::chdir(folder.constData()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(11);
+        if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+            ::_exit(12);
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 5000) != 1)
+            ::_exit(13);
+        // Closed with the request unread: an end of file or a reset, never an answer.
+        char byte;
+        const ssize_t got = ::read(fd, &byte, 1);
+        ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 14);
+    }
+    int status = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ::chmod(folder.constData(), 0700);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the connection was not closed at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(urls.size(), 0);
+}
+
+// The channel and the guard's lock live in a private folder of this user, never in the shared
+// temporary folder, whatever state the runtime folder is in.
+TEST(LocalPeerFolder, NeverInASharedFolder)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString userName = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString prepared = shared.filePath(QStringLiteral("runtime-") + userName);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"runtime folder unset", []() { qunsetenv("XDG_RUNTIME_DIR"); }},
+        {"runtime folder is a file", [&shared]()
+         {
+             QFile file(shared.filePath(QStringLiteral("file")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(file.fileName()));
+         }},
+        {"fallback folder prepared by another user", [&prepared]()
+         {
+             qunsetenv("XDG_RUNTIME_DIR");
+             if (::geteuid() != 0)
+                 return;
+             ASSERT_TRUE(QDir().mkpath(prepared));
+             ASSERT_EQ(::chown(QFile::encodeName(prepared).constData(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(prepared).constData(), 0777), 0);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const QFileInfo socket(Utils::LocalPeer::serverPath());
+        const QString folder = socket.absolutePath();
+        EXPECT_FALSE(folder.startsWith(shared.path())) << folder.toStdString();
+        struct stat status{};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &status), 0) << folder.toStdString();
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+        {
+            Utils::SingleInstanceGuard guard(Utils::SingleInstanceGuard::Kind::Application);
+            EXPECT_TRUE(guard.isMainInstance());
+            Utils::LocalPeer main(nullptr, true);
+            EXPECT_TRUE(main.isListening());
+            Utils::LocalPeer second(nullptr, false);
+            QSignalSpy urls(&main, &Utils::LocalPeer::schemeUrl);
+            second.sendUrlCommand(QStringLiteral("pellum-messenger://x"));
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return urls.size() == 1; }, 3000));
+            // Nothing of ours lands in the shared folder or in a folder another user prepared.
+            EXPECT_EQ(QDir(shared.path()).entryList({QStringLiteral("*.lock"), QStringLiteral("*_*")}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                      QStringList());
+            EXPECT_EQ(QDir(prepared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden), QStringList());
+        }
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemp);
 }

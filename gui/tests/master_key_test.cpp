@@ -7,6 +7,10 @@
 
 #include <optional>
 
+#include <sys/random.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
     class MasterKeyTest : public ::testing::Test
@@ -128,4 +132,40 @@ TEST(KeychainErrorText, NamesEveryCode)
     EXPECT_EQ(launch::keychainErrorText(5), QStringLiteral("no backend available"));
     EXPECT_EQ(launch::keychainErrorText(6), QStringLiteral("not implemented"));
     EXPECT_EQ(launch::keychainErrorText(42), QStringLiteral("unknown error code (42)"));
+}
+
+// The test binary's getrandom stands in for the kernel's while a test asks it to, so the source of
+// a new key shows: its bytes must be exactly what the system generator returned.
+namespace
+{
+    bool fakeSystemRandom = false;
+    int systemRandomCalls = 0;
+}
+
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
+{
+    if (!fakeSystemRandom)
+        return ::syscall(SYS_getrandom, buffer, length, flags);
+    ++systemRandomCalls;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(0xa5 ^ i);
+    return static_cast<ssize_t>(length);
+}
+
+TEST_F(MasterKeyTest, NewKeyComesFromTheSystemsCryptographicGenerator)
+{
+    QByteArray expected(256, Qt::Uninitialized);
+    for (int i = 0; i < expected.size(); ++i)
+        expected[i] = char(0xa5 ^ i);
+
+    fakeSystemRandom = true;
+    systemRandomCalls = 0;
+    const auto key = run(QStringLiteral("tessary.desktop"));
+    fakeSystemRandom = false;
+
+    ASSERT_TRUE(key);
+    EXPECT_GE(systemRandomCalls, 1);
+    EXPECT_EQ(*key, expected);
+    EXPECT_EQ(store_->entries.value(QStringLiteral("tessary.desktop")), expected);
 }

@@ -8,7 +8,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include <QtCore/QDirIterator>
+
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -62,7 +66,10 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
 
     // The URL command wins over a file to open; only the URL reaches the main instance.
     QProcess second;
-    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42"), QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")});
+    // Neither side writes the URL's token to its log: the scheme and host stay, the rest is masked.
+    const QByteArray secret = "Tk9sEcReT";
+    start(second, {QStringLiteral("-urlcommand"), QStringLiteral("pellum-messenger://chat/?id=42&token=") + QLatin1String(secret),
+                   QStringLiteral("-open"), QStringLiteral("/tmp/x.eml")});
     ASSERT_TRUE(second.waitForFinished(15000));
     const QByteArray secondOutput = second.readAll();
     first.waitForReadyRead(200);
@@ -71,9 +78,14 @@ TEST(SingleInstance, SecondStartHandsOverItsUrlAndMainInstanceSurvivesACrashedPr
     EXPECT_TRUE(secondOutput.contains("is_main_instance=0")) << secondOutput.toStdString();
     EXPECT_FALSE(secondOutput.contains("stopped ==")) << "a second instance writes no last line";
     EXPECT_FALSE(secondOutput.contains("read master key")) << "a second instance does not obtain the master key";
-    EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"pellum-messenger://chat/?id=42\""))
+    const QByteArray masked = "pellum-messenger://chat" + QByteArray(int(qstrlen("/?id=42&token=") + secret.size()), '*');
+    EXPECT_TRUE(waitForOutput(first, firstOutput, "url command from another instance: \"" + masked + "\""))
         << firstOutput.toStdString();
+    EXPECT_TRUE(waitForOutput(first, firstOutput, "parsing \"" + masked + "\"")) << firstOutput.toStdString();
     EXPECT_FALSE(firstOutput.contains("parsing open command"));
+    EXPECT_TRUE(secondOutput.contains("command line arguments: ")) << secondOutput.toStdString();
+    EXPECT_FALSE(secondOutput.contains(secret)) << secondOutput.toStdString();
+    EXPECT_FALSE(firstOutput.contains(secret)) << firstOutput.toStdString();
 
     // A crash leaves the lock and the socket behind; neither blocks the next start.
     ::kill(pid_t(first.processId()), SIGKILL);
@@ -120,4 +132,35 @@ TEST(ProgramStart, EarlyReturnsWriteNothing)
     const QByteArray startupOutput = startup.readAll();
     EXPECT_FALSE(startupOutput.contains("started UTC")) << startupOutput.toStdString();
     EXPECT_FALSE(QDir(home2.filePath(QStringLiteral(".local/state"))).exists());
+}
+
+TEST(ProgramStart, EverythingItWritesIsForItsUserAlone)
+{
+    // Started under the usual umask: still its folders are 0700 and its files 0600, logs included.
+    QTemporaryDir home;
+    const mode_t saved = ::umask(022);
+    QProcess client;
+    start(client, {}, home.path());
+    ::umask(saved);
+    QByteArray output;
+    EXPECT_TRUE(waitForOutput(client, output, "message=core/logins")) << output.toStdString();
+    stop(client);
+
+    QStringList open;
+    int logs = 0;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        struct stat status{};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        const mode_t mode = status.st_mode & 07777;
+        const bool wrong = (S_ISDIR(status.st_mode) && mode != 0700) || (S_ISREG(status.st_mode) && mode != 0600);
+        if (wrong)
+            open << QStringLiteral("%1 %2").arg(mode, 4, 8, QLatin1Char('0')).arg(path.mid(home.path().size()));
+        if (S_ISREG(status.st_mode) && path.contains(QLatin1String("/logs/")))
+            ++logs;
+    }
+    EXPECT_GE(logs, 1) << "the run wrote its log";
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,5 +1,8 @@
 #include "gui/utils/application.h"
 
+#include "gui/styles/fonts.h"
+#include "gui/utils/utils.h"
+
 #include "gui/cache/friendly_container.h"
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
@@ -10,13 +13,16 @@
 #include "gui/utils/command_line_parser.h"
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/inter_connector.h"
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/local_peer.h"
 #include "gui/utils/single_instance_guard.h"
 #include "gui/voip/voip_proxy.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPixmapCache>
+#include <QtGui/QScreen>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 
 namespace Utils
@@ -140,6 +146,7 @@ namespace Utils
         if (urlCommand_.isEmpty())
             urlCommand_ = parser.getUrlCommand();
 
+        Fonts::initApplicationFonts();
         Ui::createDispatcher();
         auto dispatcher = Ui::GetDispatcher();
         InterConnector::instance().connectToDispatcher(dispatcher);
@@ -168,9 +175,20 @@ namespace Utils
         Ui::migrateDownloadDirectory();
     }
 
+    // The screen's density suggests the basic coefficient; the user's "scale_coefficient"
+    // setting, when stored, chooses the one in force. Both stay fixed for the run.
+    void Application::initScaleCoefficients()
+    {
+        const auto screen = QGuiApplication::primaryScreen();
+        const double basic = screen ? std::min(screen->logicalDotsPerInchX() / 96.0, 3.0) : 1.0;
+        setBasicScaleCoefficient(basic);
+        setScaleCoefficient(Ui::get_gui_settings()->getValue<double>("scale_coefficient", getBasicScaleCoefficient()));
+    }
+
     void Application::coreLogins(bool hasValidLogin, bool locked, const QString& validOrFirstLogin)
     {
         Ui::get_gui_settings()->setShadowWidth(10);
+        initScaleCoefficients();
 
         bool show = true;
         if (Ui::get_gui_settings()->getValue<bool>("start_minimazed", false)
@@ -194,7 +212,7 @@ namespace Utils
     void Application::receiveUrlCommand(const QString& urlCommand)
     {
         // URL commands run once the main page exists; until then the latest one waits.
-        qInfo("parsing \"%s\"", qUtf8Printable(urlCommand));
+        qInfo("parsing \"%s\"", qUtf8Printable(maskedUrl(urlCommand)));
         urlCommand_ = urlCommand;
     }
 

@@ -66,6 +66,7 @@ namespace Utils
 
     private Q_SLOTS:
         void coreLogins(bool hasValidLogin, bool locked, const QString& validOrFirstLogin);
+        void initScaleCoefficients();
         void guiSettings();
         void receiveUrlCommand(const QString& urlCommand);
         void receiveOpenCommand(const QString& openCommand);

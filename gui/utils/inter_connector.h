@@ -27,6 +27,9 @@ namespace Utils
         void showRecentsPlaceholder();
         void hideRecentsPlaceholder();
         void downloadPathUpdated();
+        void themesListChanged();
+        void dialogClosed(const QString& aimId, bool isCurrent);
+        void logout();
 
     public:
         static InterConnector& instance();
@@ -42,6 +45,12 @@ namespace Utils
 
     private Q_SLOTS:
         void onAuthParamsChanged(const Data::AuthParams& params) { authParams_ = params; }
+        // After the remote or host configuration changed, or a sign-in completed: the
+        // additional themes are applied again once themes are loaded.
+        void onStartupThemeTrigger();
+
+    private:
+        InterConnector();
 
     private:
         QPointer<QWidget> mainWindow_;

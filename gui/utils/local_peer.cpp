@@ -1,11 +1,12 @@
 #include "gui/utils/local_peer.h"
 
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QDataStream>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -14,7 +15,12 @@
 #include <QtNetwork/QLocalSocket>
 #include <QtWidgets/QWidget>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLocalPeer, "localPeer")
 
@@ -31,6 +37,26 @@ namespace
     constexpr auto filePrefix = "execute_file_command>";
     constexpr char acknowledgement[] = "zibbo";
     constexpr int acknowledgementSize = sizeof(acknowledgement) - 1;
+
+    // A real folder (not a link) of this user that no one else may read, write or enter.
+    bool isPrivateFolder(const QByteArray& path)
+    {
+        struct stat status{};
+        if (::lstat(path.constData(), &status) != 0)
+            return false;
+        return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+    }
+
+    // Whether the process at the other end of an accepted socket runs as this user.
+    bool isSameUser(QLocalSocket* socket)
+    {
+        ucred credentials{};
+        socklen_t size = sizeof(credentials);
+        const auto fd = int(socket->socketDescriptor());
+        if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials))
+            return false;
+        return credentials.uid == ::geteuid();
+    }
 }
 
 namespace Utils
@@ -41,6 +67,27 @@ namespace Utils
         if (user.isEmpty())
             user = qgetenv("USERNAME");
         return QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Md5).toHex().left(8));
+    }
+
+    QString privateRuntimeFolder()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.startsWith('/') && isPrivateFolder(runtime))
+            return QFile::decodeName(runtime);
+
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty() || !QDir().mkpath(cache))
+            return {};
+        const QString folder = QDir(cache).absoluteFilePath(productShortName() + QStringLiteral("-runtime"));
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+        if (!isPrivateFolder(encoded))
+        {
+            qCWarning(lcLocalPeer) << "runtime folder is not private:" << folder;
+            return {};
+        }
+        return folder;
     }
 
     LocalConnection::LocalConnection(QLocalSocket* socket, bool awaitsReply)
@@ -74,6 +121,16 @@ namespace Utils
             onError();
         });
         qCDebug(lcLocalPeer) << this << "created";
+    }
+
+    void LocalConnection::startServing()
+    {
+        serving_ = true;
+        // Never more than one length and the longest request in Qt's buffer.
+        socket_->setReadBufferSize(4 + LocalPeer::maxFrameBytes);
+        timeoutTimer_->start();
+        if (socket_->bytesAvailable() > 0)
+            onReadyRead();
     }
 
     LocalConnection::~LocalConnection()
@@ -164,17 +221,29 @@ namespace Utils
 
         if (expectedBytes_ == -1)
         {
-            QDataStream in(socket_);
-            in.setByteOrder(QDataStream::BigEndian);
-            in >> expectedBytes_;
+            char prefix[4];
+            if (socket_->read(prefix, sizeof(prefix)) != qint64(sizeof(prefix)))
+                return onError();
+            const quint32 length = qFromBigEndian<quint32>(prefix);
+            if (length > quint32(LocalPeer::maxFrameBytes))
+            {
+                qCDebug(lcLocalPeer) << this << "error: request of" << length << "bytes refused";
+                return onError();
+            }
+            expectedBytes_ = qint32(length);
             if (socket_->bytesAvailable() < expectedBytes_)
                 return;
         }
+        if (replyReceived_)
+            return;
 
         qCDebug(lcLocalPeer) << this << "all needed" << expectedBytes_ << "bytes read";
-        timeoutTimer_->stop();
+        // A served connection keeps its time-out until the requester has gone: one that stays
+        // after its request is dropped as well.
+        if (!serving_)
+            timeoutTimer_->stop();
         replyReceived_ = true;
-        Q_EMIT dataReady(socket_->readAll());
+        Q_EMIT dataReady(socket_->read(expectedBytes_));
     }
 
     void LocalConnection::onDisconnected()
@@ -216,6 +285,11 @@ namespace Utils
         // The single-instance guard makes this process the only main instance: a socket file left
         // by a crashed run is stale and would block the listen.
         const QString path = serverPath();
+        if (path.isEmpty())
+        {
+            qCWarning(lcLocalPeer) << "no private runtime folder: the channel is not served";
+            return;
+        }
         QLocalServer::removeServer(path);
         server_->listen(path);
     }
@@ -229,9 +303,10 @@ namespace Utils
 
     QString LocalPeer::serverPath()
     {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString folder = privateRuntimeFolder();
+        // Without a private folder there is no channel: a relative name is never bound or reached.
         if (folder.isEmpty())
-            folder = QDir::tempPath();
+            return {};
         return QDir(folder).absoluteFilePath(serverName());
     }
 
@@ -309,14 +384,24 @@ namespace Utils
 
     void LocalPeer::receiveConnection()
     {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        if (!socket)
-            return;
-        auto connection = new LocalConnection(socket, false);
-        connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+        while (QLocalSocket* socket = server_->nextPendingConnection())
         {
-            handleCommand(connection, QString::fromUtf8(data));
-        });
+            if (!isSameUser(socket) || connectionCount_ >= maxConnections)
+            {
+                qCDebug(lcLocalPeer) << "connection refused:" << (connectionCount_ >= maxConnections ? "too many connections" : "another user");
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            auto connection = new LocalConnection(socket, false);
+            ++connectionCount_;
+            connect(connection, &QObject::destroyed, this, [this]() { --connectionCount_; });
+            connect(connection, &LocalConnection::dataReady, this, [this, connection](const QByteArray& data)
+            {
+                handleCommand(connection, QString::fromUtf8(data));
+            });
+            connection->startServing();
+        }
     }
 
     PeerCommand parsePeerCommand(const QString& text)
@@ -362,7 +447,7 @@ namespace Utils
             return;
         }
         case PeerCommand::Kind::Url:
-            qInfo("url command from another instance: \"%s\"", qUtf8Printable(command.payload));
+            qInfo("url command from another instance: \"%s\"", qUtf8Printable(maskedUrl(command.payload)));
             Q_EMIT schemeUrl(command.payload);
             return;
         case PeerCommand::Kind::File:

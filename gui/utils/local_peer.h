@@ -27,6 +27,10 @@ namespace Utils
 
     public:
         LocalConnection(QLocalSocket* socket, bool awaitsReply);
+
+        // A served connection: bounded reads and the time-out running from the start, so a
+        // requester that sends nothing or too much is dropped.
+        void startServing();
         ~LocalConnection() override;
 
         void connectToServer(const QString& command);
@@ -54,6 +58,7 @@ namespace Utils
         const bool awaitsReply_;
         bool connected_ = false;
         bool replyReceived_ = false;
+        bool serving_ = false;
     };
 
     // The single-instance channel: the main instance serves the user's local socket, a later
@@ -72,6 +77,10 @@ namespace Utils
         void error();
 
     public:
+        // The longest request text the main instance reads, and how many requesters it serves at once.
+        static constexpr int maxFrameBytes = 8 * 1024;
+        static constexpr int maxConnections = 16;
+
         LocalPeer(QObject* parent, bool isMainInstance);
         ~LocalPeer() override;
 
@@ -82,6 +91,8 @@ namespace Utils
 
         void setMainWindow(QWidget* window);
         bool isListening() const;
+        // Served connections open now.
+        int connectionCount() const { return connectionCount_; }
 
         void requestHwndAndActivate();
         void requestProcessId();
@@ -98,6 +109,7 @@ namespace Utils
 
         QPointer<QWidget> mainWindow_;
         QLocalServer* server_ = nullptr;
+        int connectionCount_ = 0;
     };
 
     // What a served request asks for; the payload is the URL or file path.
@@ -119,4 +131,9 @@ namespace Utils
 
     // First 8 lower-case hex digits of the MD5 of $USER (or $USERNAME when USER is empty).
     QString getUserHash();
+
+    // The folder of the single-instance lock and socket: $XDG_RUNTIME_DIR when it is a real folder
+    // of this user that no one else may enter, else a folder of ours under the user's cache folder
+    // made and checked the same way; empty when neither can be had. Never a shared folder.
+    QString privateRuntimeFolder();
 }

@@ -1,10 +1,10 @@
 #include "gui/utils/single_instance_guard.h"
 
+#include "gui/utils/local_peer.h"
 #include "gui/utils/product_values.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
-#include <QtCore/QStandardPaths>
 
 namespace Utils
 {
@@ -16,9 +16,14 @@ namespace Utils
         else
             key_ = QStringLiteral("%1_%2").arg(QString::fromUtf8(qgetenv("USER")), mutex);
 
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        // The lock lives beside the channel's socket, in a folder no other user can enter: a lock
+        // another user could place would make this process believe it is a second instance.
+        const QString folder = privateRuntimeFolder();
         if (folder.isEmpty())
-            folder = QDir::tempPath();
+        {
+            error_ = int(QLockFile::PermissionError);
+            return;
+        }
         lock_ = std::make_unique<QLockFile>(QDir(folder).absoluteFilePath(key_ + QStringLiteral(".lock")));
         // The lock is held for the whole run: never treat a live holder as stale by age.
         lock_->setStaleLockTime(0);
@@ -32,7 +37,7 @@ namespace Utils
 
     SingleInstanceGuard::~SingleInstanceGuard()
     {
-        if (isMainInstance_)
+        if (isMainInstance_ && lock_)
             lock_->unlock();
     }
 }

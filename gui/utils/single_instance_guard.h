@@ -9,7 +9,7 @@ class QLockFile;
 namespace Utils
 {
     // Marks the main instance of the user (or the running installer): one process holds the lock
-    // file under the user's runtime folder. A lock left by a killed process is taken over, so a
+    // file in the user's private runtime folder (no such folder: not the main instance, not valid). A lock left by a killed process is taken over, so a
     // crash never blocks the next start.
     class SingleInstanceGuard
     {

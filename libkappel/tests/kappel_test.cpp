@@ -235,6 +235,18 @@ TEST_F(kappel_test, answer_without_segments_drops_them_from_the_next_request)
     EXPECT_EQ(fake.last_url().find("segments"), std::string::npos);
 }
 
+TEST_F(kappel_test, condition_string_from_the_answer_is_encoded_in_the_next_request)
+{
+    // The service's condition string is opaque text: its "&", "=", "#" and blanks must not add
+    // query parameters of their own or cut the address.
+    fake.answers.push_back({true, 200, R"({"config_v":3,"cond_s":"a b&kelvo_id=x#frag/ü","config":{}})"});
+    ASSERT_EQ(update_and_wait(), kappellib::success);
+    fake.answers.push_back({true, 304, ""});
+    ASSERT_EQ(update_and_wait(), kappellib::success);
+    EXPECT_EQ(fake.last_url(), "https://kappel.example/v1?kelvo_id=9A8B-key&app_env=Release&config_v=3"
+                               "&cond_s=a%20b%26kelvo_id%3Dx%23frag%2F%C3%BC");
+}
+
 TEST_F(kappel_test, missing_send_helper_is_reported)
 {
     kappellib::init(make_config(false), L"");

@@ -4,13 +4,16 @@
 // say, and ends on "stop". Environment:
 //   TESSARY_FAKE_GOST_RECORD   file that gets "pid <n>" and the arguments, then every request, one a line
 //   TESSARY_FAKE_GOST_MODE     ok (default), refuse ("ok": false), two-certs, silent (no answer)
-//   TESSARY_FAKE_GOST_IGNORE_STOP=1   stay alive after "stop" (the controller must kill it)
+//   TESSARY_FAKE_GOST_IGNORE_STOP=1   stay alive after "stop" or a lost client (the controller must kill it)
+//   TESSARY_FAKE_GOST_HOLD_FILE  hold the answer to "start" until this file exists (a program
+//                                still making its root key); "answered" is recorded when it goes
 #include "testing/tls/test_ca.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -65,6 +68,9 @@ int main(int argc, char** argv)
         return 3;
     QObject::connect(&server, &QLocalServer::newConnection, [&] {
         QLocalSocket* socket = server.nextPendingConnection();
+        // As the real program: a client that goes away ends it, so no test leaves one behind.
+        if (qgetenv("TESSARY_FAKE_GOST_IGNORE_STOP") != "1")
+            QObject::connect(socket, &QLocalSocket::disconnected, [] { QCoreApplication::exit(0); });
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QLocalSocket::readyRead, [socket, buffer] {
             buffer->append(socket->readAll());
@@ -79,10 +85,20 @@ int main(int argc, char** argv)
                 const QString command = request.value(QStringLiteral("command")).toString();
                 if (command == QLatin1String("start")) {
                     const QByteArray reply = answer_start(request.value(QStringLiteral("settings")).toObject());
-                    if (!reply.isEmpty()) {
+                    if (reply.isEmpty())
+                        continue;
+                    const QString hold = QString::fromLocal8Bit(qgetenv("TESSARY_FAKE_GOST_HOLD_FILE"));
+                    auto* timer = new QTimer(socket);
+                    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, reply, hold] {
+                        if (!hold.isEmpty() && !QFile::exists(hold))
+                            return;
+                        timer->stop();
+                        timer->deleteLater();
                         socket->write(reply);
                         socket->flush();
-                    }
+                        record("answered");
+                    });
+                    timer->start(hold.isEmpty() ? 0 : 20);
                 } else if (command == QLatin1String("stop") && qgetenv("TESSARY_FAKE_GOST_IGNORE_STOP") != "1") {
                     QCoreApplication::exit(0);
                 }

@@ -4,8 +4,13 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <zlib.h>
 
@@ -13,7 +18,8 @@ namespace messenger_service {
 
 namespace {
 
-constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
+// A refused connection is read and dropped until its client goes, for this long at most.
+constexpr int kRefusedDrainMs = 10000;
 
 QByteArray method_name(QHttpServerRequest::Method method)
 {
@@ -27,13 +33,16 @@ QByteArray method_name(QHttpServerRequest::Method method)
     }
 }
 
-// Inflates a gzip body; nothing when it is broken or larger than the limit.
-std::optional<QByteArray> gunzip(const QByteArray& data)
+enum class inflate_result { ok, broken, too_large };
+
+// Inflates a gzip body into `out`.
+inflate_result gunzip(const QByteArray& data, qint64 limit, QByteArray& out)
 {
     z_stream z{};
     if (inflateInit2(&z, MAX_WBITS + 16) != Z_OK)
-        return std::nullopt;
-    QByteArray out;
+        return inflate_result::broken;
+    out.clear();
+    bool too_large = false;
     char buffer[16384];
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = static_cast<uInt>(data.size());
@@ -45,21 +54,52 @@ std::optional<QByteArray> gunzip(const QByteArray& data)
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
         out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
-        if (out.size() > kMaxBody || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)) {
+        if (out.size() > limit) {
+            too_large = true;
+            break;
+        }
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
             rc = Z_DATA_ERROR;
             break;
         }
     }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
-    return out;
+    if (too_large)
+        return inflate_result::too_large;
+    return rc == Z_STREAM_END ? inflate_result::ok : inflate_result::broken;
 }
 
 QByteArray error_body(const QString& text)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}).toJson(QJsonDocument::Compact);
 }
+
+QByteArray raw_answer(int status, const QByteArray& reason, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Plain connections: each socket is watched before the HTTP server gets it.
+class guarded_tcp_server : public QTcpServer {
+public:
+    guarded_tcp_server(std::function<void(QTcpSocket*)> guard, QObject* parent) : QTcpServer(parent), guard_(std::move(guard)) {}
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        guard_(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::function<void(QTcpSocket*)> guard_;
+};
 
 }  // namespace
 
@@ -94,10 +134,62 @@ http_front::~http_front()
 
 quint16 http_front::start(const QHostAddress& address, quint16 port, const QSslConfiguration* tls)
 {
-    if (tls)
-        sslSetup(*tls);
     tls_ = tls != nullptr;
-    return listen(address, port);
+    // The servers are our own so that every connection is watched before the HTTP server reads
+    // from it: a TLS connection from the start of its handshake on.
+    QTcpServer* server = nullptr;
+    if (tls) {
+        auto* ssl = new QSslServer(this);
+        ssl->setSslConfiguration(*tls);
+        connect(ssl, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket* socket) { guard(socket); });
+        server = ssl;
+    } else {
+        server = new guarded_tcp_server([this](QTcpSocket* socket) { guard(socket); }, this);
+    }
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+qint64 http_front::body_limit_for(const QByteArray& method, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers) const
+{
+    return body_limit_ ? body_limit_(method, target, headers) : default_body_limit;
+}
+
+void http_front::guard(QTcpSocket* socket)
+{
+    auto framer = std::make_shared<request_framer>(
+        [this](const QByteArray& method, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers) {
+            return body_limit_for(method, target, headers);
+        });
+    auto refused = std::make_shared<bool>(false);
+    // Connected before the HTTP server's own reader, so this runs first on every arrival.
+    connect(socket, &QIODevice::readyRead, socket, [this, socket, framer, refused] {
+        if (!*refused) {
+            const request_framer::verdict v = framer->feed(socket->peek(socket->bytesAvailable()));
+            if (v == request_framer::verdict::go_on)
+                return;
+            *refused = true;
+            // The HTTP server reads no more of this connection; what it holds of the request is
+            // dropped, and the refusal is the connection's last answer.
+            disconnect(socket, &QIODevice::readyRead, this, nullptr);
+            const QByteArray answer =
+                v == request_framer::verdict::body_too_large
+                    ? raw_answer(413, "Payload Too Large", error_body(QStringLiteral("the request body is too large for this address")))
+                : v == request_framer::verdict::head_too_large
+                    ? raw_answer(431, "Request Header Fields Too Large", error_body(QStringLiteral("the request head is too large")))
+                    : raw_answer(400, "Bad Request", error_body(QStringLiteral("the request body's length cannot be read")));
+            socket->write(answer);
+            QTimer::singleShot(kRefusedDrainMs, socket, [socket] { socket->abort(); });
+        }
+        // Whatever else the client sends is read and dropped, never kept.
+        if (socket->isTransactionStarted())
+            socket->commitTransaction();
+        socket->skip(socket->bytesAvailable());
+    });
 }
 
 bool http_front::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -137,12 +229,18 @@ bool http_front::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 
     in.body = request.body();
     if (encoding == "gzip") {
-        auto plain = gunzip(in.body);
-        if (!plain) {
+        QByteArray plain;
+        const inflate_result inflated =
+            gunzip(in.body, body_limit_for(in.method, request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), in.headers), plain);
+        if (inflated == inflate_result::too_large) {
+            write(id, 413, error_body(QStringLiteral("the request body is too large for this address")));
+            return true;
+        }
+        if (inflated == inflate_result::broken) {
             write(id, 400, error_body(QStringLiteral("the gzip body cannot be read")));
             return true;
         }
-        in.body = *plain;
+        in.body = std::move(plain);
     } else if (!encoding.isEmpty() && encoding != "identity") {
         write(id, 415, error_body(QStringLiteral("unsupported Content-Encoding: ") + QString::fromLatin1(encoding)));
         return true;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "testing/messenger_service/request_framer.h"
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,9 +44,17 @@ class http_front : public QAbstractHttpServer {
 public:
     using request_handler = std::function<void(quint64 id, const incoming_request& request)>;
     using gone_handler = std::function<void(quint64 id)>;
+    // The largest request body a route takes (see request_framer); bodies beyond it are refused
+    // with 413 before they are read, and a compressed body may not inflate beyond it either.
+    using body_limit = request_framer::limit_function;
+    static constexpr qint64 default_body_limit = 1024 * 1024;
 
     http_front(request_handler on_request, gone_handler on_gone, QObject* parent = nullptr);
     ~http_front() override;
+
+    // Takes effect for connections made afterwards.
+    void set_body_limit(body_limit limit) { body_limit_ = std::move(limit); }
+    qint64 body_limit_for(const QByteArray& method, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers) const;
 
     // Listens with TLS when `tls` is given; returns the port, 0 on failure.
     quint16 start(const QHostAddress& address, quint16 port, const QSslConfiguration* tls);
@@ -72,6 +82,8 @@ protected:
 
 private:
     void forget_socket(QTcpSocket* socket);
+    // Watches a new connection's bytes before the server reads them.
+    void guard(QTcpSocket* socket);
     void write(quint64 id, int http_status, const QByteArray& json);
     void write_bytes(quint64 id, int http_status, const QByteArray& body, const QByteArray& content_type,
                      const QList<QPair<QByteArray, QByteArray>>& headers);
@@ -86,6 +98,7 @@ private:
     };
 
     request_handler on_request_;
+    body_limit body_limit_;
     gone_handler on_gone_;
     bool tls_ = false;
     bool paused_ = false;

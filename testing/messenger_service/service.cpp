@@ -93,6 +93,11 @@ QJsonObject service::account_values(const QString& aimid) const
     return call([&] { return core_->account_values(aimid); });
 }
 
+void service::alter_polls(const QString& aimid, const QJsonObject& values, int count)
+{
+    call([&] { core_->alter_polls(aimid, values, count); });
+}
+
 void service::fail_requests(int count, int http_status)
 {
     call([&] { core_->fail_requests(count, http_status); });

@@ -85,6 +85,11 @@ public:
     // The next `count` requests of `method` (as "im/sendIM") are handled and stored, but the
     // connection drops before their answers are written.
     void lose_answers(const QString& method, int count);
+    // The account's next `count` long-poll answers carry these "data" values in place of their
+    // own (as "fetchBaseURL", "events", "hotstartDataComplete"); two keys are shorthands:
+    // "aimsid" makes "fetchBaseURL" carry that session id, "tsShift" moves "ts" by that many
+    // seconds.
+    void alter_polls(const QString& aimid, const QJsonObject& values, int count = 1);
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;

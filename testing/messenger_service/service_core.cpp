@@ -53,6 +53,24 @@ quint16 service_core::start(quint16 port)
         return port_;
     front_ = std::make_unique<http_front>([this](quint64 id, const incoming_request& r) { on_request(id, r); },
                                           [this](quint64 id) { on_gone(id); });
+    // Bodies are capped by route: a file range by the range it declares (at most the largest
+    // upload), everything else by the front's default.
+    const qint64 max_upload = settings_.max_upload_size;
+    front_->set_body_limit([max_upload](const QByteArray& method, const QByteArray& target, const QHash<QByteArray, QByteArray>& headers) {
+        static const QRegularExpression upload(QStringLiteral("^/files/upload/[A-Za-z0-9]+$"));
+        static const QRegularExpression content_range(QStringLiteral("^bytes ([0-9]{1,18})-([0-9]{1,18})/([0-9]{1,18})$"));
+        const QString path = QUrl(QString::fromLatin1(target)).path();
+        if (method == "POST" && upload.match(path).hasMatch()) {
+            const auto m = content_range.match(QString::fromLatin1(headers.value("content-range")));
+            if (m.hasMatch()) {
+                const qint64 first = m.captured(1).toLongLong();
+                const qint64 last = m.captured(2).toLongLong();
+                if (last >= first && last - first < max_upload)
+                    return last - first + 1;
+            }
+        }
+        return http_front::default_body_limit;
+    });
     std::optional<QSslConfiguration> tls;
     if (settings_.uses_tls()) {
         if (!QSslSocket::supportsSsl()) {
@@ -653,6 +671,24 @@ void service_core::answer_poll(const QString& aimsid)
         store_.end_session(aimsid);
 }
 
+void service_core::alter_poll_answer(const session& s, const waiting_poll& poll, quint64 next, QJsonObject& data)
+{
+    auto it = poll_alterations_.find(s.aimid);
+    if (it == poll_alterations_.end())
+        return;
+    const QJsonObject values = it->values;
+    if (--it->count <= 0)
+        poll_alterations_.erase(it);
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        if (value.key() == QLatin1String("aimsid"))
+            data.insert(QStringLiteral("fetchBaseURL"), fetch_url(poll.base, value->toString(), next));
+        else if (value.key() == QLatin1String("tsShift"))
+            data.insert(QStringLiteral("ts"), store_.now() + value->toInteger());
+        else
+            data.insert(value.key(), *value);
+    }
+}
+
 void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_events)
 {
     QJsonArray events;
@@ -676,6 +712,8 @@ void service_core::reply_poll(const waiting_poll& poll, session* s, bool with_ev
         data.insert(QStringLiteral("fetchBaseURL"), fetch_url(poll.base, s->aimsid, next));
     if (poll.hotstart)
         data.insert(QStringLiteral("hotstartDataComplete"), true);
+    if (s)
+        alter_poll_answer(*s, poll, next, data);
     classic_reply(poll.id, 200, QStringLiteral("OK"), data);
 }
 

@@ -8,6 +8,8 @@
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QUrl>
@@ -57,6 +59,12 @@ public:
     {
         losing_method_ = method;
         answers_to_lose_ = count;
+    }
+    // The account's next `count` long-poll answers carry `values` in place of their own (see
+    // service::alter_polls).
+    void alter_polls(const QString& aimid, const QJsonObject& values, int count)
+    {
+        poll_alterations_[aimid] = {values, count};
     }
     file_store& files() { return files_; }
     // After `after` untouched ones, the next `count` file transfers (range uploads or file
@@ -123,6 +131,7 @@ private:
     void on_event(const QString& aimsid);
     void answer_poll(const QString& aimsid);
     void reply_poll(const waiting_poll& poll, session* s, bool with_events);
+    void alter_poll_answer(const session& s, const waiting_poll& poll, quint64 next, QJsonObject& data);
 
     service_settings settings_;
     store store_;
@@ -136,6 +145,11 @@ private:
     int failure_status_ = 500;
     QString losing_method_;
     int answers_to_lose_ = 0;
+    struct poll_alteration {
+        QJsonObject values;
+        int count = 0;
+    };
+    QHash<QString, poll_alteration> poll_alterations_;
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
     file_store files_;

@@ -12,6 +12,7 @@
 
 #include "core/core_gui_settings.h"
 #include "core/iface.h"
+#include "common/files/private_files.h"
 #include "core/tools/storage_key.h"
 #include "testing/scenario/channel_codec.h"
 
@@ -150,6 +151,8 @@ namespace
 
 int main(int argc, char* argv[])
 {
+    // As the main client's start does.
+    Utils::makeNewFilesPrivate();
     QCoreApplication app(argc, argv);
     host h;
 

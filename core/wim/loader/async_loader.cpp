@@ -1,5 +1,7 @@
 #include "core/wim/loader/async_loader.h"
 
+#include "common/files/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "common/config/configuration.h"
 #include "common/log/log_categories.h"
@@ -48,6 +51,15 @@ namespace core::wim
         void mark_downloaded(const QString& file, const QString& url)
         {
             tools::write_zone_identifier({ file, url, zone_host() });
+        }
+
+        // A finished shared file in its place: marked with its origin, and, when it is the
+        // user's file rather than the cache's, given the user's usual file modes.
+        void place_downloaded(const downloadable_file_chunks& record, const QString& url)
+        {
+            mark_downloaded(record.file_name, url);
+            if (record.for_user)
+                Utils::giveUserFileMode(record.file_name);
         }
 
         bool placeholder_enabled()
@@ -184,12 +196,12 @@ namespace core::wim
         if (params.modified_time != 0)
             request->set_modified_time(params.modified_time - params.params.time_offset);
 
-        const QString tmp_file = tools::get_temp_file_path(QStringLiteral("file"));
+        // The temporary file is written through the descriptor that created it.
+        QString tmp_file;
+        std::ofstream tmp = tools::create_temp_file(QStringLiteral("file"), tmp_file);
         if (tmp_file.isEmpty())
             qCCritical(lcFileLoad) << "empty path";
-        else
-            tools::binary_stream().save_2_file(tmp_file);
-        auto output = tmp_file.isEmpty() ? nullptr : open_output(tmp_file, false);
+        auto output = tmp_file.isEmpty() ? nullptr : std::make_shared<tools::file_output_stream>(std::move(tmp));
         if (!output)
         {
             qCWarning(lcFileLoad) << "output file not good";
@@ -473,6 +485,14 @@ namespace core::wim
             const QString transferred = data.data ? data.data->local_path : QString();
             self->executer_->push_back([handler, parser, file_name, transferred, source, key, verbose] {
                 const QString file = transferred.isEmpty() ? file_name : transferred;
+                if constexpr (std::is_same_v<T, file_sharing_meta>)
+                {
+                    // The document is the service's answer, here and in the cache file it
+                    // replaced: a local path in it is none of this client's.
+                    drop_service_local_record(file);
+                    if (source != MetaFileDataSource::server_only && file != file_name)
+                        drop_service_local_record(file_name);
+                }
                 // The files are cleaned up before the requester hears the result.
                 const auto clean_up = [&] {
                     if (!transferred.isEmpty())
@@ -704,6 +724,7 @@ namespace core::wim
         }
 
         auto record = std::make_shared<downloadable_file_chunks>(priority, contact, QString::fromStdString(info.dlink), destination, info.file_size);
+        record->for_user = !file_name.isEmpty() || !media;
         record->downloaded = tools::get_file_size(record->tmp_file_name);
 
         // The temporary-file check: a complete one is put in place at once, a too long one
@@ -713,7 +734,7 @@ namespace core::wim
             {
                 const bool moved = tools::move_file(record->tmp_file_name.toStdWString(), record->file_name.toStdWString());
                 if (moved)
-                    mark_downloaded(record->file_name, url);
+                    place_downloaded(*record, url);
                 fire_callback<downloaded_file_info>(moved ? loader_errors::success : loader_errors::move_file_error,
                                                     transferred_data<downloaded_file_info>(0, nullptr, std::make_shared<downloaded_file_info>(downloaded_file_info{ url, record->file_name })),
                                                     on_result);
@@ -792,6 +813,9 @@ namespace core::wim
         add_download_headers(*request, record->url);
         request->set_normalized_url(request_name.isEmpty() ? request_name_by_url(record->url) : request_name);
         request->set_range(from, from + length - 1);
+        // The body goes to disk: it may be as long as the file's declared size allows.
+        if (record->total_size > from)
+            request->set_max_response_size(record->total_size - from);
 
         auto output = open_output(record->tmp_file_name, from != 0);
         if (!output)
@@ -810,6 +834,12 @@ namespace core::wim
                     return;
                 const auto written = output->all_size();
                 output->close();
+                if (request->is_response_too_large())
+                {
+                    qCCritical(lcFileLoad) << "download_file_sharing: the answer is longer than the file";
+                    self->fire_chunks_callback(loader_errors::size_mismatch, url);
+                    return;
+                }
                 self->on_file_sharing_range(url, params, record, id, wait, code, static_cast<long>(request->get_response_code()), written);
             });
         });
@@ -836,7 +866,7 @@ namespace core::wim
                     if (!moved)
                         qCCritical(lcFileLoad) << "download_file_sharing: file moving error";
                     else
-                        mark_downloaded(record->file_name, url);
+                        place_downloaded(*record, url);
                     if (g_core)
                         g_core->execute_core_context([weak, url, moved] {
                             if (const auto self = weak.lock())

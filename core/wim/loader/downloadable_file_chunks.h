@@ -37,6 +37,8 @@ namespace core::wim
         QString url;
         QString file_name;
         QString tmp_file_name;
+        // the file goes to a place the user chose or the download folder, not the product's cache
+        bool for_user = false;
         // bytes in the temporary file; written only by the step that owns the transfer
         std::atomic<int64_t> downloaded = 0;
         int64_t total_size;

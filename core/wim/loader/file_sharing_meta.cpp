@@ -1,10 +1,10 @@
 #include "core/wim/loader/file_sharing_meta.h"
 
-
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "common/log/log_categories.h"
+#include "core/tools/binary_stream.h"
 #include "core/tools/file_tools.h"
 #include "core/tools/json_helper.h"
 
@@ -282,5 +282,19 @@ namespace core::wim
         if (data.isEmpty())
             return nullptr;
         return file_sharing_meta::parse_json(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    }
+
+    bool drop_service_local_record(const QString& path)
+    {
+        const auto meta = load_file_sharing_meta(path);
+        if (!meta || !meta->local)
+            return true;
+        meta->local.reset();
+        tools::binary_stream out;
+        out.write(meta->to_json_text());
+        if (out.save_2_file(path))
+            return true;
+        tools::remove_file(path);
+        return false;
     }
 }

@@ -88,6 +88,10 @@ namespace core::wim
         std::string to_json_text() const;
     };
 
+    // Rewrites a metainfo document that came from the service without its "local" member: only
+    // this client records where it saved a file. False when the file could not be rewritten.
+    bool drop_service_local_record(const QString& path);
+
     // Nothing when the file cannot be read or is empty.
     std::unique_ptr<file_sharing_meta> load_file_sharing_meta(const QString& path);
 }

@@ -7,6 +7,8 @@
 #include "core/urls/service_urls.h"
 #include "core/utils.h"
 
+#include <QUrl>
+
 namespace core::wim
 {
     namespace
@@ -50,8 +52,12 @@ namespace core::wim
 
     QString append_aimsid(const QString& url, const QString& aimsid)
     {
-        const QString preview = QString::fromStdString(tools::make_url(4, false));
-        if (preview.isEmpty() || !url.contains(preview))
+        // Only the configured preview address over https gets the session id: the address
+        // must begin with it and go on with a path, a query or nothing.
+        const QString preview = QString::fromStdString(tools::make_url(4, true));
+        if (preview.isEmpty() || !url.startsWith(preview, Qt::CaseInsensitive) || QUrl(preview).host().isEmpty())
+            return url;
+        if (url.size() > preview.size() && url.at(preview.size()) != QLatin1Char('/') && url.at(preview.size()) != QLatin1Char('?'))
             return url;
         return url + (url.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("/?")) + QStringLiteral("aimsid=") + aimsid;
     }

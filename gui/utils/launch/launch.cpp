@@ -8,7 +8,9 @@
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
 #include "gui/utils/launch/test_control.h"
+#include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
+#include "common/files/private_files.h"
 #include "common/files/product_folders.h"
 #include "common/version/system_info.h"
 #include "gui/utils/single_instance_guard.h"
@@ -104,6 +106,7 @@ namespace launch
 
     int main(int argc, char* argv[])
     {
+        Utils::makeNewFilesPrivate();
         const QByteArray savedChromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         // Off unless a test asked for it; no program started from here inherits the request.
         const QString testControlName = Utils::TestControl::takeSocketName();
@@ -123,7 +126,7 @@ namespace launch
         setupFileAppender(Utils::getLogsPath(), Utils::productShortName(), QStringLiteral("_") + Utils::versionText());
         setupConsoleAppender();
         qInfo("%s", qPrintable(firstLogLine()));
-        qInfo("command line arguments: %s", qUtf8Printable(parser.getArguments().join(QStringLiteral(", "))));
+        qInfo("command line arguments: %s", qUtf8Printable(Utils::maskedArguments(parser.getArguments()).join(QStringLiteral(", "))));
         // A first start finds no product folder; without it neither the rules file nor the local
         // options file could ever be written.
         QDir().mkpath(Utils::getProductDataPath());

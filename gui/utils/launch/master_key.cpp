@@ -3,23 +3,33 @@
 #include "gui/utils/keychain_manager.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QRandomGenerator64>
 
-#include <array>
-#include <cstring>
+#include <cerrno>
+
+#include <sys/random.h>
 
 namespace
 {
     constexpr auto currentEntry = "tessary.desktop";
     constexpr auto oldEntry = "corvex.desktop";
-    constexpr int keyWords = 64;
+    constexpr int keySize = 256;
 
+    // 256 bytes from the kernel's cryptographic generator; empty when it cannot deliver them.
     QByteArray makeKey()
     {
-        std::array<quint32, keyWords> words;
-        QRandomGenerator64::global()->fillRange(words.data(), words.size());
-        QByteArray key(int(sizeof(words)), Qt::Uninitialized);
-        std::memcpy(key.data(), words.data(), sizeof(words));
+        QByteArray key(keySize, Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < key.size())
+        {
+            const ssize_t got = ::getrandom(key.data() + filled, size_t(key.size() - filled), 0);
+            if (got < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return {};
+            }
+            filled += got;
+        }
         return key;
     }
 }
@@ -84,7 +94,8 @@ namespace launch
             if (create)
             {
                 value = makeKey();
-                code = KeychainManager::instance().writeSync(entryName, value);
+                // Without random bytes no key is written: a weak one would protect nothing.
+                code = value.isEmpty() ? 7 : KeychainManager::instance().writeSync(entryName, value);
                 qInfo("write master key \"%s\", res=\"%s\"", qUtf8Printable(entryName), qUtf8Printable(keychainErrorText(code)));
             }
         }

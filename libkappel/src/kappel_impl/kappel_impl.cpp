@@ -195,8 +195,9 @@ namespace kappellib
         url += url_encode(env_name(config_->environment));
         if (!config_->config_v.empty())
             url += "&config_v=" + config_->config_v;
+        // The condition string is the service's opaque text: encoded, it stays one value.
         if (!config_->cond_s.empty())
-            url += "&cond_s=" + config_->cond_s;
+            url += "&cond_s=" + url_encode(config_->cond_s);
         for (const auto& [key, value] : config_->parameters)
             url += '&' + url_encode(key) + '=' + url_encode(value);
         if (!config_->segments.empty()) {

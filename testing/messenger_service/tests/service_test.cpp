@@ -660,6 +660,56 @@ TEST_F(MessengerService, CompressedBodiesAreReadOrRefusedClearly)
     EXPECT_EQ(login(body, "zstd").http, 415);
 }
 
+// Writes raw request bytes on a plain connection and returns the answer's head as it comes back.
+QByteArray raw_exchange(const QUrl& base, const QByteArray& request)
+{
+    QTcpSocket raw;
+    raw.connectToHost(base.host(), static_cast<quint16>(base.port()));
+    if (!raw.waitForConnected(5000))
+        return {};
+    raw.write(request);
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && raw.waitForReadyRead(5000))
+        answer += raw.readAll();
+    return answer;
+}
+
+TEST_F(MessengerService, RequestBodiesAreCappedByRouteBeforeTheyAreRead)
+{
+    const QByteArray login = "POST /api/v151/wim/auth/clientLogin HTTP/1.1\r\nHost: x\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\n";
+    QByteArray chunked;
+    for (int i = 0; i < 40; ++i)  // 40 chunks of 64 KiB: beyond what a sign-in takes
+        chunked += "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+    chunked += "0\r\n\r\n";
+    const QByteArray range = "POST /files/upload/Tok1?aimsid=x HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Range: bytes 0-11/30\r\n";
+    struct {
+        const char* what;
+        QByteArray request;
+        const char* status;
+    } cases[] = {
+        // A declared 300 MB is refused at once: the service never waits for the bytes.
+        {"declared length", login + "Content-Length: 314572800\r\n\r\n" + QByteArray(1024, 'a'), "HTTP/1.1 413"},
+        {"chunked body", login + "Transfer-Encoding: chunked\r\n\r\n" + chunked, "HTTP/1.1 413"},
+        {"range body beyond its declared range", range + "Content-Length: 4096\r\n\r\n" + QByteArray(4096, 'b'), "HTTP/1.1 413"},
+        {"range body of its declared range", range + "Content-Length: 12\r\n\r\n" + QByteArray(12, 'b'), "HTTP/1.1 401"},
+        {"unreadable length", login + "Content-Length: 12x\r\n\r\n", "HTTP/1.1 400"},
+        {"head of bare line feeds", "POST /api/v151/wim/auth/clientLogin HTTP/1.1\nHost: x\nContent-Length: 314572800\n\n", "HTTP/1.1 413"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray answer = raw_exchange(svc.base_url(), c.request);
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).constData();
+    }
+
+    // A compressed body may not inflate beyond the cap either.
+    const QByteArray bomb = gzip(QByteArray(4 * 1024 * 1024, '0'));
+    EXPECT_EQ(client.post(wim("auth/clientLogin"), bomb, "application/x-www-form-urlencoded", {{"Content-Encoding", "gzip"}}).http, 413);
+    // Refusals end their own connections only.
+    EXPECT_EQ(sign_in("ann", "ann-pw").status_code(), 200);
+}
+
 QSslConfiguration trusting(const std::string& ca_pem)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

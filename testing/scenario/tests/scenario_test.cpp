@@ -11,6 +11,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtNetwork/QSslCertificate>
@@ -20,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using scenario::core_client;
 using scenario::core_message;
@@ -341,6 +344,47 @@ TEST_F(messenger_scenario, sends_across_service_restarts_arrive_exactly_once)
         EXPECT_EQ(bob_history.count(text), 1) << text.toStdString() << " in " << bob_history.join(" | ").toStdString();
         EXPECT_EQ(alice_history.count(text), 1) << text.toStdString() << " in " << alice_history.join(" | ").toStdString();
     }
+}
+
+// Under the usual umask, everything a client writes in its data folders is for its user alone:
+// folders 0700, files 0600 (settings, sign-in records, archives and the rest).
+TEST_F(messenger_scenario, a_fresh_data_folder_is_private)
+{
+    const mode_t saved = ::umask(022);
+    auto& a = *alice_;
+    auto& b = *bob_;
+    a.start();
+    b.start();
+    ASSERT_NO_FATAL_FAILURE(sign_in(a, alice_id, QStringLiteral("alice-demo")));
+    ASSERT_NO_FATAL_FAILURE(sign_in(b, bob_id, QStringLiteral("bob-demo")));
+    const auto before = b.mark();
+    send(a, bob_id, QStringLiteral("Private files"));
+    ASSERT_TRUE(dialog_state(b, alice_id, QStringLiteral("Private files"), before));
+    EXPECT_EQ(history(a, bob_id).count(QStringLiteral("Private files")), 1);
+    ASSERT_TRUE(a.stop());
+    ::umask(saved);
+
+    const QString home = root_ + QStringLiteral("/alice");
+    QStringList open;
+    int files = 0;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        struct stat status{};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        const mode_t mode = status.st_mode & 07777;
+        if (S_ISDIR(status.st_mode) && mode != 0700)
+            open << QStringLiteral("%1 %2").arg(mode, 4, 8, QLatin1Char('0')).arg(path.mid(home.size()));
+        if (S_ISREG(status.st_mode))
+        {
+            ++files;
+            if (mode != 0600)
+                open << QStringLiteral("%1 %2").arg(mode, 4, 8, QLatin1Char('0')).arg(path.mid(home.size()));
+        }
+    }
+    EXPECT_GT(files, 3) << "the client wrote its settings, sign-in and archive";
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
 }
 
 int main(int argc, char** argv)

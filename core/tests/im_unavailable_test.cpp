@@ -1,0 +1,109 @@
+// Engine operations that this build does not carry: each says so in the log and gives the caller
+// the failure it would get from a failed request, never an answer that looks like success.
+
+#include <future>
+
+#include "core/collection_helper.h"
+#include "core/wim/im_gui.h"
+#include "core/tests/im_test_support.h"
+#include "core/tests/wim_request_support.h"
+#include "core/tools/storage_key.h"
+
+using core::coll_helper;
+using im_testing::make_engine;
+using im_testing::on_core;
+
+namespace
+{
+    class im_unavailable_test : public wim_testing::core_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            core_fixture::SetUp();
+            core::tools::set_master_key("session engine test key");
+            engine_ = make_engine<im_testing::open_engine>(4);
+        }
+
+        void TearDown() override
+        {
+            im_testing::release_engine(engine_);
+            core_fixture::TearDown();
+        }
+
+        std::shared_ptr<im_testing::open_engine> engine_;
+    };
+}
+
+TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
+{
+    struct
+    {
+        const char* operation;
+        std::function<void(core::wim::im&)> call;
+        const char* answer;
+        // Checks the answer's failure keys.
+        std::function<void(coll_helper&)> check;
+    } cases[] = {
+        { "message_status", [](auto& e) { e.message_status(11, QStringLiteral("42"), QStringLiteral("bob")); }, "message/status/result",
+          [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
+        { "message_readers", [](auto& e) { e.message_readers(12, QStringLiteral("42"), QStringLiteral("bob")); }, "message/readers/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_FALSE(c.is_value_exist("items"));
+          } },
+        { "speech_to_text", [](auto& e) { e.speech_to_text(13, QStringLiteral("https://files/voice"), QStringLiteral("en")); },
+          "files/speech_to_text/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_string("text"), std::string());
+          } },
+        { "pin_chat_message", [](auto& e) { e.pin_chat_message(14, QStringLiteral("chat"), 42, false); }, "pin_message/error",
+          [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
+        { "get_message_context", [](auto& e) { e.get_message_context(15, QStringLiteral("bob"), 42); }, "messages/context/error",
+          [](coll_helper& c) {
+              EXPECT_EQ(c.get_value_as_string("contact"), std::string("bob"));
+              EXPECT_EQ(c.get_value_as_int64("id"), 42);
+          } },
+        { "misc_support",
+          [](auto& e) {
+              coll_helper params(core::wim::make_gui_collection());
+              params.set_value_as_string("aimid", "support@tessary.test");
+              e.misc_support(16, params);
+          },
+          "feedback/sent", [](coll_helper& c) { EXPECT_FALSE(c.get_value_as_bool("succeeded")); } },
+    };
+    for (const auto& c : cases)
+    {
+        gui_.clear();
+        on_core([&] { c.call(*engine_); });
+        ASSERT_TRUE(gui_.wait_for(c.answer)) << c.operation;
+        const auto answer = gui_.find(c.answer);
+        EXPECT_GT(answer.seq, 0) << c.operation << ": the answer goes to the GUI's request";
+        coll_helper coll(answer.collection, false);
+        c.check(coll);
+        EXPECT_TRUE(logs_.contains(QStringLiteral("%1: not available in this build").arg(QLatin1String(c.operation)))) << c.operation;
+    }
+}
+
+TEST_F(im_unavailable_test, internal_work_reports_that_it_did_not_run)
+{
+    auto downloaded = std::make_shared<std::promise<bool>>();
+    on_core([&] {
+        engine_->download_file(0, QStringLiteral("https://files/a"), QStringLiteral("/tmp/a"), QStringLiteral("a"), false,
+                               [downloaded](bool ok) { downloaded->set_value(ok); });
+        engine_->download_holes("bob@tessary.test");
+        engine_->get_messages_for_update("bob@tessary.test");
+        engine_->get_poll(0, "poll-1");
+        engine_->update_outgoing_msg_count(QStringLiteral("bob@tessary.test"), 3);
+    });
+    auto result = downloaded->get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(result.get()) << "a download that never ran is not a finished one";
+
+    for (const char* operation : { "download_file", "download_holes", "get_messages_for_update", "get_poll", "update_outgoing_msg_count" })
+        EXPECT_TRUE(logs_.contains(QStringLiteral("%1: not available in this build").arg(QLatin1String(operation)))) << operation;
+    EXPECT_FALSE(logs_.contains(QStringLiteral("start download_holes"))) << "no hole download started";
+    // A poll that was never asked for is not one that failed on the network and waits for a retry.
+    EXPECT_TRUE(on_core([&] { return engine_->get_polls_to_refetch().empty(); }));
+}
