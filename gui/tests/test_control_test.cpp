@@ -3,6 +3,8 @@
 // grabs whole windows.
 #include "gui/utils/launch/test_control.h"
 
+#include "gui/styles/themes_container.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -167,8 +169,22 @@ TEST_F(TestControlTest, FindsDrivesAndGrabsWidgetsByName)
     EXPECT_TRUE(call(socket, { { "cmd", "click" }, { "name", "go" } }).value("error").toString().contains(QLatin1String("disabled")));
     EXPECT_FALSE(call(socket, { { "cmd", "widget" }, { "name", "nothing" } }).value("found").toBool());
     EXPECT_FALSE(call(socket, { { "cmd", "launch" } }).value("ok").toBool());
-    EXPECT_FALSE(call(socket, { { "cmd", "scheme" }, { "scheme", "dark" } }).value("ok").toBool()) << "no dark scheme registered";
+
+    // The scheme switches as the user's choice does, once the themes are there.
+    auto& themes = Styling::getThemesContainer();
+    EXPECT_TRUE(call(socket, { { "cmd", "scheme" }, { "scheme", "dark" } }).value("error").toString().contains(QLatin1String("not loaded")));
+    themes.loadThemesMeta(QString(), false);
+    themes.loadThemesMeta(QString(), true);
+    themes.setCurrentTheme(QStringLiteral("default"), true);
+    ASSERT_NE(themes.getCurrentTheme(), nullptr);
+    EXPECT_FALSE(call(socket, { { "cmd", "scheme" }, { "scheme", "sepia" } }).value("ok").toBool());
+    const QJsonObject dark = call(socket, { { "cmd", "scheme" }, { "scheme", "dark" } });
+    EXPECT_TRUE(dark.value("ok").toBool()) << dark.value("error").toString().toStdString();
+    EXPECT_TRUE(themes.isDarkTheme());
+    EXPECT_EQ(themes.getSchemeMode(), 1);
     EXPECT_TRUE(call(socket, { { "cmd", "scheme" }, { "scheme", "light" } }).value("ok").toBool());
+    EXPECT_FALSE(themes.isDarkTheme());
+    EXPECT_EQ(themes.getSchemeMode(), 0);
 
     const QJsonObject grab = call(socket, { { "cmd", "grab" }, { "window", "TestWindow" }, { "width", 640 }, { "height", 400 } });
     ASSERT_TRUE(grab.value("ok").toBool()) << grab.value("error").toString().toStdString();

@@ -239,9 +239,19 @@ namespace gui_scenario
         return image;
     }
 
-    ::testing::AssertionResult gui_client::set_scheme(const QString& scheme)
+    ::testing::AssertionResult gui_client::set_scheme(const QString& scheme, int timeout_ms)
     {
-        return input({ { QStringLiteral("cmd"), QStringLiteral("scheme") }, { QStringLiteral("scheme"), scheme } });
+        // The themes arrive from the core shortly after start; until then the switch is refused.
+        const QDeadlineTimer deadline(timeout_ms);
+        while (true)
+        {
+            const QJsonObject answer = call({ { QStringLiteral("cmd"), QStringLiteral("scheme") }, { QStringLiteral("scheme"), scheme } });
+            if (answer.value(QLatin1String("ok")).toBool())
+                return ::testing::AssertionSuccess();
+            if (!answer.value(QLatin1String("error")).toString().contains(QLatin1String("not loaded yet")) || deadline.hasExpired() || !running())
+                return ::testing::AssertionFailure() << "scheme " << scheme.toStdString() << ": " << describe(answer).toStdString();
+            process_.waitForFinished(50);
+        }
     }
 
     std::optional<QJsonObject> gui_client::dialog(const QString& contact)

@@ -81,8 +81,9 @@ namespace gui_scenario
         // The whole window (by default the active one, else the main window), resized to `size`
         // first when it is valid.
         std::optional<QImage> grab(QSize size = QSize(1280, 800), const QString& window = {}, QString* why = nullptr);
-        // "light" or "dark"; see the styling hook in test_control.h.
-        ::testing::AssertionResult set_scheme(const QString& scheme);
+        // "light" or "dark", switched as the user switches it (the scheme mode and the current
+        // theme's variant); waits for the themes to arrive from the core first.
+        ::testing::AssertionResult set_scheme(const QString& scheme, int timeout_ms = 15000);
 
         // The latest dialog state per contact the client's GUI received from its core
         // ({"contact","unread","lastMsgId","text","sender"}); waits until one satisfies `condition`.

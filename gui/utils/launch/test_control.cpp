@@ -1,6 +1,7 @@
 #include "gui/utils/launch/test_control.h"
 
 #include "gui/core_dispatcher.h"
+#include "gui/styles/themes_container.h"
 #include "gui/types/dlg_state.h"
 
 #include <QtCore/QBuffer>
@@ -38,6 +39,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace Utils
@@ -47,12 +49,6 @@ namespace Utils
         constexpr char environmentName[] = "TESSARY_TEST_CONTROL";
         // A request line longer than this ends the connection: no command needs more.
         constexpr qsizetype maxLineBytes = 1 << 20;
-
-        TestControl::SchemeHandler& schemeHandler()
-        {
-            static TestControl::SchemeHandler handler;
-            return handler;
-        }
 
         // The runtime folder must be a folder of this user that nobody else can enter.
         bool isPrivateFolder(const QString& path, QString* why)
@@ -454,15 +450,27 @@ namespace Utils
                          { QStringLiteral("png"), QString::fromLatin1(png.toBase64()) } };
             }
 
+            // The scheme as the user chooses it: the scheme mode and the current theme's light or
+            // dark variant, both kept by the core for the next start.
             static QJsonObject scheme(const QString& scheme)
             {
                 if (scheme != QLatin1String("light") && scheme != QLatin1String("dark"))
                     return failure(QStringLiteral("the scheme is \"light\" or \"dark\""));
-                if (const auto& handler = schemeHandler())
-                    return handler(scheme) ? QJsonObject{} : failure(QStringLiteral("the \"%1\" scheme was not applied").arg(scheme));
-                if (scheme == QLatin1String("light"))
-                    return {};
-                return failure(QStringLiteral("this build has no dark scheme to switch to"));
+                const bool dark = scheme == QLatin1String("dark");
+                auto& themes = Styling::getThemesContainer();
+                if (!themes.getCurrentTheme())
+                    return failure(QStringLiteral("the themes are not loaded yet"));
+                const QString id = dark ? themes.getDarkThemeId() : themes.getLightThemeId();
+                if (!themes.getTheme(id))
+                    return failure(QStringLiteral("there is no theme \"%1\"").arg(id));
+                themes.setSchemeMode(dark ? 1 : 0);
+                themes.setCurrentTheme(id);
+                if (themes.isDarkTheme() != dark)
+                    return failure(QStringLiteral("the \"%1\" scheme was not applied").arg(scheme));
+                // As when the desktop's scheme changes: themed widgets apply the new colours now,
+                // not at their next show.
+                Q_EMIT themes.colorSchemeChanged();
+                return { { QStringLiteral("theme"), id } };
             }
 
             QLocalSocket* socket_;
@@ -510,11 +518,6 @@ namespace Utils
         // A steady text cursor, so that grabbed windows do not depend on the moment of the grab.
         QApplication::setCursorFlashTime(0);
         return std::unique_ptr<TestControl>(new TestControl(server));
-    }
-
-    void TestControl::setSchemeHandler(SchemeHandler handler)
-    {
-        schemeHandler() = std::move(handler);
     }
 
     TestControl::TestControl(QLocalServer* server)

@@ -22,7 +22,7 @@
 //   key      key [name] [window]        one key sequence ("Return", "Ctrl+A") to the widget's window
 //   grab     [window] [width height]    the window, resized first when a size is given:
 //                                        {"width","height","dpr","png" (base64)}
-//   scheme   scheme ("light"|"dark")    switches the colour scheme through the styling hook
+//   scheme   scheme ("light"|"dark")    switches the colour scheme as the user does: {"theme"}
 //   dialogs                             the latest dialog state per contact the GUI has received:
 //                                        {"dialogs":[{"contact","unread","lastMsgId","text","sender"}]}
 //   quit                                the application quits as when its window closes for good
@@ -30,7 +30,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -42,9 +41,6 @@ namespace Utils
         Q_OBJECT
 
     public:
-        // Switches the colour scheme ("light" or "dark"); false when it cannot.
-        using SchemeHandler = std::function<bool(const QString& scheme)>;
-
         // Reads the channel's socket name from the environment and removes the variable, so that
         // no program this one starts inherits it. Empty when the channel is not asked for.
         static QString takeSocketName();
@@ -52,10 +48,6 @@ namespace Utils
         // Listens on the named socket in the runtime folder; nothing when the name is empty or the
         // folder is not private to the user (the reason is logged).
         static std::unique_ptr<TestControl> start(const QString& socketName);
-
-        // The styling code registers how the scheme is switched; until it does, only "light", the
-        // one look there is, is accepted.
-        static void setSchemeHandler(SchemeHandler handler);
 
         ~TestControl() override;
 

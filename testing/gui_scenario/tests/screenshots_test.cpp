@@ -32,7 +32,5 @@ TEST_P(screenshots, login_page_and_signed_in_window)
     EXPECT_TRUE(save_screenshot(alice, QStringLiteral("main"), QStringLiteral("signed-in"), scheme));
 }
 
-// Only the light scheme exists yet. Once the styling registers its scheme switch with the
-// client's test-control channel (Utils::TestControl::setSchemeHandler), add "dark" here.
-INSTANTIATE_TEST_SUITE_P(schemes, screenshots, ::testing::Values(QStringLiteral("light")),
+INSTANTIATE_TEST_SUITE_P(schemes, screenshots, ::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
                          [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
