@@ -164,6 +164,11 @@ namespace gui_scenario
         return { call(request) };
     }
 
+    QJsonArray gui_client::windows()
+    {
+        return call({ { QStringLiteral("cmd"), QStringLiteral("windows") } }).value(QLatin1String("windows")).toArray();
+    }
+
     ::testing::AssertionResult gui_client::wait_for(const QString& name, const std::function<bool(const widget_state&)>& condition,
                                                     const char* what, int timeout_ms)
     {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QSize>
@@ -67,6 +68,9 @@ namespace gui_scenario
         QJsonObject call(QJsonObject request, int timeout_ms = 10000);
 
         widget_state widget(const QString& name, const QString& window = {});
+        // The visible top-level windows ({"name","class","title","active","geometry"}), to find a
+        // dialog's window name.
+        QJsonArray windows();
         // Waits until the widget's state satisfies `condition`.
         ::testing::AssertionResult wait_for(const QString& name, const std::function<bool(const widget_state&)>& condition,
                                             const char* what, int timeout_ms = 15000);

@@ -23,6 +23,9 @@ TEST_F(sign_in_scenario, alice_signs_in_through_the_login_page_and_receives_bobs
         QStringLiteral("appPage"), [](const gui_scenario::widget_state& w) { return w.text() == QStringLiteral("Signed in as alice@tessary.test"); },
         "saying who is signed in"));
     EXPECT_FALSE(alice.widget(QStringLiteral("uinInput")).visible()) << "the login page is gone";
+    const QJsonArray windows = alice.windows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0].toObject().value("name").toString(), QStringLiteral("MainWindow"));
     // The seeded dialog reaches the client first; Bob's new message comes after it.
     ASSERT_TRUE(alice.wait_for_dialog(
         bob_id, [](const QJsonObject& d) { return d.value("text").toString() == QStringLiteral("Could you look at the release notes today?"); },
