@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 5
 
-.PHONY: all deps configure build test run bench fuzz-smoke tsan clean
+.PHONY: all deps configure build test screenshots run bench fuzz-smoke tsan clean
 
 all: build
 
@@ -27,6 +27,12 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+# Whole-window screenshots of the GUI scenarios (the ctest tests labelled "screenshots"; they
+# run in `make test` too), written to $(BUILD)/screenshots/<area>-<what>-<light|dark>.png.
+screenshots: build
+	@cd $(BUILD) && ctest -L screenshots --output-on-failure --timeout 600
+	@echo "screenshots: $(BUILD)/screenshots" && ls $(BUILD)/screenshots
 
 run: build
 	@scripts/run-tessary $(BUILD)

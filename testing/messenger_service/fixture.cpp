@@ -58,6 +58,18 @@ bool read_messages(const QJsonValue& value, const QStringList& members, const QS
                 return fail(error, where + QStringLiteral(": \"time\" must be seconds since the epoch"));
             seed.time = time.toInteger();
         }
+        const QJsonValue ago = m.value(QLatin1String("ago"));
+        if (!ago.isUndefined()) {
+            if (!ago.isDouble() || ago.toInteger(-1) < 0)
+                return fail(error, where + QStringLiteral(": \"ago\" must be seconds before the start"));
+            seed.ago = ago.toInteger();
+        }
+        const QJsonValue reply_to = m.value(QLatin1String("replyTo"));
+        if (!reply_to.isUndefined()) {
+            if (!reply_to.isDouble() || reply_to.toInteger(-1) < 0 || reply_to.toInteger() >= static_cast<qint64>(out.size()))
+                return fail(error, where + QStringLiteral(": \"replyTo\" must be the index of an earlier message"));
+            seed.reply_to = static_cast<int>(reply_to.toInteger());
+        }
         out.push_back(seed);
     }
     return true;
@@ -127,6 +139,15 @@ std::optional<fixture> fixture::parse(const QByteArray& json, QString* error)
         seed.friendly = a.value(QLatin1String("friendly")).toString(seed.aimid);
         seed.nick = a.value(QLatin1String("nick")).toString();
         seed.phone = a.value(QLatin1String("phone")).toString();
+        seed.presence = a.value(QLatin1String("presence")).toString();
+        seed.last_seen_ago = a.value(QLatin1String("lastSeenAgo")).toInteger(0);
+        seed.status_msg = a.value(QLatin1String("statusMsg")).toString();
+        if (!QStringList{QString(), QStringLiteral("online"), QStringLiteral("away"), QStringLiteral("absent")}.contains(seed.presence)
+            || seed.last_seen_ago < 0) {
+            fail(error, QStringLiteral("account \"%1\": \"presence\" is online, away or absent, \"lastSeenAgo\" "
+                                       "seconds").arg(seed.aimid));
+            return std::nullopt;
+        }
         if (seed.aimid.isEmpty() || seed.aimid.endsWith(kChatSuffix) || seed.login.isEmpty()) {
             fail(error, QStringLiteral("account \"%1\": \"aimId\" must be a user id").arg(seed.aimid));
             return std::nullopt;
@@ -160,11 +181,16 @@ std::optional<fixture> fixture::parse(const QByteArray& json, QString* error)
         conversation_seed seed;
         seed.sn = c.value(QLatin1String("sn")).toString();
         seed.name = c.value(QLatin1String("name")).toString(seed.sn);
+        seed.type = c.value(QLatin1String("type")).toString(QStringLiteral("group"));
         for (const QJsonValue& m : c.value(QLatin1String("members")).toArray())
             seed.members.append(m.toString());
         const QString where = QStringLiteral("chat \"%1\"").arg(seed.sn);
         if (!seed.sn.endsWith(kChatSuffix) || seed.sn.size() == kChatSuffix.size() || ids.contains(seed.sn)) {
             fail(error, where + QStringLiteral(": \"sn\" must be a unique id ending in ") + kChatSuffix);
+            return std::nullopt;
+        }
+        if (seed.type != QLatin1String("group") && seed.type != QLatin1String("channel")) {
+            fail(error, where + QStringLiteral(": \"type\" is \"group\" or \"channel\""));
             return std::nullopt;
         }
         if (seed.members.isEmpty() || seed.members.removeDuplicates() > 0
@@ -217,13 +243,27 @@ std::optional<fixture> fixture::load(const QString& path, QString* error)
     return f;
 }
 
-fixture fixture::demo()
+namespace {
+
+fixture built_in(const QString& name)
 {
     init_demo_resource();
     QString error;
-    auto f = load(QStringLiteral(":/messenger_service/demo.json"), &error);
-    Q_ASSERT_X(f, "fixture::demo", qPrintable(error));
+    auto f = fixture::load(QStringLiteral(":/messenger_service/") + name, &error);
+    Q_ASSERT_X(f, "fixture", qPrintable(error));
     return f ? *f : fixture{};
+}
+
+}  // namespace
+
+fixture fixture::demo()
+{
+    return built_in(QStringLiteral("demo.json"));
+}
+
+fixture fixture::lively_demo()
+{
+    return built_in(QStringLiteral("lively_demo.json"));
 }
 
 }  // namespace messenger_service

@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption port_opt(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
                                       QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption data_opt(QStringLiteral("data"),
-                                      QStringLiteral("Accounts and chats (JSON); the built-in demo data by default."),
+                                      QStringLiteral("Accounts and chats (JSON); the built-in lively demo by default."),
                                       QStringLiteral("file"));
     const QCommandLineOption cert_opt(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."),
                                       QStringLiteral("file"));
@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
             return fail(error);
         data = *loaded;
     } else {
-        data = fixture::demo();
+        data = fixture::lively_demo();
     }
 
     if (!parser.isSet(quiet_opt))

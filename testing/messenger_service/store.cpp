@@ -37,6 +37,7 @@ store::store(const fixture& data, clock now, int max_queued_events)
         auto c = std::make_unique<conversation>();
         c->chat_sn = seed.sn;
         c->name = seed.name;
+        c->chat_type = seed.type;
         c->members = seed.members;
         const qint64 start = now_() - 60 * static_cast<qint64>(seed.messages.size());
         for (std::size_t i = 0; i < seed.messages.size(); ++i) {
@@ -44,8 +45,19 @@ store::store(const fixture& data, clock now, int max_queued_events)
             stored_message stored;
             stored.id = next_message_id_++;
             stored.sender = m.from;
-            stored.time = m.time > 0 ? m.time : start + 60 * static_cast<qint64>(i);
+            stored.time = m.time > 0 ? m.time : m.ago >= 0 ? now_() - m.ago : start + 60 * static_cast<qint64>(i);
             stored.text = m.text;
+            if (m.reply_to >= 0) {
+                // A reply carries the message it quotes and its own text as parts, as a send does.
+                const stored_message& quoted = c->messages[static_cast<std::size_t>(m.reply_to)];
+                stored.parts = QJsonArray{QJsonObject{{QStringLiteral("mediaType"), QStringLiteral("quote")},
+                                                      {QStringLiteral("sn"), quoted.sender},
+                                                      {QStringLiteral("msgId"), quoted.id},
+                                                      {QStringLiteral("time"), quoted.time},
+                                                      {QStringLiteral("text"), quoted.text}},
+                                          QJsonObject{{QStringLiteral("mediaType"), QStringLiteral("text")},
+                                                      {QStringLiteral("text"), m.text}}};
+            }
             c->messages.push_back(stored);
         }
         const qint64 last = c->messages.empty() ? -1 : c->messages.back().id;
@@ -386,6 +398,13 @@ QJsonObject store::buddy_list(const QString& aimid) const
         QJsonObject buddy{{QStringLiteral("aimId"), a.aimid}, {QStringLiteral("friendly"), a.friendly}};
         if (!a.nick.isEmpty())
             buddy.insert(QStringLiteral("nick"), a.nick);
+        // "lastseen" 0 is online now; otherwise the time it was last seen.
+        if (a.presence == QLatin1String("absent"))
+            buddy.insert(QStringLiteral("userState"), QJsonObject{{QStringLiteral("state"), QStringLiteral("absent")}});
+        else if (!a.presence.isEmpty())
+            buddy.insert(QStringLiteral("lastseen"), a.presence == QLatin1String("online") ? 0 : now_() - a.last_seen_ago);
+        if (!a.status_msg.isEmpty())
+            buddy.insert(QStringLiteral("statusMsg"), a.status_msg);
         people.append(buddy);
     }
     QJsonArray chats;
@@ -393,7 +412,7 @@ QJsonObject store::buddy_list(const QString& aimid) const
         if (!c->chat_sn.isEmpty())
             chats.append(QJsonObject{{QStringLiteral("aimId"), c->chat_sn},
                                      {QStringLiteral("friendly"), c->name},
-                                     {QStringLiteral("chatType"), QStringLiteral("group")}});
+                                     {QStringLiteral("chatType"), c->chat_type.isEmpty() ? QStringLiteral("group") : c->chat_type}});
     QJsonArray groups{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Contacts")},
                                   {QStringLiteral("buddies"), people}}};
     if (!chats.isEmpty())

@@ -48,6 +48,7 @@ struct session {
 struct conversation {
     QString chat_sn;  // set for group chats; empty for a one-to-one dialog
     QString name;
+    QString chat_type;  // "group" or "channel" for chats
     QStringList members;
     std::vector<stored_message> messages;  // ascending ids
     int patch_version = 1;

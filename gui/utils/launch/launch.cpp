@@ -7,6 +7,7 @@
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
+#include "gui/utils/launch/test_control.h"
 #include "gui/utils/launch/url_masking.h"
 #include "gui/utils/product_values.h"
 #include "common/files/private_files.h"
@@ -107,6 +108,8 @@ namespace launch
     {
         Utils::makeNewFilesPrivate();
         const QByteArray savedChromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        // Off unless a test asked for it; no program started from here inherits the request.
+        const QString testControlName = Utils::TestControl::takeSocketName();
         const Utils::CommandLineParser parser(argc, argv);
 
         if (parser.isVersion())
@@ -168,7 +171,9 @@ namespace launch
 
         initMasterKey(Utils::getDesktopEntryName(), [](const QByteArray& key) { core::tools::set_master_key(key.toStdString()); });
         app->init(parser);
+        auto testControl = Utils::TestControl::start(testControlName);
         const int result = app->exec();
+        testControl.reset();
 
         app->deleteMainWindow();
         Ui::destroyDispatcher();

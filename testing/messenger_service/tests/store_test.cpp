@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace messenger_service {
 namespace {
 
@@ -70,6 +72,18 @@ TEST(MessengerServiceFixture, RejectsDataItCannotServe)
         {"message from a non-member",
          QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"z@x","text":"t"}]}]})")
              .arg(account("a@x"), account("b@x"))},
+        {"unknown presence", QStringLiteral(R"({"accounts":[{"aimId":"a@x","presence":"busy","password":%1}]})").arg(pw)},
+        {"negative last seen",
+         QStringLiteral(R"({"accounts":[{"aimId":"a@x","presence":"away","lastSeenAgo":-5,"password":%1}]})").arg(pw)},
+        {"unknown chat type",
+         QStringLiteral(R"({"accounts":[%1],"chats":[{"sn":"c@chat.sendrik","type":"forum","members":["a@x"]}]})")
+             .arg(account("a@x"))},
+        {"message time in the future",
+         QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x","text":"t","ago":-1}]}]})")
+             .arg(account("a@x"), account("b@x"))},
+        {"reply to a later message",
+         QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x","text":"t","replyTo":0}]}]})")
+             .arg(account("a@x"), account("b@x"))},
         {"message without text",
          QStringLiteral(R"({"accounts":[%1,%2],"dialogs":[{"members":["a@x","b@x"],"messages":[{"from":"a@x"}]}]})")
              .arg(account("a@x"), account("b@x"))},
@@ -94,6 +108,69 @@ TEST(MessengerServiceFixture, PasswordsAreHashedAndDemoDataLoads)
     ASSERT_EQ(demo.accounts.size(), 2u);
     EXPECT_TRUE(demo.accounts[0].password.matches(QStringLiteral("alice-demo")));
     EXPECT_FALSE(demo.conversations.empty());
+}
+
+// The lively demo keeps the demo accounts and serves presence, a channel and times before the start.
+TEST(MessengerServiceFixture, LivelyDemoServesPresenceChannelsAndRecentHistory)
+{
+    const fixture lively = fixture::lively_demo();
+    ASSERT_GE(lively.accounts.size(), 30u);
+    EXPECT_TRUE(lively.accounts[0].password.matches(QStringLiteral("alice-demo")));
+    EXPECT_TRUE(lively.accounts[1].password.matches(QStringLiteral("bob-demo")));
+    EXPECT_EQ(lively.accounts[0].phone, QStringLiteral("15550100001"));
+    EXPECT_EQ(lively.accounts[1].phone, QStringLiteral("15550100002"));
+
+    const qint64 start = 1700000000;
+    store data{lively, [&] { return start; }, 10000};
+    const QString alice = QStringLiteral("alice@tessary.test");
+    std::size_t messages = 0;
+    for (const conversation_seed& c : lively.conversations)
+        messages += c.messages.size();
+    EXPECT_GE(messages, 300u);
+
+    QHash<QString, QJsonObject> buddies;
+    QHash<QString, QString> chat_types;
+    for (const QJsonValue& group : data.buddy_list(alice).value(QLatin1String("groups")).toArray())
+        for (const QJsonValue& b : group.toObject().value(QLatin1String("buddies")).toArray()) {
+            buddies.insert(b.toObject().value(QLatin1String("aimId")).toString(), b.toObject());
+            chat_types.insert(b.toObject().value(QLatin1String("aimId")).toString(),
+                              b.toObject().value(QLatin1String("chatType")).toString());
+        }
+    EXPECT_EQ(buddies.value(QStringLiteral("bob@tessary.test")).value(QLatin1String("lastseen")).toInteger(-1), 0) << "online";
+    const QJsonObject away = buddies.value(QStringLiteral("dmitri@tessary.test"));
+    EXPECT_EQ(away.value(QLatin1String("lastseen")).toInteger(), start - 12 * 60);
+    EXPECT_EQ(buddies.value(QStringLiteral("gustav@tessary.test")).value(QLatin1String("userState")).toObject()
+                  .value(QLatin1String("state")).toString(), QStringLiteral("absent"));
+    EXPECT_EQ(chat_types.value(QStringLiteral("tessary-news@chat.sendrik")), QStringLiteral("channel"));
+    EXPECT_EQ(chat_types.value(QStringLiteral("tessary-team@chat.sendrik")), QStringLiteral("group"));
+
+    const auto dialog = data.messages(alice, QStringLiteral("bob@tessary.test"));
+    ASSERT_GE(dialog.size(), 3u);
+    EXPECT_EQ(dialog.back().text, QStringLiteral("Could you look at the release notes today?"));
+    EXPECT_EQ(dialog.back().time, start - 60);
+    for (std::size_t i = 1; i < dialog.size(); ++i)
+        EXPECT_LE(dialog[i - 1].time, dialog[i].time) << "history times never go back";
+
+    // Replies quote an earlier message of their conversation by its id, with their own text part.
+    int replies = 0;
+    const auto team = data.messages(alice, QStringLiteral("tessary-team@chat.sendrik"));
+    for (const stored_message& m : team) {
+        if (m.parts.isEmpty())
+            continue;
+        ++replies;
+        ASSERT_EQ(m.parts.size(), 2);
+        const QJsonObject quote = m.parts[0].toObject();
+        EXPECT_EQ(quote.value(QLatin1String("mediaType")).toString(), QStringLiteral("quote"));
+        const auto quoted = std::find_if(team.begin(), team.end(), [&](const stored_message& q) {
+            return q.id == quote.value(QLatin1String("msgId")).toInteger();
+        });
+        ASSERT_NE(quoted, team.end());
+        EXPECT_LT(quoted->id, m.id);
+        EXPECT_EQ(quote.value(QLatin1String("text")).toString(), quoted->text);
+        EXPECT_EQ(quote.value(QLatin1String("sn")).toString(), quoted->sender);
+        EXPECT_EQ(m.parts[1].toObject().value(QLatin1String("text")).toString(), m.text);
+    }
+    EXPECT_GT(replies, 0);
 }
 
 class MessengerServiceStore : public ::testing::Test {

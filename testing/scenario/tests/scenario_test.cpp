@@ -5,7 +5,7 @@
 
 #include "testing/messenger_service/fixture.h"
 #include "testing/messenger_service/service.h"
-#include "testing/scenario/tests/core_client.h"
+#include "testing/scenario/core_client.h"
 #include "testing/tls/test_ca.h"
 
 #include <QtCore/QCoreApplication>
@@ -97,34 +97,11 @@ namespace
         // The login as a user types it to reach this organisation's configuration host.
         QString typed_login(const QString& login) const { return login + QStringLiteral("#127.0.0.1:%1").arg(port_); }
 
-        // The login page's two steps: the e-mail step (one-time code kind, which also looks the
-        // organisation's host configuration up), then the password step.
+        // The login page's two steps (see core_client::sign_in).
         void sign_in(core_client& client, const QString& login, const QString& password)
         {
-            const auto from = client.mark();
-            ASSERT_TRUE(client.wait_for(QStringLiteral("core/logins"))) << "the core reports its logins";
-            const auto request = [&](const QString& secret, bool email_step) {
-                QJsonObject values{ { "login", scenario::text(typed_login(login)) },
-                                    { "password", scenario::text(secret) },
-                                    { "save_auth_data", scenario::flag(true) },
-                                    { "user_agreement_accepted", scenario::flag(false) },
-                                    { "gdpr_accepted", scenario::flag(false) },
-                                    { "auth_via_gost", scenario::flag(false) },
-                                    { "not_log", scenario::flag(true) } };
-                if (email_step)
-                    values.insert("token_type", scenario::int32(1));
-                return client.post("login_by_password", values);
-            };
-            const qint64 email = request(QString(), true);
-            const auto first = client.wait_for(QStringLiteral("login_result"), email);
-            ASSERT_TRUE(first) << "e-mail step answered";
-            ASSERT_TRUE(first->values.value("result").toBool()) << "e-mail step error " << first->values.value("error").toInt();
-
-            const qint64 secret = request(password, false);
-            const auto second = client.wait_for(QStringLiteral("login_result"), secret);
-            ASSERT_TRUE(second) << "password step answered";
-            ASSERT_TRUE(second->values.value("result").toBool()) << "password step error " << second->values.value("error").toInt();
-            ASSERT_TRUE(client.wait_for(QStringLiteral("login/complete"), -1, from));
+            QString why;
+            ASSERT_TRUE(client.sign_in(typed_login(login), password, &why)) << why.toStdString();
         }
 
         static void send(core_client& client, const QString& contact, const QString& message)

@@ -1,7 +1,8 @@
 #pragma once
 
 // One client core in its own process (tessary-core-host), with its own data folders, spoken to
-// only through the GUI-to-core channel. Every message the core posts is kept in arrival order;
+// only through the GUI-to-core channel. The scenario tests and the GUI scenario harness (as the
+// other party of a GUI client) use it. Every message the core posts is kept in arrival order;
 // waits pump the child's output until a message matches or the time is up.
 
 #include <QtCore/QJsonArray>
@@ -42,6 +43,14 @@ namespace scenario
         bool running() const { return process_.state() != QProcess::NotRunning; }
 
         qint64 post(const char* name, const QJsonObject& values = {});
+
+        // Signs in as the login page does, in two steps: the e-mail step (a one-time code kind,
+        // which also looks the organisation's host configuration up), then the password step.
+        // `typed_login` is the login as a user types it ("alice@tessary.test#127.0.0.1:PORT").
+        // False with the reason when a step fails.
+        bool sign_in(const QString& typed_login, const QString& password, QString* why);
+        // Sends a text message as the input panel does.
+        qint64 send_text(const QString& contact, const QString& text);
 
         // The first message since `from` (an index into messages()) that matches.
         std::optional<core_message> wait_for(const std::function<bool(const core_message&)>& match, size_t from = 0,

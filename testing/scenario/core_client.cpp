@@ -1,4 +1,4 @@
-#include "testing/scenario/tests/core_client.h"
+#include "testing/scenario/core_client.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -76,6 +76,48 @@ namespace scenario
         process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         process_.waitForBytesWritten(5000);
         return seq;
+    }
+
+    bool core_client::sign_in(const QString& typed_login, const QString& password, QString* why)
+    {
+        const auto fail = [why](const QString& text) {
+            if (why)
+                *why = text;
+            return false;
+        };
+        const auto from = mark();
+        if (!wait_for(QStringLiteral("core/logins")))
+            return fail(QStringLiteral("the core did not report its logins"));
+        const auto request = [&](const QString& secret, bool email_step) {
+            QJsonObject values{ { "login", text(typed_login) },
+                                { "password", text(secret) },
+                                { "save_auth_data", flag(true) },
+                                { "user_agreement_accepted", flag(false) },
+                                { "gdpr_accepted", flag(false) },
+                                { "auth_via_gost", flag(false) },
+                                { "not_log", flag(true) } };
+            if (email_step)
+                values.insert("token_type", int32(1));
+            return post("login_by_password", values);
+        };
+        for (const bool email_step : { true, false })
+        {
+            const qint64 seq = request(email_step ? QString() : password, email_step);
+            const auto answer = wait_for(QStringLiteral("login_result"), seq);
+            const QString step = email_step ? QStringLiteral("e-mail step") : QStringLiteral("password step");
+            if (!answer)
+                return fail(step + QStringLiteral(" not answered"));
+            if (!answer->values.value("result").toBool())
+                return fail(step + QStringLiteral(" error %1").arg(answer->values.value("error").toInt()));
+        }
+        if (!wait_for(QStringLiteral("login/complete"), -1, from))
+            return fail(QStringLiteral("no login/complete"));
+        return true;
+    }
+
+    qint64 core_client::send_text(const QString& contact, const QString& message)
+    {
+        return post("send_message", { { "contact", text(contact) }, { "message", text(message) } });
     }
 
     void core_client::read_lines()

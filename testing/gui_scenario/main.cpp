@@ -1,0 +1,11 @@
+// Entry of the GUI scenario tests: the in-process messenger service needs a QCoreApplication.
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
