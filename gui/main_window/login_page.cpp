@@ -8,6 +8,8 @@
 #include "gui/gui_coll_helper.h"
 #include "gui/gui_settings.h"
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
@@ -160,7 +162,9 @@ namespace Ui
             "QLineEdit{font-size: 18dip; color: %3; background-color: transparent; border-style: none;"
             "border-bottom-color: %4; border-bottom-width: 1dip; border-bottom-style: solid; min-height: 40dip;}"
             "QLineEdit:focus{border-bottom-color: %5;}"
-            "QCheckBox{font-size: 15dip; color: %3;}"
+            "QCheckBox{font-size: 15dip; color: %3; spacing: 8dip;}"
+            "QCheckBox::indicator{width: 14dip; height: 14dip; border-radius: 3dip; border: 2dip solid %1; background-color: transparent;}"
+            "QCheckBox::indicator:checked{border: 2dip solid %5; background-color: %5;}"
             "QPushButton#nextButton{font-size: 16dip; font-weight: %FONT_WEIGHT_MEDIUM%; color: %6; background-color: %5;"
             "border: none; border-radius: 20dip; min-width: 200dip; min-height: 40dip;}"
             "QPushButton#nextButton:hover{background-color: %7;}"
@@ -212,7 +216,7 @@ namespace Ui
         }
         entryHint_->setVisible(!entryHint_->text().isEmpty());
         // The hint grows to the lines its text needs.
-        entryHint_->setFixedHeight(entryHint_->heightForWidth(fieldWidth));
+        entryHint_->setFixedHeight(std::max(0, entryHint_->heightForWidth(fieldWidth)));
         focusInput();
         updateNextButton();
     }

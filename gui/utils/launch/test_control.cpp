@@ -2,7 +2,7 @@
 
 #include "gui/core_dispatcher.h"
 #include "gui/styles/themes_container.h"
-#include "gui/types/dlg_state.h"
+#include "gui/data/dlg_state.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -535,8 +535,8 @@ namespace Utils
                                        { QStringLiteral("unread"), qint64(s.unreadCount) },
                                        { QStringLiteral("lastMsgId"), qint64(s.lastMsgId) },
                                        { QStringLiteral("sender"), s.senderAimId } };
-                    if (s.lastMessage)
-                        entry.insert(QStringLiteral("text"), s.lastMessage->text);
+                    if (const auto last = s.getLastMessage())
+                        entry.insert(QStringLiteral("text"), last->getText().string());
                     journal_->dialogs[s.aimid] = entry;
                 }
             });
