@@ -61,9 +61,12 @@ namespace
             return future.get();
         }
 
-        core::archive::not_sent_message_sptr store(const QString& text)
+        // The archive keeps a copy of what it is given: earlier send attempts are counted before.
+        core::archive::not_sent_message_sptr store(const QString& text, int32_t attempts = 0)
         {
             auto message = not_sent_message::make_not_sent_message(std::nullopt, bob_id, text, std::nullopt, 2, 1700000000, {});
+            for (int32_t i = 0; i < attempts; ++i)
+                message->increment_post_attempts();
             answer<int32_t>([&](auto done) {
                 engine_->get_archive()->insert_or_update_not_sent_message(bob_id.toStdString(), message)->on_result_ = [done](int32_t r) {
                     done->set_value(r);
@@ -106,9 +109,7 @@ TEST_F(im_pending_test, a_refused_send_is_kept_marked_or_given_up_by_its_code)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "code " << c.code << ", attempts " << c.attempts_before);
-        auto message = store(QStringLiteral("code %1 after %2").arg(c.code).arg(c.attempts_before));
-        for (int32_t i = 0; i < c.attempts_before; ++i)
-            message->increment_post_attempts();
+        auto message = store(QStringLiteral("code %1 after %2").arg(c.code).arg(c.attempts_before), c.attempts_before);
         gui_.clear();
         on_core([&] { engine_->process_rejected_by_server_message(5, message, c.code, {}, {}); });
         if (c.marked)
