@@ -53,6 +53,9 @@ fuzz-smoke: deps
 
 # The core's tests built with ThreadSanitizer; any report fails its test (not part of `make test`).
 # Tests that start helper processes fork a threaded process: die_after_fork=0 lets them run.
+# history_size=7 keeps enough of each thread's past to restore the stack of an access made long
+# before the one it is reported against; with less, such a stack comes back cut off or wrong and
+# the suppressions, which match on its frames, cannot recognise it.
 tsan: deps
 	@if [ ! -f $(TSAN_BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -61,7 +64,7 @@ tsan: deps
 	fi
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests
 	@cd $(TSAN_BUILD)/core/tests && \
-	  TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/testing/tools/tsan-suppressions.txt $$TSAN_OPTIONS" \
+	  TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 die_after_fork=0 history_size=7 suppressions=$(CURDIR)/testing/tools/tsan-suppressions.txt $$TSAN_OPTIONS" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
 clean:

@@ -25,6 +25,13 @@ namespace core
         return run_with_result<async_task_handlers>(std::move(function), std::move(name), std::move(cancel));
     }
 
+    std::shared_ptr<async_task_handlers> async_executer::run_async_function_with_handler(std::function<int32_t()> function,
+                                                                                         std::function<void(int32_t)> on_result, QString name,
+                                                                                         cancel_predicate cancel)
+    {
+        return run_with_result<async_task_handlers>(std::move(function), std::move(name), std::move(cancel), std::move(on_result));
+    }
+
     void async_executer::post_result_to_core_main(std::function<void()> deliver)
     {
         if (g_core)

@@ -50,6 +50,12 @@ namespace core
                                                                     cancel_predicate cancel = default_cancel_predicate());
         virtual std::shared_ptr<async_task_handlers> run_async_function(std::function<int32_t()> function, QString name = {},
                                                                         cancel_predicate cancel = default_cancel_predicate());
+        // The same with the result handler in place before the function is queued, for callers on
+        // another thread than "core main": there the delivery could otherwise come before the
+        // caller has set on_result_.
+        std::shared_ptr<async_task_handlers> run_async_function_with_handler(std::function<int32_t()> function,
+                                                                             std::function<void(int32_t)> on_result, QString name = {},
+                                                                             cancel_predicate cancel = default_cancel_predicate());
 
         template <typename T>
         std::shared_ptr<t_async_task_handlers<T>> run_t_async_function(std::function<T()> function, QString name = {},
@@ -60,9 +66,11 @@ namespace core
 
     private:
         template <typename Handlers, typename Function>
-        std::shared_ptr<Handlers> run_with_result(Function function, QString name, cancel_predicate cancel)
+        std::shared_ptr<Handlers> run_with_result(Function function, QString name, cancel_predicate cancel,
+                                                  decltype(Handlers::on_result_) on_result = {})
         {
             auto handlers = std::make_shared<Handlers>();
+            handlers->on_result_ = std::move(on_result);
             push_back(
                 [function = std::move(function), handlers]() mutable {
                     auto result = function();

@@ -5,6 +5,7 @@
 #include "core/proxy/gost_proxy_holder.h"
 
 #include <cstring>
+#include <future>
 #include <sstream>
 #include <unordered_set>
 
@@ -281,13 +282,42 @@ namespace core
 
     void core_dispatcher::link_gui(icore_interface* core_face, const common::core_gui_settings& settings)
     {
-        if (gui_connector_)
-            gui_connector_->release();
-        if (core_factory_)
-            core_factory_->release();
-        gui_connector_ = core_face->get_gui_connector();
-        core_factory_ = core_face->get_factory();
+        const auto take_gui = [this, core_face]() {
+            if (gui_connector_)
+                gui_connector_->release();
+            if (core_factory_)
+                core_factory_->release();
+            gui_connector_ = core_face->get_gui_connector();
+            core_factory_ = core_face->get_factory();
+        };
 
+        bool running = false;
+        {
+            std::lock_guard lock(mutex_);
+            running = core_thread_ != nullptr;
+        }
+        // A second link only swaps the GUI connector; the core is started once per main thread.
+        // Core main reads the connector and the factory whenever it talks to the GUI, so while it
+        // runs they are swapped there, and the link returns once that is done.
+        if (running)
+        {
+            if (is_core_thread())
+            {
+                take_gui();
+            }
+            else
+            {
+                std::promise<void> swapped;
+                execute_core_context([&take_gui, &swapped]() {
+                    take_gui();
+                    swapped.set_value();
+                });
+                swapped.get_future().wait();
+            }
+            return;
+        }
+
+        take_gui();
         bool started_thread = false;
         {
             std::lock_guard lock(mutex_);
@@ -297,7 +327,6 @@ namespace core
                 started_thread = true;
             }
         }
-        // A second link only swaps the GUI connector; the core is started once per main thread.
         if (started_thread)
         {
             add_root_certificates(common::builtin_root_certificates());

@@ -452,10 +452,13 @@ namespace core
         }
         auto result = std::make_shared<std::string>();
         auto error = std::make_shared<int>(0);
-        auto handlers = resolver_->run_async_function([host = std::string(host), result, error]() {
-            *error = resolve_ipv4(host, *result);
-            return 0;
-        });
-        handlers->on_result_ = [callback = std::move(callback), result, error](int32_t) { callback(std::move(*result), *error); };
+        // The callback goes in with the look-up: a caller on another thread than "core main" would
+        // otherwise race the delivery there and could lose the answer.
+        resolver_->run_async_function_with_handler(
+            [host = std::string(host), result, error]() {
+                *error = resolve_ipv4(host, *result);
+                return 0;
+            },
+            [callback = std::move(callback), result, error](int32_t) { callback(std::move(*result), *error); });
     }
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "core/tests/transfer_test_support.h"
@@ -29,7 +30,9 @@ using wim_testing::run_on_core;
 
 namespace
 {
-    struct file_probe
+    // Owned by a shared pointer that its handlers hold too: the loader may still be leaving a
+    // handler (releasing the mutex) when the test has seen the result and moved on.
+    struct file_probe : std::enable_shared_from_this<file_probe>
     {
         std::mutex mutex;
         std::optional<loader_errors> code;
@@ -40,15 +43,15 @@ namespace
         file_info_handler handler()
         {
             file_info_handler h;
-            h.on_result = [this](loader_errors error, const transferred_data<downloaded_file_info>& d) {
-                std::lock_guard lock(mutex);
-                code = error;
-                path = d.data ? d.data->local_path : QString();
-                ++calls;
+            h.on_result = [self = shared_from_this()](loader_errors error, const transferred_data<downloaded_file_info>& d) {
+                std::lock_guard lock(self->mutex);
+                self->code = error;
+                self->path = d.data ? d.data->local_path : QString();
+                ++self->calls;
             };
-            h.on_progress = [this](int64_t, int64_t done, int32_t percent) {
-                std::lock_guard lock(mutex);
-                progress.emplace_back(done, percent);
+            h.on_progress = [self = shared_from_this()](int64_t, int64_t done, int32_t percent) {
+                std::lock_guard lock(self->mutex);
+                self->progress.emplace_back(done, percent);
             };
             return h;
         }
@@ -79,19 +82,19 @@ namespace
         // The link by which the file is shared in a message.
         static QString link_of(const QString& id) { return "https://files.tessary.example/get/" + id; }
 
-        void fetch(file_probe& probe, const QString& link, int32_t priority = 150, const QString& name = {}, int64_t id = 1)
+        void fetch(const std::shared_ptr<file_probe>& probe, const QString& link, int32_t priority = 150, const QString& name = {}, int64_t id = 1)
         {
             run_on_core([&] {
                 loader_->set_download_folder(downloads_);
-                loader_->download_file_sharing(priority, "bob@tessary.test", link, name, params_, id, probe.handler());
+                loader_->download_file_sharing(priority, "bob@tessary.test", link, name, params_, id, probe->handler());
             });
         }
 
-        void resume_until(file_probe& probe)
+        void resume_until(const std::shared_ptr<file_probe>& probe)
         {
             ASSERT_TRUE(core::testing::wait_until([&] {
                 run_on_core([&] { loader_->resume_suspended_tasks(params_); });
-                return probe.calls > 0;
+                return probe->calls > 0;
             }, std::chrono::seconds(30)));
         }
 
@@ -107,24 +110,24 @@ TEST_F(download_file_sharing_test, a_10_mb_file_comes_back_identical_in_ranges_w
 {
     const QByteArray data = transfer_testing::pattern(10 * 1024 * 1024 + 777, 11);
     const QString id = service_->add_file(alice, "big report.bin", data);
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, link_of(id));
-    ASSERT_TRUE(probe.wait());
-    ASSERT_EQ(probe.code, loader_errors::success);
-    EXPECT_EQ(probe.path, downloads_ + "/big report.bin");
-    EXPECT_TRUE(transfer_testing::read_file(probe.path) == data);
+    ASSERT_TRUE(probe->wait());
+    ASSERT_EQ(probe->code, loader_errors::success);
+    EXPECT_EQ(probe->path, downloads_ + "/big report.bin");
+    EXPECT_TRUE(transfer_testing::read_file(probe->path) == data);
     EXPECT_EQ(files_in(downloads_), QStringList{ "big report.bin" }); // no temporary file left
-    EXPECT_EQ(core::tools::read_zone_origin(probe.path), link_of(id));
+    EXPECT_EQ(core::tools::read_zone_origin(probe->path), link_of(id));
 
     // Priority 150: pieces of 512 KiB, each with its own request.
     const QStringList ranges = service_->downloads();
     ASSERT_EQ(ranges.size(), 21);
     EXPECT_EQ(ranges.first(), "bytes=0-524287");
     EXPECT_EQ(ranges.last(), QStringLiteral("bytes=10485760-%1").arg(data.size() - 1));
-    std::lock_guard lock(probe.mutex);
-    ASSERT_FALSE(probe.progress.empty());
-    EXPECT_TRUE(std::is_sorted(probe.progress.begin(), probe.progress.end()));
-    EXPECT_EQ(probe.progress.back(), std::make_pair(int64_t(data.size()), 100));
+    std::lock_guard lock(probe->mutex);
+    ASSERT_FALSE(probe->progress.empty());
+    EXPECT_TRUE(std::is_sorted(probe->progress.begin(), probe->progress.end()));
+    EXPECT_EQ(probe->progress.back(), std::make_pair(int64_t(data.size()), 100));
 }
 
 TEST_F(download_file_sharing_test, at_priority_50_the_remainder_comes_in_one_request)
@@ -133,10 +136,10 @@ TEST_F(download_file_sharing_test, at_priority_50_the_remainder_comes_in_one_req
     const QString id = service_->add_file(alice, "one.bin", data);
     // Part of it is on disk already: the download goes on from there.
     transfer_testing::write_file(downloads_ + "/one.bin.tmp", data.left(1000000));
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, link_of(id), 50);
-    ASSERT_TRUE(probe.wait());
-    ASSERT_EQ(probe.code, loader_errors::success);
+    ASSERT_TRUE(probe->wait());
+    ASSERT_EQ(probe->code, loader_errors::success);
     EXPECT_EQ(service_->downloads(), QStringList{ "bytes=1000000-2999999" });
     EXPECT_TRUE(transfer_testing::read_file(downloads_ + "/one.bin") == data);
 }
@@ -146,19 +149,19 @@ TEST_F(download_file_sharing_test, temporary_files_already_complete_or_too_long)
     const QByteArray data = transfer_testing::pattern(40000, 9);
     const QString complete = service_->add_file(alice, "complete.bin", data);
     transfer_testing::write_file(downloads_ + "/complete.bin.tmp", data);
-    file_probe done;
+    auto done = std::make_shared<file_probe>();
     fetch(done, link_of(complete));
-    ASSERT_TRUE(done.wait());
-    EXPECT_EQ(done.code, loader_errors::success);
+    ASSERT_TRUE(done->wait());
+    EXPECT_EQ(done->code, loader_errors::success);
     EXPECT_TRUE(service_->downloads().isEmpty());
     EXPECT_TRUE(transfer_testing::read_file(downloads_ + "/complete.bin") == data);
 
     const QString longer = service_->add_file(alice, "longer.bin", data);
     transfer_testing::write_file(downloads_ + "/longer.bin.tmp", data + "garbage");
-    file_probe again;
+    auto again = std::make_shared<file_probe>();
     fetch(again, link_of(longer));
-    ASSERT_TRUE(again.wait());
-    EXPECT_EQ(again.code, loader_errors::success);
+    ASSERT_TRUE(again->wait());
+    EXPECT_EQ(again->code, loader_errors::success);
     EXPECT_EQ(service_->downloads(), QStringList{ "bytes=0-39999" });
     EXPECT_TRUE(transfer_testing::read_file(downloads_ + "/longer.bin") == data);
 }
@@ -181,13 +184,13 @@ TEST_F(download_file_sharing_test, names_from_the_service_stay_inside_the_folder
     {
         SCOPED_TRACE(r.name);
         const QString id = service_->add_file(alice, QString::fromUtf8(r.name), QByteArray(r.name) + " contents");
-        file_probe probe;
+        auto probe = std::make_shared<file_probe>();
         fetch(probe, link_of(id));
-        ASSERT_TRUE(probe.wait());
-        ASSERT_EQ(probe.code, loader_errors::success);
+        ASSERT_TRUE(probe->wait());
+        ASSERT_EQ(probe->code, loader_errors::success);
         const QString expected = QString::fromUtf8(r.lands_as) == "passwd" ? QStringLiteral("passwd (1)") : QString::fromUtf8(r.lands_as);
-        EXPECT_EQ(probe.path, downloads_ + "/" + expected);
-        EXPECT_EQ(transfer_testing::read_file(probe.path), QByteArray(r.name) + " contents");
+        EXPECT_EQ(probe->path, downloads_ + "/" + expected);
+        EXPECT_EQ(transfer_testing::read_file(probe->path), QByteArray(r.name) + " contents");
     }
     EXPECT_EQ(transfer_testing::read_file(downloads_ + "/passwd"), "mine");
     // Nothing was written outside the download folder.
@@ -200,19 +203,19 @@ TEST_F(download_file_sharing_test, pictures_go_to_the_content_cache_and_a_stale_
     const QByteArray data = transfer_testing::pattern(5000, 2);
     const QString id = service_->add_file(alice, "photo.png", data);
     ASSERT_TRUE(id.startsWith('0'));
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, link_of(id));
-    ASSERT_TRUE(probe.wait());
-    ASSERT_EQ(probe.code, loader_errors::success);
-    EXPECT_TRUE(probe.path.startsWith(root_ + "/content.cache/"));
-    EXPECT_TRUE(probe.path.endsWith(".png"));
+    ASSERT_TRUE(probe->wait());
+    ASSERT_EQ(probe->code, loader_errors::success);
+    EXPECT_TRUE(probe->path.startsWith(root_ + "/content.cache/"));
+    EXPECT_TRUE(probe->path.endsWith(".png"));
 
-    transfer_testing::write_file(probe.path, "stale");
-    file_probe again;
+    transfer_testing::write_file(probe->path, "stale");
+    auto again = std::make_shared<file_probe>();
     fetch(again, link_of(id));
-    ASSERT_TRUE(again.wait());
-    EXPECT_EQ(again.path, probe.path); // replaced, not renamed
-    EXPECT_TRUE(transfer_testing::read_file(again.path) == data);
+    ASSERT_TRUE(again->wait());
+    EXPECT_EQ(again->path, probe->path); // replaced, not renamed
+    EXPECT_TRUE(transfer_testing::read_file(again->path) == data);
 }
 
 // The program makes its own files private; a download the user keeps gets the user's usual modes,
@@ -244,15 +247,15 @@ TEST_F(download_file_sharing_test, an_interrupted_range_waits_and_the_download_g
     const QByteArray data = transfer_testing::pattern(2000000, 3);
     const QString id = service_->add_file(alice, "cut.bin", data);
     service_->cut_file_transfers(1, 1); // the second range breaks off halfway
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, link_of(id));
     ASSERT_TRUE(core::testing::wait_until([&] { return service_->downloads().size() == 2; }));
-    EXPECT_FALSE(core::testing::wait_until([&] { return probe.calls > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(core::testing::wait_until([&] { return probe->calls > 0; }, std::chrono::milliseconds(300)));
     // Only the bytes known to be good stay in the temporary file.
     ASSERT_TRUE(core::testing::wait_until([&] { return QFileInfo(downloads_ + "/cut.bin.tmp").size() == 524288; }));
 
     resume_until(probe);
-    ASSERT_EQ(probe.code, loader_errors::success);
+    ASSERT_EQ(probe->code, loader_errors::success);
     EXPECT_EQ(service_->downloads().at(2), "bytes=524288-1048575");
     EXPECT_TRUE(transfer_testing::read_file(downloads_ + "/cut.bin") == data);
 }
@@ -263,13 +266,13 @@ TEST_F(download_file_sharing_test, without_network_the_whole_download_waits_and_
     const QString id = service_->add_file(alice, "later.bin", data);
     const quint16 port = service_->port();
     service_->stop();
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, link_of(id));
     ASSERT_TRUE(logs_.wait_for("read_local_or_download_metainfo network error"));
-    EXPECT_FALSE(core::testing::wait_until([&] { return probe.calls > 0; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(core::testing::wait_until([&] { return probe->calls > 0; }, std::chrono::milliseconds(200)));
     ASSERT_EQ(service_->start(port), port);
     resume_until(probe);
-    EXPECT_EQ(probe.code, loader_errors::success);
+    EXPECT_EQ(probe->code, loader_errors::success);
     EXPECT_TRUE(transfer_testing::read_file(downloads_ + "/later.bin") == data);
 }
 
@@ -281,17 +284,17 @@ TEST_F(download_file_sharing_test, requesters_of_one_file_share_one_transfer)
     // requester, which asked for the metainfo as well, finds it however late its answer comes.
     service_->cut_file_transfers(1);
     service_->pause(); // both requests are in before any answer
-    file_probe first;
-    file_probe second;
+    auto first = std::make_shared<file_probe>();
+    auto second = std::make_shared<file_probe>();
     fetch(first, link_of(id), 150, {}, 1);
     fetch(second, link_of(id), 150, {}, 2);
     service_->resume();
     ASSERT_TRUE(logs_.wait_for("join running download"));
     resume_until(first);
-    ASSERT_TRUE(second.wait());
-    EXPECT_EQ(first.code, loader_errors::success);
-    EXPECT_EQ(second.code, loader_errors::success);
-    EXPECT_EQ(first.path, second.path);
+    ASSERT_TRUE(second->wait());
+    EXPECT_EQ(first->code, loader_errors::success);
+    EXPECT_EQ(second->code, loader_errors::success);
+    EXPECT_EQ(first->path, second->path);
     // One transfer: the broken first piece, then the three pieces.
     EXPECT_EQ(service_->downloads(), (QStringList{ "bytes=0-524287", "bytes=0-524287", "bytes=524288-1048575", "bytes=1048576-1499999" }));
     EXPECT_EQ(files_in(downloads_), QStringList{ "shared.bin" });
@@ -301,49 +304,49 @@ TEST_F(download_file_sharing_test, a_copy_saved_earlier_is_reused_until_it_chang
 {
     const QByteArray data = transfer_testing::pattern(20000, 8);
     const QString id = service_->add_file(alice, "kept.bin", data);
-    file_probe first;
+    auto first = std::make_shared<file_probe>();
     fetch(first, link_of(id));
-    ASSERT_TRUE(first.wait());
-    ASSERT_EQ(first.code, loader_errors::success);
+    ASSERT_TRUE(first->wait());
+    ASSERT_EQ(first->code, loader_errors::success);
     // The session engine records where the file was saved.
     const QString meta_file = loader_->get_meta_file_path({ id, file_key::filesharing_id });
-    async_loader::save_filesharing_local_path(meta_file, first.path);
+    async_loader::save_filesharing_local_path(meta_file, first->path);
 
-    file_probe reused;
+    auto reused = std::make_shared<file_probe>();
     fetch(reused, link_of(id));
-    ASSERT_TRUE(reused.wait());
-    EXPECT_EQ(reused.code, loader_errors::success);
-    EXPECT_EQ(reused.path, first.path);
-    file_probe copied;
+    ASSERT_TRUE(reused->wait());
+    EXPECT_EQ(reused->code, loader_errors::success);
+    EXPECT_EQ(reused->path, first->path);
+    auto copied = std::make_shared<file_probe>();
     fetch(copied, link_of(id), 150, root_ + "/elsewhere.bin");
-    ASSERT_TRUE(copied.wait());
-    EXPECT_EQ(copied.path, root_ + "/elsewhere.bin");
+    ASSERT_TRUE(copied->wait());
+    EXPECT_EQ(copied->path, root_ + "/elsewhere.bin");
     EXPECT_TRUE(transfer_testing::read_file(root_ + "/elsewhere.bin") == data);
     EXPECT_EQ(service_->downloads().size(), 1);
 
     // Edited: fetched again, beside the edited copy.
-    transfer_testing::write_file(first.path, "edited");
-    QFile(first.path).setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
-    file_probe fresh;
+    transfer_testing::write_file(first->path, "edited");
+    QFile(first->path).setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    auto fresh = std::make_shared<file_probe>();
     fetch(fresh, link_of(id));
-    ASSERT_TRUE(fresh.wait());
-    EXPECT_EQ(fresh.path, downloads_ + "/kept (1).bin");
-    EXPECT_TRUE(transfer_testing::read_file(fresh.path) == data);
-    EXPECT_EQ(transfer_testing::read_file(first.path), "edited");
+    ASSERT_TRUE(fresh->wait());
+    EXPECT_EQ(fresh->path, downloads_ + "/kept (1).bin");
+    EXPECT_TRUE(transfer_testing::read_file(fresh->path) == data);
+    EXPECT_EQ(transfer_testing::read_file(first->path), "edited");
 }
 
 TEST_F(download_file_sharing_test, unknown_files_and_addresses)
 {
-    file_probe gone;
+    auto gone = std::make_shared<file_probe>();
     fetch(gone, link_of("Zunknownfile"));
-    ASSERT_TRUE(gone.wait());
-    EXPECT_EQ(gone.code, loader_errors::file_deleted);
+    ASSERT_TRUE(gone->wait());
+    EXPECT_EQ(gone->code, loader_errors::file_deleted);
 
     // Not a file-sharing address: there is no metainfo to be had for it.
-    file_probe not_shared;
+    auto not_shared = std::make_shared<file_probe>();
     fetch(not_shared, "https://elsewhere.example/some/file");
-    ASSERT_TRUE(not_shared.wait());
-    EXPECT_NE(not_shared.code, loader_errors::success);
+    ASSERT_TRUE(not_shared->wait());
+    EXPECT_NE(not_shared->code, loader_errors::success);
     EXPECT_TRUE(files_in(downloads_).isEmpty());
 }
 
@@ -417,11 +420,11 @@ namespace
             answers_[id] = std::move(f);
         }
 
-        void fetch(file_probe& probe, const std::string& id, int64_t request = 1, const QString& name = {})
+        void fetch(const std::shared_ptr<file_probe>& probe, const std::string& id, int64_t request = 1, const QString& name = {})
         {
             run_on_core([&] {
                 loader_->download_file_sharing(150, "bob@tessary.test", QString::fromStdString("https://files.tessary.example/get/" + id), name,
-                                               params_, request, probe.handler());
+                                               params_, request, probe->handler());
             });
         }
 
@@ -450,20 +453,20 @@ TEST_F(canned_file_sharing_test, client_errors_and_oversized_answers_end_the_dow
     {
         const std::string id = "Zstatus" + std::to_string(status);
         answer_with(id, [status](const auto&, const QByteArray&) { return test_support::http_response::text(status, "no"); });
-        file_probe probe;
+        auto probe = std::make_shared<file_probe>();
         fetch(probe, id);
-        ASSERT_TRUE(probe.wait());
-        EXPECT_EQ(probe.code, loader_errors::status_not_accepted) << status;
+        ASSERT_TRUE(probe->wait());
+        EXPECT_EQ(probe->code, loader_errors::status_not_accepted) << status;
         EXPECT_FALSE(QFileInfo::exists(root_ + "/" + QString::fromStdString(id) + ".bin.tmp"));
     }
 
     answer_with("Zlonger", [](const auto&, const QByteArray& slice) {
         return test_support::http_response::text(206, (slice + "extra").toStdString(), "application/octet-stream");
     });
-    file_probe longer;
+    auto longer = std::make_shared<file_probe>();
     fetch(longer, "Zlonger");
-    ASSERT_TRUE(longer.wait());
-    EXPECT_EQ(longer.code, loader_errors::size_mismatch);
+    ASSERT_TRUE(longer->wait());
+    EXPECT_EQ(longer->code, loader_errors::size_mismatch);
 }
 
 TEST_F(canned_file_sharing_test, a_server_error_waits_on_the_queue_and_nothing_is_delivered)
@@ -474,17 +477,17 @@ TEST_F(canned_file_sharing_test, a_server_error_waits_on_the_queue_and_nothing_i
             return test_support::http_response::text(503, "busy");
         return test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
     });
-    file_probe probe;
+    auto probe = std::make_shared<file_probe>();
     fetch(probe, "Zbusy");
     ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 1; }));
-    EXPECT_FALSE(core::testing::wait_until([&] { return probe.calls > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(core::testing::wait_until([&] { return probe->calls > 0; }, std::chrono::milliseconds(300)));
     // The error page is not part of the file.
     EXPECT_EQ(QFileInfo(root_ + "/Zbusy.bin.tmp").size(), 0);
     ASSERT_TRUE(core::testing::wait_until([&] {
         run_on_core([&] { loader_->resume_suspended_tasks(params_); });
-        return probe.calls > 0;
+        return probe->calls > 0;
     }));
-    EXPECT_EQ(probe.code, loader_errors::success);
+    EXPECT_EQ(probe->code, loader_errors::success);
     EXPECT_TRUE(transfer_testing::read_file(root_ + "/Zbusy.bin") == data_);
 }
 
@@ -496,18 +499,18 @@ TEST_F(canned_file_sharing_test, aborting_one_requester_or_the_last_one)
         return out;
     };
     answer_with("Zboth", slow);
-    file_probe first;
-    file_probe second;
+    auto first = std::make_shared<file_probe>();
+    auto second = std::make_shared<file_probe>();
     fetch(first, "Zboth", 1);
     ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 1; }));
     fetch(second, "Zboth", 2); // joins the running download
     run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zboth", std::nullopt); });
     run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zboth", 1); });
-    ASSERT_TRUE(second.wait());
-    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second->wait());
+    ASSERT_TRUE(first->wait());
     // The transfer went on for the other requester; the one who left still hears the end.
-    EXPECT_EQ(second.code, loader_errors::success);
-    EXPECT_EQ(first.code, loader_errors::success);
+    EXPECT_EQ(second->code, loader_errors::success);
+    EXPECT_EQ(first->code, loader_errors::success);
     EXPECT_EQ(range_requests(), 3u);
 
     // The first range is answered only once its only requester has left.
@@ -516,13 +519,13 @@ TEST_F(canned_file_sharing_test, aborting_one_requester_or_the_last_one)
         gate.wait_for(std::chrono::seconds(30));
         return test_support::http_response::text(206, slice.toStdString(), "application/octet-stream");
     });
-    file_probe alone;
+    auto alone = std::make_shared<file_probe>();
     fetch(alone, "Zalone", 5);
     ASSERT_TRUE(core::testing::wait_until([&] { return range_requests() == 4; }));
     run_on_core([&] { loader_->abort_file_sharing_download("https://files.tessary.example/get/Zalone", 5); });
     left.set_value();
-    ASSERT_TRUE(alone.wait());
-    EXPECT_EQ(alone.code, loader_errors::download_cancelled);
+    ASSERT_TRUE(alone->wait());
+    EXPECT_EQ(alone->code, loader_errors::download_cancelled);
     EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin.tmp"));
     EXPECT_FALSE(QFileInfo::exists(root_ + "/Zalone.bin"));
 }
@@ -545,22 +548,22 @@ TEST_F(canned_file_sharing_test, a_local_path_named_by_the_service_is_never_read
     }
 
     const QString wanted = root_ + "/wanted.bin";
-    file_probe named;
+    auto named = std::make_shared<file_probe>();
     fetch(named, "Zlocalnamed", 1, wanted);
-    ASSERT_TRUE(named.wait());
-    EXPECT_EQ(named.code, loader_errors::success);
+    ASSERT_TRUE(named->wait());
+    EXPECT_EQ(named->code, loader_errors::success);
     EXPECT_TRUE(core::tools::read_file(wanted) == data_);
 
     // Twice without a name: the second time the cached metainfo is read first.
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
-        file_probe unnamed;
+        auto unnamed = std::make_shared<file_probe>();
         fetch(unnamed, "Zlocalunnamed", 2 + round);
-        ASSERT_TRUE(unnamed.wait());
-        EXPECT_EQ(unnamed.code, loader_errors::success);
-        EXPECT_NE(QFileInfo(unnamed.path).absoluteFilePath().toStdString(), QFileInfo(secret).absoluteFilePath().toStdString());
-        EXPECT_TRUE(core::tools::read_file(unnamed.path) == data_);
+        ASSERT_TRUE(unnamed->wait());
+        EXPECT_EQ(unnamed->code, loader_errors::success);
+        EXPECT_NE(QFileInfo(unnamed->path).absoluteFilePath().toStdString(), QFileInfo(secret).absoluteFilePath().toStdString());
+        EXPECT_TRUE(core::tools::read_file(unnamed->path) == data_);
     }
     EXPECT_TRUE(core::tools::read_file(secret) == QByteArray(data_.size(), 'S'));
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "core/tests/transfer_test_support.h"
@@ -24,8 +25,10 @@ using wim_testing::run_on_core;
 
 namespace
 {
+    // Owned by a shared pointer that its callback holds too: the loader may still be leaving
+    // the callback (releasing the mutex) when the test has seen the result and moved on.
     template <typename T>
-    struct result_probe
+    struct result_probe : std::enable_shared_from_this<result_probe<T>>
     {
         std::mutex mutex;
         std::optional<loader_errors> code;
@@ -34,11 +37,11 @@ namespace
 
         typename async_handler<T>::result_callback callback()
         {
-            return [this](loader_errors error, const transferred_data<T>& d) {
-                std::lock_guard lock(mutex);
-                code = error;
-                data = d;
-                ++calls;
+            return [self = this->shared_from_this()](loader_errors error, const transferred_data<T>& d) {
+                std::lock_guard lock(self->mutex);
+                self->code = error;
+                self->data = d;
+                ++self->calls;
             };
         }
         bool wait() { return core::testing::wait_until([this] { return calls > 0; }); }
@@ -112,63 +115,63 @@ namespace
 
 TEST_F(download_file_test, a_file_is_moved_or_copied_into_place_and_marked)
 {
-    result_probe<void> moved;
+    auto moved = std::make_shared<result_probe<void>>();
     run_on_core([&] {
         download_params<default_handler> p(params_);
         p.url = QString::fromStdString(url("/get/x/200"));
         p.file_name = folder_ + "/sub/moved.bin";
         p.move_into_place = true;
-        p.handler.on_result = moved.callback();
+        p.handler.on_result = moved->callback();
         loader_->download(std::move(p));
     });
-    ASSERT_TRUE(moved.wait());
-    EXPECT_EQ(moved.code, loader_errors::success);
-    EXPECT_EQ(moved.data.response_code, 200);
-    EXPECT_TRUE(moved.data.additional_data);
-    EXPECT_EQ(moved.path(), folder_ + "/sub/moved.bin");
-    EXPECT_EQ(transfer_testing::read_file(moved.path()), "body of /get/x/200");
-    EXPECT_EQ(core::tools::read_zone_origin(moved.path()), QString::fromStdString(url("/get/x/200")));
+    ASSERT_TRUE(moved->wait());
+    EXPECT_EQ(moved->code, loader_errors::success);
+    EXPECT_EQ(moved->data.response_code, 200);
+    EXPECT_TRUE(moved->data.additional_data);
+    EXPECT_EQ(moved->path(), folder_ + "/sub/moved.bin");
+    EXPECT_EQ(transfer_testing::read_file(moved->path()), "body of /get/x/200");
+    EXPECT_EQ(core::tools::read_zone_origin(moved->path()), QString::fromStdString(url("/get/x/200")));
     EXPECT_EQ(server_->requests()[0].header("accept"), "*/*, image/webp");
     EXPECT_EQ(server_->requests()[0].header("connection"), "keep-alive");
 
     // Copied: the untyped result names the temporary file, which stays.
-    result_probe<void> copied;
+    auto copied = std::make_shared<result_probe<void>>();
     run_on_core([&] {
         download_params<default_handler> p(params_);
         p.url = QString::fromStdString(url("/plain/200"));
         p.file_name = folder_ + "/copied.bin";
-        p.handler.on_result = copied.callback();
+        p.handler.on_result = copied->callback();
         loader_->download(std::move(p));
     });
-    ASSERT_TRUE(copied.wait());
-    EXPECT_EQ(copied.code, loader_errors::success);
-    EXPECT_TRUE(copied.path().startsWith(QDir::tempPath())) << copied.path().toStdString();
-    EXPECT_EQ(transfer_testing::read_file(copied.path()), "body of /plain/200");
+    ASSERT_TRUE(copied->wait());
+    EXPECT_EQ(copied->code, loader_errors::success);
+    EXPECT_TRUE(copied->path().startsWith(QDir::tempPath())) << copied->path().toStdString();
+    EXPECT_EQ(transfer_testing::read_file(copied->path()), "body of /plain/200");
     EXPECT_EQ(transfer_testing::read_file(folder_ + "/copied.bin"), "body of /plain/200");
     EXPECT_NE(server_->requests()[1].header("accept"), "*/*, image/webp");
 
     // download_file names the destination and leaves no copy behind.
-    result_probe<downloaded_file_info> file;
+    auto file = std::make_shared<result_probe<downloaded_file_info>>();
     run_on_core([&] {
         auto p = file_params("/plain/200", folder_ + "/file.bin");
-        p.handler.on_result = file.callback();
+        p.handler.on_result = file->callback();
         loader_->download_file(std::move(p));
     });
-    ASSERT_TRUE(file.wait());
-    EXPECT_EQ(file.code, loader_errors::success);
-    EXPECT_EQ(file.path(), folder_ + "/file.bin");
-    EXPECT_EQ(file.data.data->url, QString::fromStdString(url("/plain/200")));
+    ASSERT_TRUE(file->wait());
+    EXPECT_EQ(file->code, loader_errors::success);
+    EXPECT_EQ(file->path(), folder_ + "/file.bin");
+    EXPECT_EQ(file->data.data->url, QString::fromStdString(url("/plain/200")));
     EXPECT_EQ(new_temp_files(), 1); // only the copy above
 
     // A destination that exists is not fetched again.
-    result_probe<downloaded_file_info> again;
+    auto again = std::make_shared<result_probe<downloaded_file_info>>();
     run_on_core([&] {
         auto p = file_params("/plain/500", folder_ + "/file.bin");
-        p.handler.on_result = again.callback();
+        p.handler.on_result = again->callback();
         loader_->download_file(std::move(p));
     });
-    ASSERT_TRUE(again.wait());
-    EXPECT_EQ(again.code, loader_errors::success);
+    ASSERT_TRUE(again->wait());
+    EXPECT_EQ(again->code, loader_errors::success);
     EXPECT_EQ(server_->request_count(), 3u);
 }
 
@@ -197,18 +200,18 @@ TEST_F(download_file_test, http_statuses)
             transport_testing::set_remote_config(R"({"deleted-file-placeholder-enabled":false})");
         const QString destination = folder_ + QStringLiteral("/d%1.bin").arg(++n);
         transfer_testing::write_file(destination, "old");
-        result_probe<void> probe;
+        auto probe = std::make_shared<result_probe<void>>();
         run_on_core([&] {
             download_params<default_handler> p(params_);
             p.url = QString::fromStdString(url(r.path));
             p.file_name = destination;
             p.modified_time = 1700000000;
-            p.handler.on_result = probe.callback();
+            p.handler.on_result = probe->callback();
             loader_->download(std::move(p));
         });
-        ASSERT_TRUE(probe.wait());
-        EXPECT_EQ(probe.code, r.code);
-        EXPECT_EQ(probe.data.response_code, std::stol(std::string(r.path).substr(3)));
+        ASSERT_TRUE(probe->wait());
+        EXPECT_EQ(probe->code, r.code);
+        EXPECT_EQ(probe->data.response_code, std::stol(std::string(r.path).substr(3)));
         EXPECT_EQ(QFileInfo::exists(destination), r.destination_kept);
         EXPECT_EQ(transfer_testing::read_file(destination), r.destination_kept ? "old" : "");
         transport_testing::clear_remote_config();
@@ -220,44 +223,44 @@ TEST_F(download_file_test, http_statuses)
 
 TEST_F(download_file_test, an_empty_destination_cannot_take_the_file)
 {
-    result_probe<void> probe;
+    auto probe = std::make_shared<result_probe<void>>();
     run_on_core([&] {
         download_params<default_handler> p(params_);
         p.url = QString::fromStdString(url("/a/200"));
-        p.handler.on_result = probe.callback();
+        p.handler.on_result = probe->callback();
         loader_->download(std::move(p));
     });
-    ASSERT_TRUE(probe.wait());
-    EXPECT_EQ(probe.code, loader_errors::move_file_error);
+    ASSERT_TRUE(probe->wait());
+    EXPECT_EQ(probe->code, loader_errors::move_file_error);
 }
 
 TEST_F(download_file_test, cancels_and_failures)
 {
     // The user's cancel mark stops the transfer: 122.
-    result_probe<downloaded_file_info> cancelled;
+    auto cancelled = std::make_shared<result_probe<downloaded_file_info>>();
     run_on_core([&] {
         auto p = file_params("/slow", folder_ + "/slow1.bin");
-        p.handler.on_result = cancelled.callback();
+        p.handler.on_result = cancelled->callback();
         loader_->download_file(std::move(p));
     });
     ASSERT_TRUE(core::testing::wait_until([&] { return server_->request_count() == 1; }));
     run_on_core([&] { loader_->mark_cancelled(QString::fromStdString(url("/slow")), 17); });
-    ASSERT_TRUE(cancelled.wait());
-    EXPECT_EQ(cancelled.code, loader_errors::download_cancelled);
+    ASSERT_TRUE(cancelled->wait());
+    EXPECT_EQ(cancelled->code, loader_errors::download_cancelled);
 
     // A stop without a mark (the session's own) asks to repeat: 126.
     std::atomic<bool> stop = false;
     params_.stop_handler = [&stop] { return stop.load(); };
-    result_probe<downloaded_file_info> stopped;
+    auto stopped = std::make_shared<result_probe<downloaded_file_info>>();
     run_on_core([&] {
         auto p = file_params("/slow", folder_ + "/slow2.bin");
-        p.handler.on_result = stopped.callback();
+        p.handler.on_result = stopped->callback();
         loader_->download_file(std::move(p));
     });
     ASSERT_TRUE(core::testing::wait_until([&] { return server_->request_count() == 2; }));
     stop = true;
-    ASSERT_TRUE(stopped.wait());
-    EXPECT_EQ(stopped.code, loader_errors::repeat_later);
+    ASSERT_TRUE(stopped->wait());
+    EXPECT_EQ(stopped->code, loader_errors::repeat_later);
     EXPECT_FALSE(QFileInfo::exists(folder_ + "/slow1.bin"));
     EXPECT_EQ(new_temp_files(), 0);
 
@@ -265,15 +268,15 @@ TEST_F(download_file_test, cancels_and_failures)
     params_.stop_handler = {};
     for (const QString& address : { QStringLiteral("https://host.invalid/x"), QStringLiteral("https://127.0.0.1:1/x") })
     {
-        result_probe<downloaded_file_info> failed;
+        auto failed = std::make_shared<result_probe<downloaded_file_info>>();
         run_on_core([&] {
             auto p = file_params("/x", folder_ + "/failed.bin");
             p.url = address;
-            p.handler.on_result = failed.callback();
+            p.handler.on_result = failed->callback();
             loader_->download_file(std::move(p));
         });
-        ASSERT_TRUE(failed.wait());
-        EXPECT_EQ(failed.code, loader_errors::network_error) << address.toStdString();
+        ASSERT_TRUE(failed->wait());
+        EXPECT_EQ(failed->code, loader_errors::network_error) << address.toStdString();
     }
 }
 
@@ -281,16 +284,16 @@ TEST_F(download_file_test, session_ids_stay_out_of_the_log)
 {
     wim_testing::set_service_host("localhost:" + std::to_string(server_->port()));
     params_.aimsid = QStringLiteral("001.1234.verysecretpart:user@tessary.test");
-    result_probe<void> probe;
+    auto probe = std::make_shared<result_probe<void>>();
     run_on_core([&] {
         download_params<default_handler> p(params_);
         p.url = "https://" + QString::fromStdString(core::tools::make_url(4, false)) + "/max/200";
         p.file_name = folder_ + "/preview.bin";
-        p.handler.on_result = probe.callback();
+        p.handler.on_result = probe->callback();
         loader_->download(std::move(p));
     });
-    ASSERT_TRUE(probe.wait());
-    EXPECT_EQ(probe.code, loader_errors::success);
+    ASSERT_TRUE(probe->wait());
+    EXPECT_EQ(probe->code, loader_errors::success);
     ASSERT_EQ(server_->request_count(), 1u);
     EXPECT_NE(server_->requests()[0].target.find("/?aimsid=001.1234.verysecretpart"), std::string::npos);
     EXPECT_FALSE(logs_.lines().join('\n').contains("verysecretpart"));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "core/tests/transfer_test_support.h"
@@ -28,7 +29,9 @@ namespace
                R"(","file_size":10,"dlink":"https://dl/x"},"extra":{"file_type":"pdf"}}})";
     }
 
-    struct meta_probe
+    // Owned by a shared pointer that its handler holds too: the loader may still be leaving
+    // the handler (releasing the mutex) when the test has seen the result and moved on.
+    struct meta_probe : std::enable_shared_from_this<meta_probe>
     {
         std::mutex mutex;
         std::optional<loader_errors> code;
@@ -37,11 +40,11 @@ namespace
 
         async_handler<file_sharing_meta> handler()
         {
-            return async_handler<file_sharing_meta>([this](loader_errors error, const transferred_data<file_sharing_meta>& d) {
-                std::lock_guard lock(mutex);
-                code = error;
-                meta = d.data;
-                ++calls;
+            return async_handler<file_sharing_meta>([self = shared_from_this()](loader_errors error, const transferred_data<file_sharing_meta>& d) {
+                std::lock_guard lock(self->mutex);
+                self->code = error;
+                self->meta = d.data;
+                ++self->calls;
             });
         }
         bool wait() { return core::testing::wait_until([this] { return calls > 0; }); }
@@ -87,10 +90,10 @@ namespace
 
         QString cache_file(const std::string& id) const { return loader_->get_meta_file_path({ QString::fromStdString(id), file_key::filesharing_id }); }
 
-        void request(meta_probe& probe, const std::string& id, async_loader::MetaFileDataSource source = async_loader::MetaFileDataSource::cache_or_server,
+        void request(const std::shared_ptr<meta_probe>& probe, const std::string& id, async_loader::MetaFileDataSource source = async_loader::MetaFileDataSource::cache_or_server,
                      std::optional<std::string> source_id = std::nullopt)
         {
-            run_on_core([&] { loader_->download_file_sharing_metainfo({ id, source_id }, params_, probe.handler(), -1, source); });
+            run_on_core([&] { loader_->download_file_sharing_metainfo({ id, source_id }, params_, probe->handler(), -1, source); });
         }
 
         std::mutex mutex_;
@@ -107,16 +110,16 @@ TEST_F(download_metainfo_test, the_address_of_a_file_info_request)
 {
     transport_testing::set_remote_config(R"({"webp_original_accepted":false})");
     reply_with(doc(200));
-    meta_probe plain;
+    auto plain = std::make_shared<meta_probe>();
     request(plain, "Zplain");
-    ASSERT_TRUE(plain.wait());
-    EXPECT_EQ(plain.code, loader_errors::success);
+    ASSERT_TRUE(plain->wait());
+    EXPECT_EQ(plain->code, loader_errors::success);
     EXPECT_EQ(server_->requests()[0].target, "/api/v151/files/info/Zplain/?f=json&ptt_text=1&aimsid=" + params_.aimsid.toStdString());
 
     transport_testing::clear_remote_config();
-    meta_probe sourced;
+    auto sourced = std::make_shared<meta_probe>();
     request(sourced, "Zsrc", async_loader::MetaFileDataSource::cache_or_server, "s1");
-    ASSERT_TRUE(sourced.wait());
+    ASSERT_TRUE(sourced->wait());
     EXPECT_EQ(server_->requests()[1].target,
               "/api/v151/files/info/Zsrc/?f=json&ptt_text=1&aimsid=" + params_.aimsid.toStdString() + "&source=s1&support_webp=1");
     // The document is kept under the full id, file id and source together.
@@ -144,11 +147,11 @@ TEST_F(download_metainfo_test, cached_documents_answer_without_a_download)
     {
         SCOPED_TRACE(r.id);
         transfer_testing::write_file(cache_file(r.id), QByteArray::fromStdString(r.status == 1000 ? R"({"status":{"code":1000}})" : doc(r.status)));
-        meta_probe probe;
+        auto probe = std::make_shared<meta_probe>();
         request(probe, r.id);
-        ASSERT_TRUE(probe.wait());
-        EXPECT_EQ(probe.code, r.code);
-        EXPECT_EQ(probe.meta != nullptr, r.code == loader_errors::success);
+        ASSERT_TRUE(probe->wait());
+        EXPECT_EQ(probe->code, r.code);
+        EXPECT_EQ(probe->meta != nullptr, r.code == loader_errors::success);
         EXPECT_EQ(QFileInfo::exists(cache_file(r.id)), r.file_stays);
     }
     EXPECT_EQ(server_->request_count(), 0u);
@@ -159,46 +162,46 @@ TEST_F(download_metainfo_test, downloaded_documents)
     // A broken cache file is downloaded again, silently; the download becomes the cache file.
     transfer_testing::write_file(cache_file("Zbroken"), "not json");
     reply_with(doc(20002, "fresh.txt"));
-    meta_probe fresh;
+    auto fresh = std::make_shared<meta_probe>();
     request(fresh, "Zbroken");
-    ASSERT_TRUE(fresh.wait());
-    EXPECT_EQ(fresh.code, loader_errors::success);
-    EXPECT_EQ(fresh.meta->info.file_name, "fresh.txt");
+    ASSERT_TRUE(fresh->wait());
+    EXPECT_EQ(fresh->code, loader_errors::success);
+    EXPECT_EQ(fresh->meta->info.file_name, "fresh.txt");
     EXPECT_EQ(transfer_testing::read_file(cache_file("Zbroken")).toStdString(), doc(20002, "fresh.txt"));
 
     // The server only: the cache file is not read, and is gone after the parse.
     transfer_testing::write_file(cache_file("Zserver"), QByteArray::fromStdString(doc(200, "cached.txt")));
     reply_with(doc(200, "server.txt"));
-    meta_probe server_only;
+    auto server_only = std::make_shared<meta_probe>();
     request(server_only, "Zserver", async_loader::MetaFileDataSource::server_only);
-    ASSERT_TRUE(server_only.wait());
-    EXPECT_EQ(server_only.meta->info.file_name, "server.txt");
+    ASSERT_TRUE(server_only->wait());
+    EXPECT_EQ(server_only->meta->info.file_name, "server.txt");
     EXPECT_FALSE(QFileInfo::exists(cache_file("Zserver")));
     EXPECT_TRUE(QFileInfo::exists(cache_file("Zserver") + ".temp"));
 
     // Not JSON: 118, once. Asked to wait: 126 and no cache file.
     reply_with("<html>");
-    meta_probe garbage;
+    auto garbage = std::make_shared<meta_probe>();
     request(garbage, "Zgarbage");
-    ASSERT_TRUE(garbage.wait());
-    EXPECT_EQ(garbage.code, loader_errors::meta_parse_error);
+    ASSERT_TRUE(garbage->wait());
+    EXPECT_EQ(garbage->code, loader_errors::meta_parse_error);
     reply_with(doc(20001));
-    meta_probe later;
+    auto later = std::make_shared<meta_probe>();
     request(later, "Zlater");
-    ASSERT_TRUE(later.wait());
-    EXPECT_EQ(later.code, loader_errors::repeat_later);
+    ASSERT_TRUE(later->wait());
+    EXPECT_EQ(later->code, loader_errors::repeat_later);
     EXPECT_FALSE(QFileInfo::exists(cache_file("Zlater")));
     run_on_core([] {});
-    EXPECT_EQ(garbage.calls, 1);
+    EXPECT_EQ(garbage->calls, 1);
 }
 
 TEST_F(download_metainfo_test, a_network_failure_waits_for_a_resume)
 {
     reply_with(doc(200, "after.txt"), 1);
-    meta_probe probe;
+    auto probe = std::make_shared<meta_probe>();
     request(probe, "Zoffline");
     ASSERT_TRUE(core::testing::wait_until([&] { return logs_.contains("read_local_or_download_metainfo network error"); }));
-    EXPECT_FALSE(core::testing::wait_until([&] { return probe.calls > 0; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(core::testing::wait_until([&] { return probe->calls > 0; }, std::chrono::milliseconds(200)));
 
     // Resumes before the wait has passed run nothing; after it the request goes again.
     const auto fresh = wim_testing::session_params();
@@ -206,13 +209,13 @@ TEST_F(download_metainfo_test, a_network_failure_waits_for_a_resume)
     EXPECT_EQ(server_->request_count(), 1u);
     ASSERT_TRUE(core::testing::wait_until([&] {
         run_on_core([&] { loader_->resume_suspended_tasks(fresh); });
-        return probe.calls > 0;
+        return probe->calls > 0;
     }));
-    EXPECT_EQ(probe.code, loader_errors::success);
-    EXPECT_EQ(probe.meta->info.file_name, "after.txt");
+    EXPECT_EQ(probe->code, loader_errors::success);
+    EXPECT_EQ(probe->meta->info.file_name, "after.txt");
     EXPECT_TRUE(logs_.contains("resend "));
     run_on_core([] {});
-    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe->calls, 1);
 }
 
 TEST_F(download_metainfo_test, in_place_updates_of_a_cached_document)

@@ -217,6 +217,16 @@ TEST(AsyncExecuter, ResultsComeBackOnCoreMain)
     EXPECT_EQ(text_result.get_future().get(), QStringLiteral("text"));
     EXPECT_TRUE(wait_until([&] { return alive == 0; }));
 
+    // From another thread than "core main" the handler goes in with the function: every quick
+    // result still finds it, on "core main".
+    std::atomic<int> on_main = 0;
+    for (int i = 0; i < 20; ++i)
+        executer->run_async_function_with_handler([] { return 7; }, [&](int32_t r) {
+            if (r == 7 && core::g_core->is_core_thread())
+                ++on_main;
+        });
+    EXPECT_TRUE(wait_until([&] { return on_main == 20; }));
+
     on_core_main([&] { executer.reset(); });
 }
 

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -192,6 +193,18 @@ TEST(zstd_dictionaries, failed_dictionary_reloads_the_lists_once)
 
 namespace
 {
+    // Runs the function on "core main" and waits for it: the auto-updater is started and stopped
+    // there, as the core dispatcher does, since its timer ticks rewrite the timer id there.
+    void on_core_main(const std::function<void()>& f)
+    {
+        std::promise<void> done;
+        core::g_core->execute_core_context([&] {
+            f();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
     // A session engine whose downloads write the dictionary bytes to the destination.
     class downloading_im : public core::wim::im
     {
@@ -238,9 +251,9 @@ TEST(zstd_dictionaries, auto_update_downloads_what_the_remote_configuration_name
     });
     container->create_ims();
     const auto helper = zstd_helper::create(core::tools::from_utf8(folder).wstring());
-    helper->start_auto_updater(container);
+    on_core_main([&] { helper->start_auto_updater(container); });
     const int started = logs.count("zstd_helper: start auto-update dictionaries");
-    helper->start_auto_updater(container); // already running: nothing
+    on_core_main([&] { helper->start_auto_updater(container); }); // already running: nothing
     EXPECT_EQ(logs.count("zstd_helper: start auto-update dictionaries"), started);
 
     // The first pass comes 10 seconds after the start.
@@ -253,7 +266,7 @@ TEST(zstd_dictionaries, auto_update_downloads_what_the_remote_configuration_name
     }
     EXPECT_EQ(helper->get_response_dict_name(), "im-zstd-dict-desktop-response-310199.zdict");
 
-    helper->stop_auto_updater();
+    on_core_main([&] { helper->stop_auto_updater(); });
     connector->unlink();
     connector->release();
     instance->release();
