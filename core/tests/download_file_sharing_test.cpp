@@ -225,19 +225,19 @@ TEST_F(download_file_sharing_test, downloads_get_the_users_modes_and_the_cache_s
     const mode_t before = ::umask(022);
     Utils::makeNewFilesPrivate();
 
-    file_probe document;
+    auto document = std::make_shared<file_probe>();
     fetch(document, link_of(service_->add_file(alice, "minutes.txt", "notes")));
-    ASSERT_TRUE(document.wait());
-    ASSERT_EQ(document.code, loader_errors::success);
+    ASSERT_TRUE(document->wait());
+    ASSERT_EQ(document->code, loader_errors::success);
     struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(document.path).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(document->path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-    file_probe picture;
+    auto picture = std::make_shared<file_probe>();
     fetch(picture, link_of(service_->add_file(alice, "face.png", transfer_testing::pattern(3000, 5))));
-    ASSERT_TRUE(picture.wait());
-    ASSERT_EQ(picture.code, loader_errors::success);
-    ASSERT_EQ(::stat(QFile::encodeName(picture.path).constData(), &st), 0);
+    ASSERT_TRUE(picture->wait());
+    ASSERT_EQ(picture->code, loader_errors::success);
+    ASSERT_EQ(::stat(QFile::encodeName(picture->path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::umask(before);
 }
