@@ -350,6 +350,7 @@ namespace Ui
         initHistoryMessageMap();
         initSendingMessageMap();
         initContactsMessageMap();
+        initNoticesMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()

@@ -18,10 +18,14 @@ namespace Ui
         void setAimId(const QString& aimId);
         QString tenantId() const { return tenantId_; }
         void setTenantId(const QString& tenantId) { tenantId_ = tenantId; }
+        // The server clock's offset from the local one, as the core reports it.
+        int64_t timeOffset() const { return timeOffset_; }
+        void setTimeOffset(int64_t offset) { timeOffset_ = offset; }
 
     private:
         QString aimId_;
         QString tenantId_;
+        int64_t timeOffset_ = 0;
     };
 
     my_info* MyInfo();

@@ -429,8 +429,6 @@ namespace core::wim
         }
     }
 
-    void im::save_cached_objects(bool) {}
-
     void im::erase_auth_data()
     {
         auto& auth = *auth_params_;
