@@ -76,7 +76,7 @@ TEST(events_from_the_service, a_new_session_hears_its_profile_contacts_and_dialo
     const auto* info_event = find_event(s, "myInfo");
     ASSERT_TRUE(info_event);
     my_info info;
-    ASSERT_EQ(info.unserialize(json_of(info_event->data)), 0);
+    ASSERT_EQ(info.unserialize(json_of(info_event->data.toObject())), 0);
     EXPECT_EQ(info.get_aimid(), ann);
     EXPECT_EQ(info.get_friendly(), "Ann");
     EXPECT_EQ(info.get_state(), "online");
@@ -84,7 +84,7 @@ TEST(events_from_the_service, a_new_session_hears_its_profile_contacts_and_dialo
     const auto* buddies_event = find_event(s, "buddylist");
     ASSERT_TRUE(buddies_event);
     contactlist list;
-    ASSERT_EQ(list.unserialize_json(json_of(buddies_event->data)), 0);
+    ASSERT_EQ(list.unserialize_json(json_of(buddies_event->data.toObject())), 0);
     EXPECT_TRUE(list.exist(ben));
     ASSERT_TRUE(list.get_presence(ben.toStdString()));
     EXPECT_EQ(list.get_presence(ben.toStdString())->friendly, "Ben");

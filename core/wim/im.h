@@ -321,6 +321,8 @@ namespace core::wim
         std::shared_ptr<async_task_handlers> load_my_info();
         // Presence-only changes are written at every sixtieth call unless `force`.
         void save_contact_list(bool force);
+        // Writes every cache that changed; `force` reaches only the contact list.
+        virtual void save_cached_objects(bool force);
 
         // The account's local archive, made on first use in the folder "archive" of the account.
         virtual std::shared_ptr<archive::face> get_archive();
@@ -519,7 +521,6 @@ namespace core::wim
         void check_fetch_gap();
 
         void set_connection_state(connection_state state);
-        virtual void save_cached_objects(bool force);
         QString auth_file_path() const;
         QString fetch_file_path() const;
 

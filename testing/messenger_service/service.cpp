@@ -130,6 +130,16 @@ int service::waiting_polls() const
 
 void service::push_event(const QString& aimid, const QString& type, const QJsonObject& data)
 {
+    push_event_value(aimid, type, data);
+}
+
+void service::push_event(const QString& aimid, const QString& type, const QJsonArray& data)
+{
+    push_event_value(aimid, type, data);
+}
+
+void service::push_event_value(const QString& aimid, const QString& type, const QJsonValue& data)
+{
     call([&] {
         for (const QString& aimsid : core_->data().sessions_of(aimid))
             if (session* s = core_->data().find_session(aimsid))

@@ -168,7 +168,7 @@ QStringList store::sessions_of(const QString& aimid) const
     return out;
 }
 
-void store::push_event(session& s, const QString& type, const QJsonObject& data)
+void store::push_event(session& s, const QString& type, const QJsonValue& data)
 {
     if (s.ended)
         return;
