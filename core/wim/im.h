@@ -73,8 +73,19 @@ namespace core
     };
 }
 
+namespace core::themes
+{
+    class wallpaper_loader;
+}
+
+namespace core::tools
+{
+    class binary_stream;
+}
+
 namespace core::wim
 {
+    class async_loader;
     class fetch_event_list;
     struct local_contacts_search_params;
     struct sent_message_reply;
@@ -323,6 +334,16 @@ namespace core::wim
         void save_contact_list(bool force);
         // Writes every cache that changed; `force` reaches only the contact list.
         virtual void save_cached_objects(bool force);
+
+        // Chat wallpapers: a picture or preview from the wallpaper folder, else fetched (one
+        // download at a time) and posted when it arrives; the user's own pictures.
+        void get_theme_wallpaper(const QString& id);
+        void get_theme_wallpaper_preview(const QString& id);
+        void set_user_wallpaper(const QString& id, tools::binary_stream image);
+        void remove_user_wallpaper(const QString& id);
+        // The engine's file downloader and wallpaper folder, made on first use.
+        std::shared_ptr<async_loader> get_async_loader();
+        std::shared_ptr<themes::wallpaper_loader> get_wallpaper_loader();
 
         // The account's local archive, made on first use in the folder "archive" of the account.
         virtual std::shared_ptr<archive::face> get_archive();
@@ -624,6 +645,10 @@ namespace core::wim
 
         std::shared_ptr<my_info_cache> my_info_cache_;
         std::shared_ptr<contactlist> contact_list_;
+        std::shared_ptr<async_loader> async_loader_;
+        std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
+        void get_wallpaper(const QString& id, bool preview);
+        void download_wallpapers_recursively();
         int64_t last_user_activity_ = 0;
         bool agreement_pending_ = false;
         bool agreement_reported_ = false;

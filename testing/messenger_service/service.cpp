@@ -176,6 +176,16 @@ void service::cut_file_transfers(int count, int after)
     call([this, count, after] { core_->cut_file_transfers(count, after); });
 }
 
+void service::add_wallpaper(const QString& path, const QByteArray& bytes)
+{
+    call([&] { core_->wallpapers().add(path, bytes); });
+}
+
+QStringList service::wallpaper_requests() const
+{
+    return call([this] { return core_->wallpapers().requests(); });
+}
+
 QStringList service::downloads() const
 {
     return call([this] { return core_->downloads(); });

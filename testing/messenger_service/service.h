@@ -90,6 +90,9 @@ public:
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;
+    // A wallpaper picture served under "/images/wallpapers/" + path, and the paths asked for.
+    void add_wallpaper(const QString& path, const QByteArray& bytes);
+    QStringList wallpaper_requests() const;
 
 private:
     void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);

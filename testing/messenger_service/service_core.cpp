@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -99,7 +100,7 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         qCInfo(lc_service) << request.method.constData() << "host configuration";
         return front_->answer(id, 200, compact(host_config()));
     }
-    if (files_request(id, request))
+    if (files_request(id, request) || wallpaper_request(id, request))
         return;
     static const QRegularExpression sms(QStringLiteral("^/api/v[0-9]+/smsreg/([A-Za-z]+)\\.php$"));
     if (const auto m = sms.match(request.path); m.hasMatch())
@@ -706,6 +707,31 @@ bool service_core::files_request(quint64 id, const incoming_request& request)
     } else {
         return false;
     }
+    return true;
+}
+
+bool service_core::wallpaper_request(quint64 id, const incoming_request& request)
+{
+    static const QString prefix = QStringLiteral("/images/wallpapers/");
+    if (!request.path.startsWith(prefix) || request.method != "GET")
+        return false;
+    const QString path = request.path.mid(prefix.size());
+    qCInfo(lc_service) << request.method.constData() << "wallpaper" << path;
+    wallpapers_.note_request(path);
+    const wallpaper_picture* picture = wallpapers_.find(path);
+    if (!picture) {
+        http_error(id, 404, QStringLiteral("no such wallpaper"));
+        return true;
+    }
+    // HTTP dates: "Wed, 18 Dec 2026 02:30:00 GMT".
+    const QString since_text = QString::fromLatin1(request.header("if-modified-since"));
+    QDateTime since = QLocale::c().toDateTime(since_text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    since.setTimeSpec(Qt::UTC);
+    if (since.isValid() && since >= picture->modified) {
+        front_->answer_bytes(id, 304, {}, "image/jpeg");
+        return true;
+    }
+    front_->answer_bytes(id, 200, picture->bytes, "image/jpeg");
     return true;
 }
 
