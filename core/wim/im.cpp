@@ -462,7 +462,6 @@ namespace core::wim
 
     void im::update_message_to_contact(int64_t, coll_helper&) {}
     void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) {}
-    void im::get_mentions(int64_t, const QString&) {}
     void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&) {}
     void im::delete_archive_all_messages(int64_t, const QString&) {}
     void im::delete_archive_messages_from(int64_t, const QString&, int64_t) {}
@@ -473,9 +472,6 @@ namespace core::wim
     void im::scheduled_messages_get(int64_t, const QString&, bool) {}
     void im::scheduled_messages_flush(int64_t, const QString&, const std::vector<int64_t>&) {}
     void im::scheduled_messages_cancel(int64_t, const QString&, bool, const std::vector<int64_t>&, const std::vector<QString>&) {}
-    void im::message_status(int64_t, const QString&, const QString&) {}
-    void im::message_readers(int64_t, const QString&, const QString&) {}
-    void im::message_csv_read_report(int64_t, const QString&, const QString&) {}
     void im::pin_chat_message(int64_t, const QString&, int64_t, bool) {}
     void im::report_message(int64_t, const QString&, const QString&, const QString&, const QString&) {}
     void im::speech_to_text(int64_t, const QString&, const QString&) {}

@@ -146,6 +146,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
         if (method == QLatin1String("setDlgState") || method == QLatin1String("message/setDlgState"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_dlg_state(i, s, p); });
+        if (method == QLatin1String("message/status") || method == QLatin1String("message/readers") ||
+            method == QLatin1String("message/csvReadReport"))
+            return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) { message_report(i, s, method, p); });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
@@ -498,6 +501,47 @@ void service_core::set_user_agreement(quint64 id, session& s, const QJsonObject&
         return api_reply(id, 40000, QStringLiteral("\"name\" and \"enable\" are required"));
     account_values_[s.aimid].insert(name, params.value(QLatin1String("enable")).toBool());
     api_reply(id, 20000, QStringLiteral("Ok"));
+}
+
+void service_core::message_report(quint64 id, session& s, const QString& method, const QJsonObject& params)
+{
+    const QString chat = params.value(QLatin1String("chatSn")).toString();
+    bool numeric = false;
+    const qint64 mid = params.value(QLatin1String("mid")).toString().toLongLong(&numeric);
+    if (chat.isEmpty() || !numeric)
+        return api_reply(id, 40000, QStringLiteral("\"chatSn\" and \"mid\" are required"));
+    const conversation* c = store_.find_conversation(s.aimid, chat);
+    if (!c)
+        return api_reply(id, 40300, QStringLiteral("not a member of the chat"));
+    const auto message = std::find_if(c->messages.begin(), c->messages.end(), [mid](const stored_message& m) { return m.id == mid; });
+    if (message == c->messages.end())
+        return api_reply(id, 40400, QStringLiteral("no such message"));
+
+    QJsonArray readers;
+    QJsonArray persons;
+    for (const QString& member : c->members) {
+        if (member == message->sender || c->last_read.value(member, -1) < mid)
+            continue;
+        readers.append(QJsonObject{{QStringLiteral("sn"), member}, {QStringLiteral("readAt"), c->read_time.value(member)}});
+        persons.append(QJsonObject{{QStringLiteral("sn"), member}, {QStringLiteral("friendly"), store_.account(member) ? store_.account(member)->friendly : member}});
+    }
+    if (method == QLatin1String("message/status"))
+        return api_reply(id, 20000, QStringLiteral("Ok"), QJsonObject{{QStringLiteral("viewsCount"), readers.size()}});
+    if (method == QLatin1String("message/readers"))
+        return api_reply(id, 20000, QStringLiteral("Ok"),
+                         QJsonObject{{QStringLiteral("items"), readers}, {QStringLiteral("persons"), persons}});
+    // One report at a time per account and message: a second ask while the first is "in progress".
+    const QString key = chat + u'/' + QString::number(mid);
+    QJsonObject& values = account_values_[s.aimid];
+    QJsonArray reports = values.value(QLatin1String("csvReadReport")).toArray();
+    if (reports.contains(key))
+        return api_reply(id, 20100, QStringLiteral("report in progress"));
+    reports.append(key);
+    values.insert(QStringLiteral("csvReadReport"), reports);
+    api_reply(id, 20000, QStringLiteral("Ok"),
+              QJsonObject{{QStringLiteral("bot"), QJsonObject{{QStringLiteral("sn"), QStringLiteral("reports.bot@tessary.test")},
+                                                              {QStringLiteral("friendly"), QStringLiteral("Read reports")},
+                                                              {QStringLiteral("nick"), QStringLiteral("reports_bot")}}}});
 }
 
 void service_core::set_dlg_state(quint64 id, session& s, const QJsonObject& params)

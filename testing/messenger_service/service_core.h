@@ -112,6 +112,9 @@ private:
 
     void classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data = {},
                        int detail = -1);
+    // "message/status", "message/readers", "message/csvReadReport" for one message of a chat:
+    // its readers are the other members whose read mark reached it.
+    void message_report(quint64 id, session& s, const QString& method, const QJsonObject& params);
     void api_reply(quint64 id, int code, const QString& reason, const std::optional<QJsonObject>& results = {});
     void http_error(quint64 id, int http_status, const QString& text);
 

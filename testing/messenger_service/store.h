@@ -54,6 +54,7 @@ struct conversation {
     int patch_version = 1;
     std::vector<std::pair<qint64, QString>> patches;  // edits: message id and patch type
     QHash<QString, qint64> last_read;
+    QHash<QString, qint64> read_time;  // when each member's mark last moved
 };
 
 // What a send asks for, from the form fields of the classic send.
