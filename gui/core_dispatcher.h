@@ -11,6 +11,7 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <QtNetwork/QSslCertificate>
 
 #include <functional>
 #include <set>
@@ -140,6 +141,18 @@ namespace Ui
         QString name;
     };
 
+    // The local GOST TLS proxy as the core last reported it.
+    struct GostProxyConfig
+    {
+        bool isRunning = false;
+        int port = 0;
+        QSslCertificate certificate;
+        bool isGostSupported = false;
+        QStringList gostHostsRegex;
+    };
+    // The JSON text of "ulogostproxy/config_changed"; anything unreadable gives the defaults.
+    GostProxyConfig parseGostProxyConfig(const QString& text);
+
     // The GUI connector's signals, emitted on the core's threads and delivered queued.
     class gui_signal : public QObject
     {
@@ -196,6 +209,8 @@ namespace Ui
         void suggestGroupNickResult(const QString& _nick);
         void chatJoinResultBlocked(const QString& _stamp);
         void inviteCancelResult(int _error);
+        void getUserProxy();
+        void uloGostProxyConfigChanged();
         // Updates, mail and program-wide notices
         void updatesDownloading();
         void updatesReady();
@@ -304,6 +319,7 @@ namespace Ui
 
         bool isImCreated() const { return isImCreated_; }
         ConnectionState getConnectionState() const { return connectionState_; }
+        GostProxyConfig getGostProxyConfig() const { return gostProxyConfig_; }
         voip_proxy::VoipController& getVoipController();
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
 
@@ -516,6 +532,11 @@ namespace Ui
         void onFeedbackSent(int64_t seq, core::coll_helper helper);
         void onAddressbookSyncUpdate(int64_t seq, core::coll_helper helper);
         void onMigrateUnimportant(int64_t seq, core::coll_helper helper);
+        void onProxyChange(int64_t seq, core::coll_helper helper);
+        void onGostProxyConfigChanged(int64_t seq, core::coll_helper helper);
+        void onProviderEditResult(int64_t seq, core::coll_helper helper);
+        void onSetAvatarResult(int64_t seq, core::coll_helper helper);
+        void onVuziUpdateCounter(int64_t seq, core::coll_helper helper);
         void initNoticesMessageMap();
         // Handlers: GUI settings
         void onGuiSettings(int64_t seq, core::coll_helper helper);
@@ -532,6 +553,7 @@ namespace Ui
         int64_t lastTimeCallbacksCleanedUp_ = 0;
         bool isImCreated_ = false;
         ConnectionState connectionState_ = ConnectionState::stateConnecting;
+        GostProxyConfig gostProxyConfig_;
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
         Logic::InfoStorage* infoStorage_ = nullptr;

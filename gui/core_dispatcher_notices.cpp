@@ -3,12 +3,17 @@
 // notices; updates, mail and other program-wide notices.
 #include "gui/core_dispatcher.h"
 
+#include "gui/controls/toast.h"
 #include "gui/my_info.h"
+#include "gui/utils/inter_connector.h"
+#include "gui/utils/proxy_settings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkProxy>
 #include <QtCore/QTimer>
 
 namespace
@@ -108,9 +113,12 @@ namespace Ui
         registerHandler("sessions/get/result", &core_dispatcher::onSessionsGetResult);
         registerHandler("sessions/reset/result", &core_dispatcher::onSessionsResetResult);
         registerHandler("plexa/providers/result", &core_dispatcher::onPlexaProvidersResult);
+        registerHandler("provider/edit/result", &core_dispatcher::onProviderEditResult);
 
         registerHandler("connection/state", &core_dispatcher::onConnectionState);
         registerHandler("my_info", &core_dispatcher::onMyInfo);
+        registerHandler("proxy_change", &core_dispatcher::onProxyChange);
+        registerHandler("set_avatar/result", &core_dispatcher::onSetAvatarResult);
         registerHandler("time/offset", &core_dispatcher::onTimeOffset);
         registerHandler("privacy_settings/set/result", &core_dispatcher::onPrivacySettingsSetResult);
         registerHandler("update_profile/result", &core_dispatcher::onUpdateProfileResult);
@@ -134,6 +142,8 @@ namespace Ui
         registerHandler("feedback/sent", &core_dispatcher::onFeedbackSent);
         registerHandler("addressbook/sync/update", &core_dispatcher::onAddressbookSyncUpdate);
         registerHandler("migrate_unimportant", &core_dispatcher::onMigrateUnimportant);
+        registerHandler("ulogostproxy/config_changed", &core_dispatcher::onGostProxyConfigChanged);
+        registerHandler("vuzi/update_counter", &core_dispatcher::onVuziUpdateCounter);
     }
 
     // Mentions, typing, unreads and readers
@@ -485,5 +495,80 @@ namespace Ui
         if (!helper.get_value_as_array("unimportant"))
             return;
         Q_EMIT migrateUnimportant(stringList(helper.get_value_as_array("unimportant")), helper.get_value_as_qstring("unimportant_file_name"));
+    }
+
+    // Proxy settings, the local GOST proxy, identity providers, avatars and the mail counter
+
+    GostProxyConfig parseGostProxyConfig(const QString& text)
+    {
+        GostProxyConfig config;
+        const auto object = QJsonDocument::fromJson(text.toLatin1()).object();
+        config.isRunning = object.value(QLatin1String("isRunning")).toBool();
+        config.port = object.value(QLatin1String("port")).toInt();
+        const auto certificates = QSslCertificate::fromData(object.value(QLatin1String("certificatePem")).toString().toLatin1(), QSsl::Pem);
+        if (!certificates.isEmpty())
+            config.certificate = certificates.front();
+        config.isGostSupported = object.value(QLatin1String("isGostSupported")).toBool();
+        for (const auto& entry : object.value(QLatin1String("gostHostsRegex")).toArray())
+            config.gostHostsRegex << entry.toString();
+        return config;
+    }
+
+    void core_dispatcher::onProxyChange(int64_t, core::coll_helper helper)
+    {
+        Utils::ProxySettings settings;
+        if (helper.is_value_exist("settings_proxy_type"))
+            settings.type = helper.get_value_as_int("settings_proxy_type");
+        if (helper.is_value_exist("settings_proxy_server"))
+            settings.proxyServer = helper.get_value_as_qstring("settings_proxy_server");
+        if (helper.is_value_exist("settings_proxy_port"))
+            settings.port = helper.get_value_as_int("settings_proxy_port");
+        if (helper.is_value_exist("settings_proxy_username"))
+            settings.username = helper.get_value_as_qstring("settings_proxy_username");
+        if (helper.is_value_exist("settings_proxy_password"))
+            settings.password = helper.get_value_as_qstring("settings_proxy_password");
+        if (helper.is_value_exist("settings_proxy_need_auth"))
+            settings.needAuth = helper.get_value_as_bool("settings_proxy_need_auth");
+        if (helper.is_value_exist("settings_proxy_auth_type"))
+            settings.authType = helper.get_value_as_int("settings_proxy_auth_type");
+        if (helper.is_value_exist("settings_proxy_use_sys_proxy"))
+            settings.useSystemProxy = helper.get_value_as_bool("settings_proxy_use_sys_proxy");
+        if (helper.is_value_exist("is_system") && helper.get_value_as_bool("is_system"))
+            return;
+        // While the local GOST proxy runs, the application proxy points at it.
+        if (!gostProxyConfig_.isRunning)
+            applyProxySettings(settings);
+        Utils::getProxySettings() = settings;
+        Q_EMIT getUserProxy();
+    }
+
+    void core_dispatcher::onGostProxyConfigChanged(int64_t, core::coll_helper helper)
+    {
+        gostProxyConfig_ = parseGostProxyConfig(helper.get_value_as_qstring("config"));
+        if (gostProxyConfig_.isRunning)
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"), quint16(gostProxyConfig_.port)));
+        else
+            applyProxySettings(Utils::getProxySettings());
+        Q_EMIT uloGostProxyConfigChanged();
+    }
+
+    void core_dispatcher::onProviderEditResult(int64_t, core::coll_helper helper)
+    {
+        const bool linked = helper.get_value_as_qstring("action") == u"linked";
+        const QString text = linked ? translated("provider", "You have successfully linked your account")
+                                    : translated("provider", "You have successfully unlinked your account");
+        Utils::showToastOverMainWindow(text, Utils::defaultToastBottomOffset(), 1);
+    }
+
+    void core_dispatcher::onSetAvatarResult(int64_t, core::coll_helper helper)
+    {
+        auto& connector = Utils::InterConnector::instance();
+        Q_EMIT connector.setAvatar(helper.get_value_as_int64("seq"), helper.get_value_as_int("error"));
+        Q_EMIT connector.setAvatarId(helper.get_value_as_qstring("id"));
+    }
+
+    void core_dispatcher::onVuziUpdateCounter(int64_t, core::coll_helper helper)
+    {
+        Q_EMIT Utils::InterConnector::instance().updateMiniAppCounter(QStringLiteral("vuzi"), helper.get_value_as_int("counter"));
     }
 }

@@ -1,6 +1,10 @@
 #include "gui/tests/dispatcher_fixture.h"
 
 #include "gui/my_info.h"
+#include "gui/utils/inter_connector.h"
+#include "gui/utils/proxy_settings.h"
+
+#include <QtNetwork/QNetworkProxy>
 
 #include <QtCore/QJsonObject>
 
@@ -283,4 +287,84 @@ TEST_F(NoticesMessagesTest, HandlersFallBackOnBadInput)
     }
     EXPECT_EQ(Ui::MyInfo()->timeOffset(), -7);
     EXPECT_EQ(dispatcher_->getConnectionState(), Ui::ConnectionState::stateUpdating);
+}
+
+TEST_F(NoticesMessagesTest, ProxyChangesFollowTheLocalGostProxy)
+{
+    int userProxySignals = 0;
+    int gostSignals = 0;
+    QObject::connect(dispatcher_, &Ui::core_dispatcher::getUserProxy, [&] { ++userProxySignals; });
+    QObject::connect(dispatcher_, &Ui::core_dispatcher::uloGostProxyConfigChanged, [&] { ++gostSignals; });
+    const auto proxy = [this](bool system, const char* server)
+    {
+        send("proxy_change", 0, [&](core::coll_helper& h)
+        {
+            h.set_value_as_int("settings_proxy_type", 0);
+            h.set_value_as_string("settings_proxy_server", server);
+            h.set_value_as_int("settings_proxy_port", 3128);
+            h.set_value_as_string("settings_proxy_port_text", "ignored");
+            if (system)
+                h.set_value_as_bool("is_system", true);
+        });
+        deliver();
+    };
+
+    proxy(true, "system.example");
+    EXPECT_EQ(userProxySignals, 0) << "the system's own proxy is neither applied nor stored";
+    proxy(false, "user.example");
+    EXPECT_EQ(userProxySignals, 1);
+    EXPECT_EQ(Utils::getProxySettings().proxyServer, QStringLiteral("user.example"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("user.example"));
+
+    // The GOST proxy starts: the application goes through it; a user change is only stored.
+    send("ulogostproxy/config_changed", 0, [](core::coll_helper& h)
+    {
+        h.set_value_as_string("config", R"({"isRunning": true, "port": 4443, "gostHostsRegex": [".*\\.gov"], "certificatePem": "junk"})");
+    });
+    deliver();
+    EXPECT_EQ(gostSignals, 1);
+    EXPECT_TRUE(dispatcher_->getGostProxyConfig().isRunning);
+    EXPECT_TRUE(dispatcher_->getGostProxyConfig().certificate.isNull());
+    EXPECT_EQ(dispatcher_->getGostProxyConfig().gostHostsRegex, QStringList{QStringLiteral(".*\\.gov")});
+    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("localhost"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().port(), 4443);
+    proxy(false, "second.example");
+    EXPECT_EQ(userProxySignals, 2);
+    EXPECT_EQ(Utils::getProxySettings().proxyServer, QStringLiteral("second.example"));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("localhost"));
+
+    // Unreadable state: the GOST proxy counts as stopped and the user's proxy is back.
+    for (const char* config : {"{not json", "[]", ""})
+    {
+        send("ulogostproxy/config_changed", 0, [config](core::coll_helper& h) { h.set_value_as_string("config", config); });
+        deliver();
+        EXPECT_FALSE(dispatcher_->getGostProxyConfig().isRunning) << config;
+        EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("second.example")) << config;
+    }
+    sendNull("ulogostproxy/config_changed", 0);
+    deliver();
+    EXPECT_EQ(gostSignals, 5);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+TEST_F(NoticesMessagesTest, AvatarAndMailCounterNoticesReachTheInterConnector)
+{
+    QStringList got;
+    auto& connector = Utils::InterConnector::instance();
+    const auto a = QObject::connect(&connector, &Utils::InterConnector::setAvatar, [&](qlonglong seq, int error) { got << QStringLiteral("avatar %1 %2").arg(seq).arg(error); });
+    const auto b = QObject::connect(&connector, &Utils::InterConnector::setAvatarId, [&](const QString& id) { got << QStringLiteral("id %1").arg(id); });
+    const auto c = QObject::connect(&connector, &Utils::InterConnector::updateMiniAppCounter, [&](const QString& app, int n) { got << QStringLiteral("counter %1 %2").arg(app).arg(n); });
+
+    send("set_avatar/result", 99, [](core::coll_helper& h) { h.set_value_as_int64("seq", 7); h.set_value_as_int("error", 3); h.set_value_as_string("id", "av"); });
+    sendNull("set_avatar/result", 0);
+    send("vuzi/update_counter", 0, [](core::coll_helper& h) { h.set_value_as_int("counter", 12); });
+    send("vuzi/update_counter", 0, [](core::coll_helper& h) { h.set_value_as_string("counter", "12"); });
+    // Without a main window the toast is skipped; the handler still runs.
+    send("provider/edit/result", 0, [](core::coll_helper& h) { h.set_value_as_string("action", "Linked"); });
+    sendNull("provider/edit/result", 0);
+    deliver();
+    EXPECT_EQ(got, (QStringList{"avatar 7 3", "id av", "avatar 0 0", "id ", "counter vuzi 12", "counter vuzi 0"}));
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    QObject::disconnect(c);
 }

@@ -27,6 +27,9 @@ namespace Utils
         void showRecentsPlaceholder();
         void hideRecentsPlaceholder();
         void downloadPathUpdated();
+        void setAvatar(qlonglong _seq, int error);
+        void setAvatarId(const QString& id);
+        void updateMiniAppCounter(const QString& _miniAppId, int _counter);
 
     public:
         static InterConnector& instance();
