@@ -165,3 +165,59 @@ TEST_F(im_contacts_test, a_damaged_cache_file_is_reported_and_left_alone)
     EXPECT_TRUE(gui_.find_all("contactlist").empty());
     EXPECT_TRUE(QFileInfo::exists(file.fileName())) << "loading never deletes a damaged file";
 }
+
+TEST_F(im_contacts_test, a_restarted_client_shows_its_cached_contacts_before_the_first_poll)
+{
+    for (const bool drop_cache : { false, true })
+    {
+        SCOPED_TRACE(drop_cache ? "without the contact-list cache" : "with the caches");
+        auto alice = signed_in(drop_cache ? 46 : 45, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+        ASSERT_TRUE(wait_until([&] { return on_core([&] { return alice->get_contact_list().exist(bob_id); }); }));
+        ASSERT_TRUE(wait_until([&] { return posted_with("my_info", "aimId", alice_id); }));
+        const int32_t account = on_core([&] { return alice->get_login_id().id; });
+        const QString folder = on_core([&] { return alice->get_account_folder(); });
+        const QString aimsid = on_core([&] { return alice->get_aimsid(); });
+        const auto old_archive = on_core([&] { return std::weak_ptr<core::archive::face>(alice->get_archive()); });
+        alice.reset();
+        im_testing::release_engine(engines_.back());
+        ASSERT_TRUE(wait_until([&] { return old_archive.expired(); }));
+        engines_.clear();
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/contacts/cache.cl"))) << "the engine's end writes its caches";
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/info/cache")));
+        if (drop_cache)
+            QFile::remove(folder + QStringLiteral("/contacts/cache.cl"));
+        gui_.clear();
+
+        // The service holds its answers: what the GUI gets first comes from the caches.
+        service_->pause();
+        auto resumed = engine(account);
+        on_core([&] { resumed->connect(); });
+        if (!drop_cache)
+        {
+            ASSERT_TRUE(wait_until([&] { return !posted_lists("contactlist").isEmpty(); }));
+            EXPECT_TRUE(posted_lists("contactlist").front().contains(bob_id));
+            EXPECT_TRUE(posted_with("my_info", "aimId", alice_id));
+            ASSERT_TRUE(gui_.wait_for("contacts/get_ignore/result"));
+        }
+        else
+        {
+            // The chain stops at the missing file: the session starts again, nothing was shown.
+            ASSERT_TRUE(logs_.wait_for(QStringLiteral("start session, is_login=0")));
+            EXPECT_TRUE(gui_.find_all("contactlist").empty());
+        }
+        EXPECT_TRUE(posted_with("connection/state", "state", QStringLiteral("connecting")));
+        service_->resume();
+
+        // With the caches the stored session goes on; without them a new session starts.
+        ASSERT_TRUE(wait_until([&] { return on_core([&] { return resumed->is_session_started(); }) || !drop_cache; }));
+        ASSERT_TRUE(wait_until([&] { return !on_core([&] { return resumed->get_aimsid(); }).isEmpty(); }));
+        if (drop_cache)
+            ASSERT_TRUE(wait_until([&] { return on_core([&] { return resumed->get_aimsid(); }) != aimsid; }));
+        else
+            EXPECT_EQ(on_core([&] { return resumed->get_aimsid(); }), aimsid);
+        resumed.reset();
+        im_testing::release_engine(engines_.back());
+        engines_.clear();
+        gui_.clear();
+    }
+}

@@ -76,6 +76,7 @@ namespace core::wim
             stop_timer(external_config_timer_id_);
             stop_timer(refresh_superapp_token_timer_id_);
         }
+        save_cached_objects_now();
         qInfo("im %d end dtor", login_.id);
         // The executers finish their running task before the members they use go.
         fetch_thread_.reset();

@@ -334,6 +334,12 @@ namespace core::wim
         void save_contact_list(bool force);
         // Writes every cache that changed; `force` reaches only the contact list.
         virtual void save_cached_objects(bool force);
+        // The same at once on the calling thread, for the engine's end.
+        void save_cached_objects_now();
+        // Before the first poll of a stored account: the caches of this client version and
+        // locale are read back and shown to the GUI; `done` hears whether they could be used.
+        void load_cached_objects(std::function<void(bool)> done);
+        bool is_cache_of_this_client() const;
 
         // Chat wallpapers: a picture or preview from the wallpaper folder, else fetched (one
         // download at a time) and posted when it arrives; the user's own pictures.

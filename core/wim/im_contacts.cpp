@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/version/version_info.h"
 #include "core/archive/face.h"
+#include "core/core_settings.h"
 #include "core/archive/storage.h"
 #include "core/async_task.h"
 #include "core/core_dispatcher.h"
@@ -159,6 +161,61 @@ namespace core::wim
             get_async_tasks().run_async_function([path, text] { return write_json(path, text) ? 0 : -1; });
         }
         save_contact_list(force);
+    }
+
+    bool im::is_cache_of_this_client() const
+    {
+        const auto& auth = get_auth_parameters();
+        if (auth.session_version.isEmpty() || common::version_info(auth.session_version) != common::version_info())
+            return false;
+        const QString locale = g_core && g_core->get_core_settings() ? g_core->get_core_settings()->get_locale() : QString();
+        return auth.session_language == locale;
+    }
+
+    void im::load_cached_objects(std::function<void(bool)> done)
+    {
+        set_connection_state(connection_state::connecting);
+        if (!is_cache_of_this_client())
+        {
+            done(false);
+            return;
+        }
+        // The mailboxes, smart replies, active dialogs, call log and tasks have no cache in this
+        // build; their steps never decide the outcome, so the chain goes on without them.
+        load_contact_list()->on_result_ = [weak = weak_from_this(), done](int32_t code) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (code != 0)
+            {
+                done(false);
+                return;
+            }
+            self->load_my_info()->on_result_ = [weak, done](int32_t info_code) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                if (info_code == 0)
+                    self->post_ignorelist_to_gui(0);
+                done(info_code == 0);
+            };
+        };
+    }
+
+    void im::save_cached_objects_now()
+    {
+        if (my_info_cache_->is_changed() && my_info_cache_->is_valid())
+        {
+            my_info_cache_->set_changed(false);
+            const auto text = to_json([this](rapidjson::Value& node, auto& a) { my_info_cache_->save(node, a); });
+            write_json(my_info_path(get_account_folder()), text);
+        }
+        if (contact_list_ && contact_list_->get_changed_status() != contactlist::changed_status::none)
+        {
+            const auto text = to_json([this](rapidjson::Value& node, auto& a) { contact_list_->serialize_json(node, a); });
+            contact_list_->set_changed_status(contactlist::changed_status::none);
+            write_json(contact_list_path(get_account_folder()), text);
+        }
     }
 
     void im::on_event_my_info(fetch_event_my_info* event, std::shared_ptr<auto_callback> on_complete)
