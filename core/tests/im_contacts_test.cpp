@@ -111,6 +111,22 @@ TEST_F(im_contacts_test, presence_and_diffs_update_the_list_and_reach_the_gui)
     ASSERT_TRUE(wait_until([&] { return posted_with("active_dialogs_hide", "contact", carol_id); }));
     EXPECT_FALSE(on_core([&] { return alice->get_contact_list().exist(carol_id); }));
     EXPECT_FALSE(posted_with("contact/presence", "aimid", QStringLiteral("stranger@tessary.test")));
+
+    // The outgoing count lives in the list: -1 changes nothing, a stranger gets no message.
+    on_core([&] {
+        alice->update_outgoing_msg_count(bob_id, 3);
+        alice->update_outgoing_msg_count(bob_id, -1);
+        alice->update_outgoing_msg_count(QStringLiteral("stranger@tessary.test"), 9);
+        alice->post_outgoing_count_to_gui("stranger@tessary.test");
+        alice->post_outgoing_count_to_gui(bob_id.toStdString());
+    });
+    // (The greeting's dialog states post their counts too.)
+    ASSERT_TRUE(wait_until([&] {
+        const auto counts = gui_.find_all("contact/outgoing_count");
+        return !counts.empty() && coll_helper(counts.back().collection, false).get_value_as_int("outgoing_count") == 3;
+    }));
+    EXPECT_EQ(coll_helper(gui_.find_all("contact/outgoing_count").back().collection, false).get_value_as_qstring("aimid"), bob_id);
+    EXPECT_FALSE(posted_with("contact/outgoing_count", "aimid", QStringLiteral("stranger@tessary.test")));
 }
 
 TEST_F(im_contacts_test, the_list_and_profile_are_cached_and_read_back_after_a_restart)

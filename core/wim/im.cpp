@@ -445,7 +445,6 @@ namespace core::wim
     void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) {}
     void im::post_voip_alloc_to_server(const QString&) {}
     void im::send_callmon_message(const std::string&) {}
-    void im::update_outgoing_msg_count(const QString&, int32_t) {}
     QString im::get_contact_text(const QString&) const { return {}; }
     void im::load_external_config() {}
     void im::set_parallel_packets_count(int32_t count)

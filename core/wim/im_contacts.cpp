@@ -65,6 +65,12 @@ namespace core::wim
         return *contact_list_;
     }
 
+    void im::update_outgoing_msg_count(const QString& contact, int32_t count)
+    {
+        // A count of -1 and a contact outside the list change nothing.
+        get_contact_list().set_outgoing_msg_count(contact.toStdString(), count);
+    }
+
     void im::post_contact_list_to_gui()
     {
         auto coll = make_gui_collection();
