@@ -93,7 +93,7 @@ TEST_F(im_contacts_test, presence_and_diffs_update_the_list_and_reach_the_gui)
     service_->push_event(alice_id, QStringLiteral("presence"),
                          QJsonObject{ { "aimId", bob_id }, { "friendly", "Bobby" }, { "largeIconId", "new-icon" } });
     ASSERT_TRUE(wait_until([&] { return posted_with("contact/presence", "friendly", QStringLiteral("Bobby")); }));
-    EXPECT_TRUE(posted_with("avatars/presence/updated", "aimid", bob_id));
+    EXPECT_TRUE(wait_until([&] { return posted_with("avatars/presence/updated", "aimid", bob_id); }));
     EXPECT_EQ(on_core([&] { return alice->get_contact_list().get_presence(bob_id.toStdString())->friendly; }), "Bobby");
     // A presence of somebody who is no contact changes nothing.
     service_->push_event(alice_id, QStringLiteral("presence"), QJsonObject{ { "aimId", "stranger@tessary.test" }, { "friendly", "S" } });
@@ -210,10 +210,11 @@ TEST_F(im_contacts_test, a_restarted_client_shows_its_cached_contacts_before_the
         on_core([&] { resumed->connect(); });
         if (!drop_cache)
         {
-            ASSERT_TRUE(wait_until([&] { return !posted_lists("contactlist").isEmpty(); }));
+            // The ignore list closes the chain, after the contact list and the own profile.
+            ASSERT_TRUE(gui_.wait_for("contacts/get_ignore/result"));
+            ASSERT_FALSE(posted_lists("contactlist").isEmpty());
             EXPECT_TRUE(posted_lists("contactlist").front().contains(bob_id));
             EXPECT_TRUE(posted_with("my_info", "aimId", alice_id));
-            ASSERT_TRUE(gui_.wait_for("contacts/get_ignore/result"));
         }
         else
         {
