@@ -53,6 +53,7 @@ namespace core
         void register_handlers();
         void register_signin_handlers();
         void register_dialog_handlers();
+        void register_theme_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -150,6 +151,10 @@ namespace core
         void on_pin_chat_message(int64_t seq, coll_helper& params);
         void on_report_message(int64_t seq, coll_helper& params);
         void on_speech_to_text(int64_t seq, coll_helper& params);
+        void on_get_theme_wallpaper(int64_t seq, coll_helper& params);
+        void on_get_theme_wallpaper_preview(int64_t seq, coll_helper& params);
+        void on_set_user_wallpaper(int64_t seq, coll_helper& params);
+        void on_remove_user_wallpaper(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

@@ -352,6 +352,7 @@ namespace Ui
         initSendingMessageMap();
         initContactsMessageMap();
         initThemesMessageMap();
+        initNoticesMessageMap();
     }
 
     void core_dispatcher::onTypingTimer()
@@ -539,10 +540,13 @@ namespace Ui
         Q_EMIT authParamsChanged(Data::unserializeAuthParams(helper));
     }
 
-    void core_dispatcher::onMyInfo(int64_t, core::coll_helper helper)
+    void core_dispatcher::onMyInfo(int64_t seq, core::coll_helper helper)
     {
         MyInfo()->unserialize(helper);
         MyInfo()->updateAvatarIfChanged();
+        // The own status travels with the own info.
+        if (helper.get_value_as_collection("status"))
+            onStatus(seq, helper);
         Q_EMIT myInfo();
     }
 
@@ -553,14 +557,20 @@ namespace Ui
 
     void core_dispatcher::onSessionsGetResult(int64_t, core::coll_helper helper)
     {
-        QList<Data::SessionInfo> sessions;
-        forEachCollection(helper.get_value_as_array("sessions"), [&sessions](core::coll_helper& entry)
+        // An answer with an error carries no list: the GUI gets an empty one.
+        std::vector<Data::SessionInfo> sessions;
+        if (!helper.is_value_exist("error"))
         {
-            Data::SessionInfo session;
-            Data::SessionInfo::unserialize(session, entry);
-            sessions.push_back(std::move(session));
-        });
-        Q_EMIT activeSessionsList(sessions, helper.get_value_as_int("error"));
+            if (const auto array = helper.get_value_as_array("sessions"))
+                sessions.reserve(static_cast<size_t>(array->size()));
+            forEachCollection(helper.get_value_as_array("sessions"), [&sessions](core::coll_helper& entry)
+            {
+                Data::SessionInfo session;
+                Data::SessionInfo::unserialize(session, entry);
+                sessions.push_back(std::move(session));
+            });
+        }
+        Q_EMIT activeSessionsList(sessions);
     }
 
     void core_dispatcher::onProvidersResult(int64_t, core::coll_helper helper)

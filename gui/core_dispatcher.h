@@ -3,12 +3,15 @@
 #include "core/iface.h"
 #include "gui/gui_coll_helper.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSharedPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <QtNetwork/QSslCertificate>
 
 #include <functional>
 #include <set>
@@ -120,6 +123,25 @@ namespace Ui
         bool afterSearch = false;
     };
 
+    // One reader of a message: who, and when (as the core gives it).
+    struct ViewerData
+    {
+        QString sn;
+        int64_t readAt = 0;
+    };
+
+    // The local GOST TLS proxy as the core last reported it.
+    struct GostProxyConfig
+    {
+        bool isRunning = false;
+        int port = 0;
+        QSslCertificate certificate;
+        bool isGostSupported = false;
+        QStringList gostHostsRegex;
+    };
+    // The JSON text of "ulogostproxy/config_changed"; anything unreadable gives the defaults.
+    GostProxyConfig parseGostProxyConfig(const QString& text);
+
     // The GUI connector's signals, emitted on the core's threads and delivered queued.
     class gui_signal : public QObject
     {
@@ -155,8 +177,42 @@ namespace Ui
         void guiSettings();
         void coreLogins(bool _has_valid_login, bool _locked, const QString& _validOrFirstLogin);
 
-        // Typing
+        // Typing, mentions, unreads and message readers
         void typingStatus(const Logic::TypingFires& _typing, bool _isTyping);
+        void mentionMe(const QString& _contact, Data::MessageBuddySptr _mention, bool hasParentTopic = false);
+        void unreads(const QString& _contact, int _unreads, int _unreadMentions, bool _attention);
+        void messageReadersResult(int64_t seq, int error, const QList<Ui::ViewerData>& viewers);
+        void messageStatusResult(int64_t seq, int error, int viewsCount);
+        void messageCsvReadReportResult(int64_t seq, int error, const QString& botFriendly);
+        // Local passcode, active sessions and identity providers
+        void localPINChecked(int64_t _seq, bool _result);
+        void activeSessionsList(const std::vector<Data::SessionInfo>& _sessions);
+        void sessionResetResult(const QString& _hash, bool _success);
+        void receivedProvidersList(const QList<Data::ProviderInfo>& providers);
+        // Connection state and own-account notices
+        void connectionStateChanged(const Ui::ConnectionState& _state);
+        void setPrivacyParamsResult(int64_t _seq, bool _success);
+        void updateProfile(int _error);
+        void nickCheckSetResult(qlonglong _seq, int _result);
+        void suggestGroupNickResult(const QString& _nick);
+        void chatJoinResultBlocked(const QString& _stamp);
+        void inviteCancelResult(int _error);
+        void getUserProxy();
+        void uloGostProxyConfigChanged();
+        // Updates, mail and program-wide notices
+        void updatesDownloading();
+        void updatesReady();
+        void updatesFailed();
+        void updatesNotReady(int64_t seq, bool networkError, bool updateError);
+        void miniAppsSettingsReceived(const QJsonObject& data);
+        void silentToken(const QVariantMap& result);
+        void newVuzi(const QString& email, const QString& from, const QString& subject, const QString& uidl);
+        void vuziStatus(const QString& email, uint unreads, bool init);
+        void startKelvoSdk();
+        void stopKelvoSdk();
+        void feedbackSent(bool succeeded);
+        void syncronizedAddressBook();
+        void migrateUnimportant(const QStringList& unimportantIds, const QString& unimportantFilePath);
 
         // Login and authorisation
         void needLogin(bool _is_auth_error);
@@ -184,8 +240,6 @@ namespace Ui
         void authParamsChanged(const Data::AuthParams& params);
         // The own info was read from a new "my_info".
         void myInfo();
-        void activeSessionsList(const QList<Data::SessionInfo>& sessions, int error);
-        void receivedProvidersList(const QList<Data::ProviderInfo>& providers);
 
         // History and dialog states
         void messageBuddies(const Data::MessageBuddies& _buddies, const QString& _aimId, Ui::MessagesBuddiesOpt _option,
@@ -260,6 +314,7 @@ namespace Ui
 
         bool isImCreated() const { return isImCreated_; }
         ConnectionState getConnectionState() const { return connectionState_; }
+        GostProxyConfig getGostProxyConfig() const { return gostProxyConfig_; }
         voip_proxy::VoipController& getVoipController();
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
 
@@ -309,6 +364,18 @@ namespace Ui
 
         Logic::InfoStorage* getInfoStorage() const { return infoStorage_; }
 
+        // Typed requests (unreads and message readers); each answer carries the returned number
+        qint64 getUnreads(const QString& contact);
+        qint64 getMessageReaders(const QString& messageId, const QString& chatSn);
+        qint64 getMessageStatus(const QString& messageId, const QString& chatSn);
+        qint64 getMessageCsvReadReport(const QString& messageId, const QString& chatSn);
+        // Typed requests (local passcode, sessions, identity providers)
+        qint64 localPinEntered(const QString& password);
+        qint64 setLocalPin(const QString& password);
+        qint64 disableLocalPin();
+        qint64 getSessions();
+        qint64 requestProviders();
+        qint64 providerEditCallback(const QString& code, const QString& state, const QString& action, const QString& type);
         // Automatic updates follow the session: started after a login when allowed, stopped at logout.
         void startAutoUpdates();
         void stopAutoUpdates();
@@ -430,6 +497,48 @@ namespace Ui
         void onUserState(int64_t seq, core::coll_helper helper);
         void initContactsMessageMap();
 
+        // Handlers: mentions, typing, unreads, readers; passcode and sessions; connection and
+        // own-account notices; updates, mail and program-wide notices
+        void onArchiveMentionsGetResult(int64_t seq, core::coll_helper helper);
+        void onMentionsMeReceived(int64_t seq, core::coll_helper helper);
+        void onTyping(int64_t seq, core::coll_helper helper);
+        void onTypingStop(int64_t seq, core::coll_helper helper);
+        void onTypingStatus(const core::coll_helper& helper, bool isTyping);
+        void onUnreads(int64_t seq, core::coll_helper helper);
+        void onMessageReadersResult(int64_t seq, core::coll_helper helper);
+        void onMessageStatusResult(int64_t seq, core::coll_helper helper);
+        void onMessageCsvReadReportResult(int64_t seq, core::coll_helper helper);
+        qint64 postMessageReport(std::string_view message, const QString& messageId, const QString& chatSn);
+        void onLocalPinChecked(int64_t seq, core::coll_helper helper);
+        void onSessionsResetResult(int64_t seq, core::coll_helper helper);
+        void onConnectionState(int64_t seq, core::coll_helper helper);
+        void onPrivacySettingsSetResult(int64_t seq, core::coll_helper helper);
+        void onUpdateProfileResult(int64_t seq, core::coll_helper helper);
+        void onNicknameCheckSetResult(int64_t seq, core::coll_helper helper);
+        void onSuggestGroupNickResult(int64_t seq, core::coll_helper helper);
+        void onLivechatJoinResult(int64_t seq, core::coll_helper helper);
+        void onLivechatInviteCancelResult(int64_t seq, core::coll_helper helper);
+        void onUpdatesDownloading(int64_t seq, core::coll_helper helper);
+        void onUpdatesReady(int64_t seq, core::coll_helper helper);
+        void onUpdatesFailed(int64_t seq, core::coll_helper helper);
+        void onUpdatesNotReady(int64_t seq, core::coll_helper helper);
+        void onUpdatesSparkleRequest(int64_t seq, core::coll_helper helper);
+        void onUpdatesWantRestart(int64_t seq, core::coll_helper helper);
+        void onMiniAppsSettings(int64_t seq, core::coll_helper helper);
+        void onSilentTokenGetResult(int64_t seq, core::coll_helper helper);
+        void onMailboxesNew(int64_t seq, core::coll_helper helper);
+        void onMailboxesStatus(int64_t seq, core::coll_helper helper);
+        void onKelvoSdkStart(int64_t seq, core::coll_helper helper);
+        void onKelvoSdkStop(int64_t seq, core::coll_helper helper);
+        void onFeedbackSent(int64_t seq, core::coll_helper helper);
+        void onAddressbookSyncUpdate(int64_t seq, core::coll_helper helper);
+        void onMigrateUnimportant(int64_t seq, core::coll_helper helper);
+        void onProxyChange(int64_t seq, core::coll_helper helper);
+        void onGostProxyConfigChanged(int64_t seq, core::coll_helper helper);
+        void onProviderEditResult(int64_t seq, core::coll_helper helper);
+        void onSetAvatarResult(int64_t seq, core::coll_helper helper);
+        void onVuziUpdateCounter(int64_t seq, core::coll_helper helper);
+        void initNoticesMessageMap();
         // Handlers: GUI settings
         void onGuiSettings(int64_t seq, core::coll_helper helper);
 
@@ -445,6 +554,7 @@ namespace Ui
         int64_t lastTimeCallbacksCleanedUp_ = 0;
         bool isImCreated_ = false;
         ConnectionState connectionState_ = ConnectionState::stateConnecting;
+        GostProxyConfig gostProxyConfig_;
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
         Logic::InfoStorage* infoStorage_ = nullptr;

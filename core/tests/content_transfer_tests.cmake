@@ -12,3 +12,4 @@ tessary_test(loader_bookkeeping_test SOURCES loader_bookkeeping_test.cpp DEPS co
 tessary_test(download_file_test SOURCES download_file_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
 tessary_test(download_metainfo_test SOURCES download_metainfo_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)
 tessary_test(download_file_sharing_test SOURCES download_file_sharing_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 180)
+tessary_test(wallpaper_loader_test SOURCES wallpaper_loader_test.cpp DEPS core_transfer_test_support NO_MAIN TIMEOUT 120)

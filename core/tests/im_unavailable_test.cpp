@@ -35,13 +35,6 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
         // Checks the answer's failure keys.
         std::function<void(coll_helper&)> check;
     } cases[] = {
-        { "message_status", [](auto& e) { e.message_status(11, QStringLiteral("42"), QStringLiteral("bob")); }, "message/status/result",
-          [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
-        { "message_readers", [](auto& e) { e.message_readers(12, QStringLiteral("42"), QStringLiteral("bob")); }, "message/readers/result",
-          [](coll_helper& c) {
-              EXPECT_NE(c.get_value_as_int("error"), 0);
-              EXPECT_FALSE(c.is_value_exist("items"));
-          } },
         { "speech_to_text", [](auto& e) { e.speech_to_text(13, QStringLiteral("https://files/voice"), QStringLiteral("en")); },
           "files/speech_to_text/result",
           [](coll_helper& c) {
@@ -85,13 +78,12 @@ TEST_F(im_unavailable_test, internal_work_reports_that_it_did_not_run)
         engine_->download_holes("bob@tessary.test");
         engine_->get_messages_for_update("bob@tessary.test");
         engine_->get_poll(0, "poll-1");
-        engine_->update_outgoing_msg_count(QStringLiteral("bob@tessary.test"), 3);
     });
     auto result = downloaded->get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(result.get()) << "a download that never ran is not a finished one";
 
-    for (const char* operation : { "download_file", "download_holes", "get_messages_for_update", "get_poll", "update_outgoing_msg_count" })
+    for (const char* operation : { "download_file", "download_holes", "get_messages_for_update", "get_poll" })
         EXPECT_TRUE(logs_.contains(QStringLiteral("%1: not available in this build").arg(QLatin1String(operation)))) << operation;
     EXPECT_FALSE(logs_.contains(QStringLiteral("start download_holes"))) << "no hole download started";
     // A poll that was never asked for is not one that failed on the network and waits for a retry.

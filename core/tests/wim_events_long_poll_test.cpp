@@ -7,6 +7,7 @@
 #include "core/tests/wim_request_support.h"
 #include "core/wim/auth_parameters.h"
 #include "core/wim/events/fetch_event_chat_heads.h"
+#include "core/wim/events/fetch_event_contacts.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/fetch_event_small.h"
 #include "core/wim/im.h"
@@ -39,6 +40,16 @@ namespace
             reached.push_back("chatHeadsUpdate " + event->get_heads()->chat.toStdString());
             on_complete->callback(0);
         }
+        void on_event_my_info(fetch_event_my_info* event, std::shared_ptr<core::auto_callback> on_complete) override
+        {
+            reached.push_back("myInfo " + event->get_info()->get_aimid().toStdString());
+            on_complete->callback(0);
+        }
+        void on_event_buddies_list(fetch_event_buddy_list*, std::shared_ptr<core::auto_callback> on_complete) override
+        {
+            reached.push_back("buddylist");
+            on_complete->callback(0);
+        }
         void on_event_poll_update(fetch_event_poll_update* event, std::shared_ptr<core::auto_callback> on_complete) override
         {
             reached.push_back("pollUpdate " + event->get_poll().id);
@@ -67,11 +78,16 @@ TEST_F(wim_events_long_poll_test, greeting_and_pushed_events_reach_the_engine_in
     auto greeting = std::make_shared<fetch>(account.params, where, 1, false, fetch::wait_function{});
     ASSERT_EQ(greeting->execute(), 0);
     ASSERT_GT(greeting->get_events_count(), 0);
+    // The greeting: the own profile, the contact list, then one dialog state per dialog.
+    const auto greeted = dispatch(greeting);
+    ASSERT_GE(greeted.size(), 2u);
+    EXPECT_EQ(greeted[0], "myInfo bob@tessary.test");
+    EXPECT_EQ(greeted[1], "buddylist");
     std::vector<std::string> dialogs;
-    for (const auto& reached : dispatch(greeting))
+    for (size_t i = 2; i < greeted.size(); ++i)
     {
-        EXPECT_EQ(reached.rfind("histDlgState ", 0), 0u) << reached << ": a greeting's only kind that is read here";
-        dialogs.push_back(reached);
+        EXPECT_EQ(greeted[i].rfind("histDlgState ", 0), 0u) << greeted[i];
+        dialogs.push_back(greeted[i]);
     }
     EXPECT_FALSE(dialogs.empty()) << "the demo account has dialogs with messages";
 

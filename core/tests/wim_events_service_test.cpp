@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/wim/contactlist.h"
+#include "core/wim/events/fetch_event_contacts.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/fetch_event_list.h"
 #include "core/wim/my_info.h"
@@ -75,7 +76,7 @@ TEST(events_from_the_service, a_new_session_hears_its_profile_contacts_and_dialo
     const auto* info_event = find_event(s, "myInfo");
     ASSERT_TRUE(info_event);
     my_info info;
-    ASSERT_EQ(info.unserialize(json_of(info_event->data)), 0);
+    ASSERT_EQ(info.unserialize(json_of(info_event->data.toObject())), 0);
     EXPECT_EQ(info.get_aimid(), ann);
     EXPECT_EQ(info.get_friendly(), "Ann");
     EXPECT_EQ(info.get_state(), "online");
@@ -83,7 +84,7 @@ TEST(events_from_the_service, a_new_session_hears_its_profile_contacts_and_dialo
     const auto* buddies_event = find_event(s, "buddylist");
     ASSERT_TRUE(buddies_event);
     contactlist list;
-    ASSERT_EQ(list.unserialize_json(json_of(buddies_event->data)), 0);
+    ASSERT_EQ(list.unserialize_json(json_of(buddies_event->data.toObject())), 0);
     EXPECT_TRUE(list.exist(ben));
     ASSERT_TRUE(list.get_presence(ben.toStdString()));
     EXPECT_EQ(list.get_presence(ben.toStdString())->friendly, "Ben");
@@ -95,11 +96,18 @@ TEST(events_from_the_service, a_new_session_hears_its_profile_contacts_and_dialo
     ASSERT_EQ(events.read_events(doc, reply, ann), 0);
     EXPECT_EQ(events.get_events_count(), static_cast<int32_t>(s.events.size()));
 
+    // The own profile and the contact list come first, then the dialog states.
+    auto first = events.pop_event();
+    ASSERT_TRUE(std::dynamic_pointer_cast<fetch_event_my_info>(first));
+    EXPECT_EQ(std::dynamic_pointer_cast<fetch_event_my_info>(first)->get_info()->get_aimid(), ann);
+    auto second = events.pop_event();
+    ASSERT_TRUE(std::dynamic_pointer_cast<fetch_event_buddy_list>(second));
+    EXPECT_TRUE(std::dynamic_pointer_cast<fetch_event_buddy_list>(second)->get_contactlist()->exist(ben));
     std::vector<std::shared_ptr<fetch_event_dlg_state>> states;
     while (auto event = events.pop_event())
     {
         auto state = std::dynamic_pointer_cast<fetch_event_dlg_state>(event);
-        ASSERT_TRUE(state) << "the only kind of a greeting that this reader makes an event of";
+        ASSERT_TRUE(state) << "after the profile and the contacts, a greeting holds dialog states";
         states.push_back(std::move(state));
     }
     ASSERT_EQ(states.size(), 1u) << "one dialog holds messages";

@@ -11,3 +11,4 @@ tessary_test(wim_events_kinds_test SOURCES wim_events_kinds_test.cpp DEPS core_t
 tessary_test(wim_events_long_poll_test SOURCES wim_events_long_poll_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(wim_results_test SOURCES wim_results_test.cpp DEPS core_test_support core_configuration_support)
 tessary_test(wim_send_result_test SOURCES wim_send_result_test.cpp DEPS core_test_support)
+tessary_test(wim_events_contacts_test SOURCES wim_events_contacts_test.cpp DEPS core_test_support)

@@ -112,6 +112,15 @@ namespace core::wim
         void serialize_contact(std::string_view aimid, coll_helper& coll) const;
         void serialize_ignorelist(coll_helper& coll) const;
 
+        // Server changes: a diff's "data" array read into this (empty) list, a diff of type
+        // "created", "updated" or "deleted" applied (removed ids appended in ascending order),
+        // one contact's presence taken in, and a whole new list taken over. `update_cl`
+        // returns the ids whose avatars must be reloaded.
+        int32_t unserialize_diff_json(const rapidjson::Value& data);
+        void merge_from_diff(std::string_view type, const std::shared_ptr<contactlist>& diff, std::vector<std::string>& removed);
+        void update_presence(std::string_view aimid, const std::shared_ptr<cl_presence>& presence);
+        std::vector<std::string> update_cl(const contactlist& other);
+
         bool exist(std::string_view aimid) const;
         bool exist(const QString& aimid) const { return exist(aimid.toStdString()); }
         bool is_empty() const { return contacts_index_.empty(); }

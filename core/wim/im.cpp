@@ -101,6 +101,7 @@ namespace core::wim
             stop_timer(external_config_timer_id_);
             stop_timer(refresh_superapp_token_timer_id_);
         }
+        save_cached_objects_now();
         qInfo("im %d end dtor", login_.id);
         // The executers finish their running task before the members they use go.
         fetch_thread_.reset();
@@ -454,13 +455,6 @@ namespace core::wim
         }
     }
 
-    void im::save_cached_objects(bool)
-    {
-        // Runs on a timer: said once, not every ten seconds.
-        static std::once_flag logged;
-        std::call_once(logged, [] { log_not_available("save_cached_objects"); });
-    }
-
     void im::erase_auth_data()
     {
         auto& auth = *auth_params_;
@@ -481,7 +475,6 @@ namespace core::wim
     void im::post_voip_msg_to_server(const voip_manager::VoipProtoMsg&) { log_not_available("post_voip_msg_to_server"); }
     void im::post_voip_alloc_to_server(const QString&) { log_not_available("post_voip_alloc_to_server"); }
     void im::send_callmon_message(const std::string&) { log_not_available("send_callmon_message"); }
-    void im::update_outgoing_msg_count(const QString&, int32_t) { log_not_available("update_outgoing_msg_count"); }
     QString im::get_contact_text(const QString&) const { return {}; }
     void im::load_external_config() { log_not_available("load_external_config"); }
     void im::set_parallel_packets_count(int32_t count)
@@ -507,7 +500,6 @@ namespace core::wim
     // after a request that never reached the server.
     void im::update_message_to_contact(int64_t, coll_helper&) { log_not_available("update_message_to_contact"); }
     void im::send_message_typing(int64_t, const QString&, typing_status, const QString&) { log_not_available("send_message_typing"); }
-    void im::get_mentions(int64_t, const QString&) { log_not_available("get_mentions"); }
     void im::delete_archive_messages(int64_t, const QString&, const std::vector<archive::delete_message_info>&)
     {
         log_not_available("delete_archive_messages");
@@ -534,15 +526,6 @@ namespace core::wim
         coll.set_value_as_int64("id", msgid);
         coll.set_value_as_bool("is_network_error", false);
         post_to_gui("messages/context/error", seq, coll);
-    }
-    void im::message_status(int64_t seq, const QString&, const QString&)
-    {
-        post_not_available("message_status", "message/status/result", seq, [](coll_helper& c) { c.set_value_as_int("viewsCount", 0); });
-    }
-    void im::message_readers(int64_t seq, const QString&, const QString&) { post_not_available("message_readers", "message/readers/result", seq); }
-    void im::message_csv_read_report(int64_t seq, const QString&, const QString&)
-    {
-        post_not_available("message_csv_read_report", "message/csvReadReport/result", seq);
     }
     void im::pin_chat_message(int64_t seq, const QString&, int64_t, bool unpin)
     {

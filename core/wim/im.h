@@ -73,8 +73,19 @@ namespace core
     };
 }
 
+namespace core::themes
+{
+    class wallpaper_loader;
+}
+
+namespace core::tools
+{
+    class binary_stream;
+}
+
 namespace core::wim
 {
+    class async_loader;
     class fetch_event_list;
     struct local_contacts_search_params;
     struct sent_message_reply;
@@ -92,6 +103,16 @@ namespace core::wim
     class fetch_event_poll_update;
     class fetch_event_async_response;
     class fetch_event_appsdata;
+    class fetch_event_my_info;
+    class fetch_event_presence;
+    class fetch_event_status;
+    class fetch_event_user_state;
+    class fetch_event_trust_status;
+    class fetch_event_buddy_list;
+    class fetch_event_diff;
+    class fetch_event_user_added_to_buddy_list;
+    class fetch_event_archived_chats;
+    class contactlist;
     struct chat_heads;
     class my_info_cache;
     class send_message;
@@ -292,6 +313,43 @@ namespace core::wim
         virtual void on_event_poll_update(fetch_event_poll_update* event, std::shared_ptr<auto_callback> on_complete);
         virtual void on_event_async_response(fetch_event_async_response* event, std::shared_ptr<auto_callback> on_complete);
         virtual void on_event_appsdata(fetch_event_appsdata* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_my_info(fetch_event_my_info* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_presence(fetch_event_presence* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_status(fetch_event_status* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_user_state(fetch_event_user_state* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_trust_status(fetch_event_trust_status* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_buddies_list(fetch_event_buddy_list* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_diff(fetch_event_diff* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_user_added_to_buddy_list(fetch_event_user_added_to_buddy_list* event, std::shared_ptr<auto_callback> on_complete);
+        virtual void on_event_archived_chats(fetch_event_archived_chats* event, std::shared_ptr<auto_callback> on_complete);
+
+        // The account's contact list (made empty on first use), what the GUI hears of it, and
+        // its cache file "contacts/cache.cl"; the own profile's cache file is "info/cache".
+        contactlist& get_contact_list();
+        void post_contact_list_to_gui();
+        void post_ignorelist_to_gui(int64_t seq);
+        std::shared_ptr<async_task_handlers> load_contact_list();
+        std::shared_ptr<async_task_handlers> load_my_info();
+        // Presence-only changes are written at every sixtieth call unless `force`.
+        void save_contact_list(bool force);
+        // Writes every cache that changed; `force` reaches only the contact list.
+        virtual void save_cached_objects(bool force);
+        // The same at once on the calling thread, for the engine's end.
+        void save_cached_objects_now();
+        // Before the first poll of a stored account: the caches of this client version and
+        // locale are read back and shown to the GUI; `done` hears whether they could be used.
+        void load_cached_objects(std::function<void(bool)> done);
+        bool is_cache_of_this_client() const;
+
+        // Chat wallpapers: a picture or preview from the wallpaper folder, else fetched (one
+        // download at a time) and posted when it arrives; the user's own pictures.
+        void get_theme_wallpaper(const QString& id);
+        void get_theme_wallpaper_preview(const QString& id);
+        void set_user_wallpaper(const QString& id, tools::binary_stream image);
+        void remove_user_wallpaper(const QString& id);
+        // The engine's file downloader and wallpaper folder, made on first use.
+        std::shared_ptr<async_loader> get_async_loader();
+        std::shared_ptr<themes::wallpaper_loader> get_wallpaper_loader();
 
         // The account's local archive, made on first use in the folder "archive" of the account.
         virtual std::shared_ptr<archive::face> get_archive();
@@ -490,7 +548,6 @@ namespace core::wim
         void check_fetch_gap();
 
         void set_connection_state(connection_state state);
-        virtual void save_cached_objects(bool force);
         QString auth_file_path() const;
         QString fetch_file_path() const;
 
@@ -593,6 +650,11 @@ namespace core::wim
         std::shared_ptr<archive::face> archive_;
 
         std::shared_ptr<my_info_cache> my_info_cache_;
+        std::shared_ptr<contactlist> contact_list_;
+        std::shared_ptr<async_loader> async_loader_;
+        std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
+        void get_wallpaper(const QString& id, bool preview);
+        void download_wallpapers_recursively();
         int64_t last_user_activity_ = 0;
         bool agreement_pending_ = false;
         bool agreement_reported_ = false;

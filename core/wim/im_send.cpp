@@ -14,6 +14,7 @@
 #include "core/core_dispatcher.h"
 #include "core/tools/auto_scope.h"
 #include "core/wim/auth_parameters.h"
+#include "core/wim/contactlist.h"
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 #include "core/configuration/features.h"
@@ -445,10 +446,15 @@ namespace core::wim
         post_to_gui("messages/received/message_status", seq, coll);
     }
 
-    void im::post_outgoing_count_to_gui(const std::string&)
+    void im::post_outgoing_count_to_gui(const std::string& contact)
     {
-        // The count is kept in the contact list, which this build does not hold: as for a contact
-        // missing from the list, nothing is posted.
-        qWarning("post_outgoing_count_to_gui: not available in this build");
+        // A contact missing from the contact list gets no message.
+        const auto presence = get_contact_list().get_presence(contact);
+        if (!presence)
+            return;
+        auto coll = make_gui_collection();
+        coll.set_value_as_string("aimid", contact);
+        coll.set_value_as_int("outgoing_count", presence->outgoing_msg_count);
+        post_to_gui("contact/outgoing_count", 0, coll);
     }
 }

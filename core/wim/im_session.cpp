@@ -180,13 +180,13 @@ namespace core::wim
             start_refresh_superapp_token_timer();
         post_auth_data();
         post_time_offset();
-        // The cached objects (contact list and the like) are loaded by their own store; then
-        // the first poll asks the server for what is new.
-        async_tasks_->run_async_function([] { return 0; })->on_result_ = [weak = weak_from_this()](int32_t error) {
+        // The cached objects first; then the first poll asks the server for what is new, or,
+        // when the caches could not be used, the session starts again.
+        load_cached_objects([weak = weak_from_this()](bool loaded) {
             const auto self = weak.lock();
             if (!self)
                 return;
-            if (error == 0)
+            if (loaded)
             {
                 self->poll(true, 2, 0);
                 return;
@@ -196,7 +196,7 @@ namespace core::wim
                 self->start_session_internal(QStringLiteral("loadCachedObjectsFailure"), false);
             else
                 self->login_by_password(0, auth.login, auth.password, true, true, 0);
-        };
+        });
     }
 
     void im::post_auth_data()

@@ -10,7 +10,8 @@ using SessionRecordsTest = DispatcherFixture;
 
 TEST_F(SessionRecordsTest, SessionsAndProvidersReachTheSettings)
 {
-    QSignalSpy sessions(dispatcher_, &Ui::core_dispatcher::activeSessionsList);
+    std::vector<std::vector<Data::SessionInfo>> sessions;
+    QObject::connect(dispatcher_, &Ui::core_dispatcher::activeSessionsList, [&sessions](const std::vector<Data::SessionInfo>& list) { sessions.push_back(list); });
     send("sessions/get/result", 0, [](core::coll_helper& h)
     {
         core::ibase_ptr<core::iarray> array(h->create_array());
@@ -21,12 +22,11 @@ TEST_F(SessionRecordsTest, SessionsAndProvidersReachTheSettings)
             array->push_back(value.get());
         }
         h.set_value_as_array("sessions", array.get());
-        h.set_value_as_int("error", 0);
     });
     deliver();
-    ASSERT_EQ(sessions.count(), 1);
-    const auto list = sessions.front().front().value<QList<Data::SessionInfo>>();
-    ASSERT_EQ(list.size(), 2);
+    ASSERT_EQ(sessions.size(), 1u);
+    const auto& list = sessions.front();
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, QStringLiteral("Laptop"));
     EXPECT_EQ(list[0].started, QDateTime::fromSecsSinceEpoch(100));
     EXPECT_TRUE(list[0].current);

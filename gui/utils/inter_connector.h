@@ -30,6 +30,9 @@ namespace Utils
         void themesListChanged();
         void dialogClosed(const QString& aimId, bool isCurrent);
         void logout();
+        void setAvatar(qlonglong _seq, int error);
+        void setAvatarId(const QString& id);
+        void updateMiniAppCounter(const QString& _miniAppId, int _counter);
 
     public:
         static InterConnector& instance();

@@ -29,4 +29,7 @@ namespace Utils
             }
         }
     };
+
+    // The process-wide record, made with the defaults on first use; GUI thread only.
+    ProxySettings& getProxySettings();
 }

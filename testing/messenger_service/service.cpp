@@ -135,6 +135,16 @@ int service::waiting_polls() const
 
 void service::push_event(const QString& aimid, const QString& type, const QJsonObject& data)
 {
+    push_event_value(aimid, type, data);
+}
+
+void service::push_event(const QString& aimid, const QString& type, const QJsonArray& data)
+{
+    push_event_value(aimid, type, data);
+}
+
+void service::push_event_value(const QString& aimid, const QString& type, const QJsonValue& data)
+{
     call([&] {
         for (const QString& aimsid : core_->data().sessions_of(aimid))
             if (session* s = core_->data().find_session(aimsid))
@@ -169,6 +179,16 @@ QString service::add_file(const QString& owner, const QString& name, const QByte
 void service::cut_file_transfers(int count, int after)
 {
     call([this, count, after] { core_->cut_file_transfers(count, after); });
+}
+
+void service::add_wallpaper(const QString& path, const QByteArray& bytes)
+{
+    call([&] { core_->wallpapers().add(path, bytes); });
+}
+
+QStringList service::wallpaper_requests() const
+{
+    return call([this] { return core_->wallpapers().requests(); });
 }
 
 QStringList service::downloads() const

@@ -9,6 +9,7 @@
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,7 @@ public:
     QJsonObject account_values(const QString& aimid) const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);
+    void push_event(const QString& aimid, const QString& type, const QJsonArray& data);
 
     // A session of the account as if it had signed in and started one (for tests of requests
     // that need a session id); empty for an unknown account.
@@ -93,8 +95,12 @@ public:
     int ranges_received() const;
     // The "Range" header of every file download served so far ("" for a whole file).
     QStringList downloads() const;
+    // A wallpaper picture served under "/images/wallpapers/" + path, and the paths asked for.
+    void add_wallpaper(const QString& path, const QByteArray& bytes);
+    QStringList wallpaper_requests() const;
 
 private:
+    void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);
     template <class F>
     auto call(F f) const;
 

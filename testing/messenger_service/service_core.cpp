@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -117,7 +118,7 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         qCInfo(lc_service) << request.method.constData() << "host configuration";
         return front_->answer(id, 200, compact(host_config()));
     }
-    if (files_request(id, request))
+    if (files_request(id, request) || wallpaper_request(id, request))
         return;
     static const QRegularExpression sms(QStringLiteral("^/api/v[0-9]+/smsreg/([A-Za-z]+)\\.php$"));
     if (const auto m = sms.match(request.path); m.hasMatch())
@@ -163,6 +164,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { recent_writers(i, s, p); });
         if (method == QLatin1String("setDlgState") || method == QLatin1String("message/setDlgState"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_dlg_state(i, s, p); });
+        if (method == QLatin1String("message/status") || method == QLatin1String("message/readers") ||
+            method == QLatin1String("message/csvReadReport"))
+            return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) { message_report(i, s, method, p); });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
@@ -517,6 +521,47 @@ void service_core::set_user_agreement(quint64 id, session& s, const QJsonObject&
     api_reply(id, 20000, QStringLiteral("Ok"));
 }
 
+void service_core::message_report(quint64 id, session& s, const QString& method, const QJsonObject& params)
+{
+    const QString chat = params.value(QLatin1String("chatSn")).toString();
+    bool numeric = false;
+    const qint64 mid = params.value(QLatin1String("mid")).toString().toLongLong(&numeric);
+    if (chat.isEmpty() || !numeric)
+        return api_reply(id, 40000, QStringLiteral("\"chatSn\" and \"mid\" are required"));
+    const conversation* c = store_.find_conversation(s.aimid, chat);
+    if (!c)
+        return api_reply(id, 40300, QStringLiteral("not a member of the chat"));
+    const auto message = std::find_if(c->messages.begin(), c->messages.end(), [mid](const stored_message& m) { return m.id == mid; });
+    if (message == c->messages.end())
+        return api_reply(id, 40400, QStringLiteral("no such message"));
+
+    QJsonArray readers;
+    QJsonArray persons;
+    for (const QString& member : c->members) {
+        if (member == message->sender || c->last_read.value(member, -1) < mid)
+            continue;
+        readers.append(QJsonObject{{QStringLiteral("sn"), member}, {QStringLiteral("readAt"), c->read_time.value(member)}});
+        persons.append(QJsonObject{{QStringLiteral("sn"), member}, {QStringLiteral("friendly"), store_.account(member) ? store_.account(member)->friendly : member}});
+    }
+    if (method == QLatin1String("message/status"))
+        return api_reply(id, 20000, QStringLiteral("Ok"), QJsonObject{{QStringLiteral("viewsCount"), readers.size()}});
+    if (method == QLatin1String("message/readers"))
+        return api_reply(id, 20000, QStringLiteral("Ok"),
+                         QJsonObject{{QStringLiteral("items"), readers}, {QStringLiteral("persons"), persons}});
+    // One report at a time per account and message: a second ask while the first is "in progress".
+    const QString key = chat + u'/' + QString::number(mid);
+    QJsonObject& values = account_values_[s.aimid];
+    QJsonArray reports = values.value(QLatin1String("csvReadReport")).toArray();
+    if (reports.contains(key))
+        return api_reply(id, 20100, QStringLiteral("report in progress"));
+    reports.append(key);
+    values.insert(QStringLiteral("csvReadReport"), reports);
+    api_reply(id, 20000, QStringLiteral("Ok"),
+              QJsonObject{{QStringLiteral("bot"), QJsonObject{{QStringLiteral("sn"), QStringLiteral("reports.bot@tessary.test")},
+                                                              {QStringLiteral("friendly"), QStringLiteral("Read reports")},
+                                                              {QStringLiteral("nick"), QStringLiteral("reports_bot")}}}});
+}
+
 void service_core::set_dlg_state(quint64 id, session& s, const QJsonObject& params)
 {
     const QString sn = params.value(QLatin1String("sn")).toString();
@@ -744,6 +789,31 @@ bool service_core::files_request(quint64 id, const incoming_request& request)
     } else {
         return false;
     }
+    return true;
+}
+
+bool service_core::wallpaper_request(quint64 id, const incoming_request& request)
+{
+    static const QString prefix = QStringLiteral("/images/wallpapers/");
+    if (!request.path.startsWith(prefix) || request.method != "GET")
+        return false;
+    const QString path = request.path.mid(prefix.size());
+    qCInfo(lc_service) << request.method.constData() << "wallpaper" << path;
+    wallpapers_.note_request(path);
+    const wallpaper_picture* picture = wallpapers_.find(path);
+    if (!picture) {
+        http_error(id, 404, QStringLiteral("no such wallpaper"));
+        return true;
+    }
+    // HTTP dates: "Wed, 18 Dec 2026 02:30:00 GMT".
+    const QString since_text = QString::fromLatin1(request.header("if-modified-since"));
+    QDateTime since = QLocale::c().toDateTime(since_text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    since.setTimeSpec(Qt::UTC);
+    if (since.isValid() && since >= picture->modified) {
+        front_->answer_bytes(id, 304, {}, "image/jpeg");
+        return true;
+    }
+    front_->answer_bytes(id, 200, picture->bytes, "image/jpeg");
     return true;
 }
 

@@ -4,6 +4,7 @@
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
 #include "testing/messenger_service/file_store.h"
+#include "testing/messenger_service/wallpapers.h"
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
@@ -78,6 +79,7 @@ public:
     int ranges_received() const { return ranges_received_; }
     // The "Range" header of every file download so far ("" without one).
     QStringList downloads() const { return downloads_; }
+    wallpaper_store& wallpapers() { return wallpapers_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -107,6 +109,8 @@ private:
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);
+    // "/images/wallpapers/<path>": the picture, 304 when the client's copy is as new, else 404.
+    bool wallpaper_request(quint64 id, const incoming_request& request);
     void upload_session(quint64 id, const incoming_request& request);
     void upload_range(quint64 id, const incoming_request& request, const QString& token);
     void file_info(quint64 id, const incoming_request& request, const QString& file_id);
@@ -116,6 +120,9 @@ private:
 
     void classic_reply(quint64 id, int status, const QString& text, const std::optional<QJsonObject>& data = {},
                        int detail = -1);
+    // "message/status", "message/readers", "message/csvReadReport" for one message of a chat:
+    // its readers are the other members whose read mark reached it.
+    void message_report(quint64 id, session& s, const QString& method, const QJsonObject& params);
     void api_reply(quint64 id, int code, const QString& reason, const std::optional<QJsonObject>& results = {});
     void http_error(quint64 id, int http_status, const QString& text);
 
@@ -153,6 +160,7 @@ private:
     QHash<quint64, QString> poll_sessions_;  // request id -> session id
     QSet<QString> poll_answers_due_;
     file_store files_;
+    wallpaper_store wallpapers_ = wallpaper_store::demo();
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;

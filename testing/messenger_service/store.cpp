@@ -180,7 +180,7 @@ QStringList store::sessions_of(const QString& aimid) const
     return out;
 }
 
-void store::push_event(session& s, const QString& type, const QJsonObject& data)
+void store::push_event(session& s, const QString& type, const QJsonValue& data)
 {
     if (s.ended)
         return;
@@ -523,6 +523,7 @@ bool store::mark_read(const QString& viewer, const QString& sn, qint64 last_read
     const qint64 mark = std::min(last_read, last);
     if (mark > c->last_read.value(viewer, -1)) {
         c->last_read.insert(viewer, mark);
+        c->read_time.insert(viewer, now());
         deliver(*c, QString(), 0);
     }
     return true;

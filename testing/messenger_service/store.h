@@ -33,7 +33,8 @@ struct stored_message {
 struct queued_event {
     quint64 seq = 0;
     QString type;
-    QJsonObject data;
+    // An object, or an array for the events that carry one ("diff").
+    QJsonValue data;
 };
 
 struct session {
@@ -54,6 +55,7 @@ struct conversation {
     int patch_version = 1;
     std::vector<std::pair<qint64, QString>> patches;  // edits: message id and patch type
     QHash<QString, qint64> last_read;
+    QHash<QString, qint64> read_time;  // when each member's mark last moved
 };
 
 // What a send asks for, from the form fields of the classic send.
@@ -116,7 +118,7 @@ public:
     session* find_session(const QString& aimsid);
     void end_session(const QString& aimsid);
     QStringList sessions_of(const QString& aimid) const;
-    void push_event(session& s, const QString& type, const QJsonObject& data);
+    void push_event(session& s, const QString& type, const QJsonValue& data);
     // Drops events the client has acknowledged by asking for `next_seq` onwards.
     static void acknowledge(session& s, quint64 next_seq);
 

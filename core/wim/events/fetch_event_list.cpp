@@ -6,6 +6,7 @@
 
 #include "core/configuration/features.h"
 #include "core/wim/events/fetch_event_chat_heads.h"
+#include "core/wim/events/fetch_event_contacts.h"
 #include "core/wim/events/fetch_event_dlg_state.h"
 #include "core/wim/events/fetch_event_gallery_notify.h"
 #include "core/wim/events/fetch_event_mention_me.h"
@@ -39,6 +40,15 @@ namespace core::wim
                 { "galleryNotify", make_gallery_notify },
                 { "pollUpdate", make_event<fetch_event_poll_update> },
                 { "asyncResponse", make_event<fetch_event_async_response> },
+                { "myInfo", make_event<fetch_event_my_info> },
+                { "presence", make_event<fetch_event_presence> },
+                { "status", make_event<fetch_event_status> },
+                { "userState", make_event<fetch_event_user_state> },
+                { "trustStatus", make_event<fetch_event_trust_status> },
+                { "buddylist", make_event<fetch_event_buddy_list> },
+                { "diff", make_event<fetch_event_diff> },
+                { "userAddedToBuddyList", make_event<fetch_event_user_added_to_buddy_list> },
+                { "archive", make_event<fetch_event_archived_chats> },
             };
             return makers;
         }

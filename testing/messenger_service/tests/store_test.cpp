@@ -237,17 +237,17 @@ TEST_F(MessengerServiceStore, SendStoresOnceAndDeliversToTheOtherPartyAndTheSend
     ASSERT_EQ(ann2.events.size(), 1u);
     ASSERT_EQ(ben.events.size(), 1u);
     const auto tail_message = [](const session& s) {
-        return s.events.front().data.value(QLatin1String("tail")).toObject().value(QLatin1String("messages"))
+        return s.events.front().data.toObject().value(QLatin1String("tail")).toObject().value(QLatin1String("messages"))
             .toArray().first().toObject();
     };
     EXPECT_EQ(ben.events.front().type, QStringLiteral("histDlgState"));
-    EXPECT_EQ(ben.events.front().data.value(QLatin1String("sn")).toString(), kAnn);
-    EXPECT_EQ(ben.events.front().data.value(QLatin1String("unreadCnt")).toInt(), 1);
+    EXPECT_EQ(ben.events.front().data.toObject().value(QLatin1String("sn")).toString(), kAnn);
+    EXPECT_EQ(ben.events.front().data.toObject().value(QLatin1String("unreadCnt")).toInt(), 1);
     EXPECT_EQ(tail_message(ben).value(QLatin1String("msgId")).toInteger(), first.id);
     EXPECT_FALSE(tail_message(ben).value(QLatin1String("outgoing")).toBool());
     EXPECT_FALSE(tail_message(ben).contains(QLatin1String("reqId")));
     EXPECT_EQ(tail_message(ben).value(QLatin1String("mentions")).toArray(), QJsonArray{kBen});
-    EXPECT_EQ(ann2.events.front().data.value(QLatin1String("sn")).toString(), kBen);
+    EXPECT_EQ(ann2.events.front().data.toObject().value(QLatin1String("sn")).toString(), kBen);
     EXPECT_TRUE(tail_message(ann2).value(QLatin1String("outgoing")).toBool());
     EXPECT_EQ(tail_message(ann2).value(QLatin1String("reqId")).toString(), QStringLiteral("req-1"));
 }
@@ -269,7 +269,7 @@ TEST_F(MessengerServiceStore, OnlyTheAuthorEditsAndAnEditChangesThePatchVersion)
     EXPECT_EQ(edit.id, m[0]);
     EXPECT_EQ(data.messages(kAnn, kBen)[0].text, QStringLiteral("zero, edited"));
     ASSERT_EQ(ben.events.size(), 1u);
-    EXPECT_EQ(ben.events.front().data.value(QLatin1String("patchVersion")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(ben.events.front().data.toObject().value(QLatin1String("patchVersion")).toString(), QStringLiteral("2"));
 
     const auto stale = data.history(kBen, history_request{kAnn, -1, -1, -10, QStringLiteral("1")});
     ASSERT_TRUE(stale);
