@@ -547,6 +547,16 @@ namespace Ui
         return postMessageToCore("plexa/auth/callback", collection.get());
     }
 
+    qint64 core_dispatcher::sendProviderEditCallback(const QString& code, const QString& state, const QString& action, const QString& type)
+    {
+        gui_coll_helper collection(createCollection(), true);
+        collection.set_value_as_qstring("code", code);
+        collection.set_value_as_qstring("state", state);
+        collection.set_value_as_qstring("action", action);
+        collection.set_value_as_qstring("type", type);
+        return postMessageToCore("plexa/auth/provider_edit/callback", collection.get());
+    }
+
     qint64 core_dispatcher::requestCodeByPhoneCall(const QString& ivrUrl)
     {
         gui_coll_helper collection(createCollection(), true);

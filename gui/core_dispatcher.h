@@ -254,6 +254,8 @@ namespace Ui
 
         // Typed requests (login)
         qint64 providerAuthCallback(const QString& code, const QString& state, const QString& login);
+        // The result of linking or unlinking an identity provider in the browser.
+        qint64 sendProviderEditCallback(const QString& code, const QString& state, const QString& action, const QString& type);
         qint64 requestCodeByPhoneCall(const QString& ivrUrl);
 
         // Typed requests (history)

@@ -17,6 +17,12 @@ namespace Logic
             muted_.insert(id, muted);
     }
 
+    void ContactListModel::setCurrent(const QString& id, qint64 messageId, bool select, bool extraFlag)
+    {
+        current_ = id;
+        Q_EMIT this->select(id, messageId, select, extraFlag);
+    }
+
     void ContactListModel::setContactMuted(const QString& id, bool muted)
     {
         const auto it = muted_.find(id);

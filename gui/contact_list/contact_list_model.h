@@ -14,6 +14,8 @@ namespace Logic
     Q_SIGNALS:
         void muteChanged(const QString& aimid, bool isMuted);
         void contactRemoved(const QString& aimid);
+        // The current chat changed; an empty id means none.
+        void select(const QString& aimid, qint64 messageId, bool select, bool extraFlag);
 
     public:
         void addContact(const QString& id, bool muted = false);
@@ -23,8 +25,18 @@ namespace Logic
         // Removes the ids without a removal signal for each.
         void removeContactsFromModel(const QStringList& ids);
 
+        // The chat that the chat area shows; setting it opens the chat.
+        void setCurrent(const QString& id, qint64 messageId, bool select, bool extraFlag);
+        const QString& selectedContact() const noexcept { return current_; }
+        // Threads are chats of their own whose parent is a chat of the list.
+        void addThread(const QString& threadId, const QString& parentChat) { threads_.insert(threadId, parentChat); }
+        bool isThread(const QString& id) const { return threads_.contains(id); }
+        QString getThreadParentChat(const QString& threadId) const { return threads_.value(threadId); }
+
     private:
         QHash<QString, bool> muted_;
+        QHash<QString, QString> threads_;
+        QString current_;
     };
 
     ContactListModel* getContactListModel();

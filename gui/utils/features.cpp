@@ -1,0 +1,56 @@
+#include "gui/utils/features.h"
+
+#include "common/config/configuration.h"
+#include "gui/data/kappel_mirror.h"
+
+namespace Features
+{
+    QStringList botsCommandsDisabledChats()
+    {
+        QStringList result;
+        const auto document = Utils::KappelMirror::instance().document();
+        if (!document || !document->IsObject())
+            return result;
+        const auto it = document->FindMember("bots_commands_disabled");
+        if (it == document->MemberEnd())
+            return result;
+        if (it->value.IsArray())
+        {
+            for (const auto& item : it->value.GetArray())
+            {
+                if (item.IsString())
+                    result << QString::fromUtf8(item.GetString(), int(item.GetStringLength()));
+            }
+        }
+        else if (it->value.IsString())
+        {
+            result = QString::fromUtf8(it->value.GetString(), int(it->value.GetStringLength())).split(u',', Qt::SkipEmptyParts);
+        }
+        return result;
+    }
+
+    bool isUloCallsEnabled()
+    {
+        return Utils::getKappelValue("ulo-calls-enabled", config::get().is_on(config::features::ulo_calls_enabled));
+    }
+
+    QString getProfileDomain()
+    {
+        return Utils::getKappelValue("profile_domain", config::get().url(config::urls::profile));
+    }
+
+    QString getProfileDomainForChats()
+    {
+        return Utils::getKappelValue("profile_domain_sendrik", config::get().url(config::urls::profile_sendrik));
+    }
+
+    bool isFtpProtocolsAllowed()
+    {
+        return Utils::getKappelValue("url_ftp_protocols_allowed", config::get().is_on(config::features::url_ftp_protocols_allowed));
+    }
+
+    bool isSmbProtocolAllowed()
+    {
+        return Utils::getKappelValue("url_smb_protocol_allowed", config::get().is_on(config::features::url_smb_protocol_allowed));
+    }
+}

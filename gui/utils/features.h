@@ -1,0 +1,19 @@
+#pragma once
+// Feature decisions made from the product configuration and the remote configuration.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace Features
+{
+    // Chat ids under the remote key "bots_commands_disabled"; empty when absent.
+    QStringList botsCommandsDisabledChats();
+    // The calls service switch: remote "ulo-calls-enabled", the product feature as default.
+    bool isUloCallsEnabled();
+    // Remote "profile_domain" / "profile_domain_sendrik", the product URLs as defaults.
+    QString getProfileDomain();
+    QString getProfileDomainForChats();
+    // Remote "url_ftp_protocols_allowed" / "url_smb_protocol_allowed", product defaults.
+    bool isFtpProtocolsAllowed();
+    bool isSmbProtocolAllowed();
+}
