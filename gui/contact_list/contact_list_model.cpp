@@ -23,6 +23,20 @@ namespace Logic
         Q_EMIT this->select(id, messageId, select, extraFlag);
     }
 
+    bool ContactListModel::isReadonly(const QString& id) const
+    {
+        const QString role = getYourRole(id);
+        return role == u"readonly" || role == u"notamember" || role == u"pending";
+    }
+
+    void ContactListModel::setChannel(const QString& id, bool channel)
+    {
+        if (channel)
+            channels_.insert(id);
+        else
+            channels_.remove(id);
+    }
+
     void ContactListModel::setContactMuted(const QString& id, bool muted)
     {
         const auto it = muted_.find(id);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 namespace Logic
@@ -32,10 +33,25 @@ namespace Logic
         void addThread(const QString& threadId, const QString& parentChat) { threads_.insert(threadId, parentChat); }
         bool isThread(const QString& id) const { return threads_.contains(id); }
         QString getThreadParentChat(const QString& threadId) const { return threads_.value(threadId); }
+        // The user's role in a chat ("admin", "moder", "member", "readonly", "notamember",
+        // "pending"); empty when unknown.
+        void setYourRole(const QString& id, const QString& role) { roles_.insert(id, role); }
+        QString getYourRole(const QString& id) const { return roles_.value(id); }
+        // The user cannot write in the chat.
+        bool isReadonly(const QString& id) const;
+        void setChannel(const QString& id, bool channel);
+        bool isChannel(const QString& id) const { return channels_.contains(id); }
+        // The chat's unread messages and whether a mention is among them.
+        void setUnreads(const QString& id, int count, bool hasMention) { unreads_.insert(id, {count, hasMention}); }
+        int getUnreadCount(const QString& id) const { return unreads_.value(id).first; }
+        bool hasUnreadMentions(const QString& id) const { return unreads_.value(id).second; }
 
     private:
         QHash<QString, bool> muted_;
         QHash<QString, QString> threads_;
+        QHash<QString, QString> roles_;
+        QSet<QString> channels_;
+        QHash<QString, std::pair<int, bool>> unreads_;
         QString current_;
     };
 

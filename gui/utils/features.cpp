@@ -53,4 +53,25 @@ namespace Features
     {
         return Utils::getKappelValue("url_smb_protocol_allowed", config::get().is_on(config::features::url_smb_protocol_allowed));
     }
+
+    namespace
+    {
+        int timeLimit(config::values value, const char* remoteKey)
+        {
+            const auto product = config::get().value(value);
+            const int64_t local = std::holds_alternative<int64_t>(product) ? std::get<int64_t>(product) : -10;
+            if (local != -10)
+                return int(local);
+            return Utils::getKappelValue(remoteKey, int32_t(-1));
+        }
+    }
+
+    int messageDeleteTimeLimit() { return timeLimit(config::values::message_delete_time_limit, "message-delete-time-limit"); }
+    int messageEditTimeLimit() { return timeLimit(config::values::message_edit_time_limit, "message-edit-time-limit"); }
+
+    bool isSmartreplyForSuggestsEnabled()
+    {
+        return config::get().is_on(config::features::smartreply_suggests_feature_enabled)
+            || Utils::getKappelValue("smartreply_suggests_feature_enabled", false);
+    }
 }

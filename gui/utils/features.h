@@ -16,4 +16,10 @@ namespace Features
     // Remote "url_ftp_protocols_allowed" / "url_smb_protocol_allowed", product defaults.
     bool isFtpProtocolsAllowed();
     bool isSmbProtocolAllowed();
+    // Seconds within which a message may be deleted for everybody / edited: the product value,
+    // or, when that is -10, the remote one (default -1). -1: no limit, 0: never.
+    int messageDeleteTimeLimit();
+    int messageEditTimeLimit();
+    // Smart-reply suggestions: the product feature or the remote key.
+    bool isSmartreplyForSuggestsEnabled();
 }
