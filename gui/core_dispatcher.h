@@ -10,6 +10,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <map>
+
 #include <functional>
 #include <set>
 #include <optional>
@@ -257,6 +259,10 @@ namespace Ui
         // The result of linking or unlinking an identity provider in the browser.
         qint64 sendProviderEditCallback(const QString& code, const QString& state, const QString& action, const QString& type);
         qint64 requestCodeByPhoneCall(const QString& ivrUrl);
+        // A statistics event with its properties ("stats_event").
+        qint64 postStatsToCore(int event, const std::map<QString, QVariant>& properties);
+        // Keeps a chat-info reply ("chats/info/get") so that later look-ups by id or nick find it.
+        void onChatInfo(int64_t seq, const core::coll_helper& helper);
 
         // Typed requests (history)
         qint64 getMessages(const QString& contact, const GetMessagesParams& params);

@@ -159,6 +159,9 @@ namespace Data
             message->hideEdit = c.get_value_as_bool("hide_edit");
         if (c.is_value_exist("thread_id"))
             message->threadId = c.get_value_as_qstring("thread_id");
+        // Service lines (members joined, the chat renamed, ...) carry their event record.
+        if (c.is_value_exist("chat_event"))
+            message->type = MessageType::chat_event;
         return message;
     }
 

@@ -94,6 +94,7 @@ namespace Data
         bool hasId() const { return id != -1; }
         bool isOutgoing() const { return outgoing; }
         bool isPending() const { return pending; }
+        bool isChatEvent() const { return type == MessageType::chat_event; }
         void setOutgoing(bool value) { outgoing = value; }
         void setUpdatePatchVersion(const QString& version, int32_t offline);
         QString getSenderAimId() const;
