@@ -246,6 +246,10 @@ namespace Ui
                                  const QObject* receiver = nullptr, message_processed_callback callback = {});
 
         bool isImCreated() const { return isImCreated_; }
+        // The messenger's page is shown (set by the window that shows it); links into chats wait
+        // for it.
+        bool isMessengerShown() const { return messengerShown_; }
+        void setMessengerShown(bool shown) { messengerShown_ = shown; }
         ConnectionState getConnectionState() const { return connectionState_; }
         voip_proxy::VoipController& getVoipController();
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
@@ -437,6 +441,7 @@ namespace Ui
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
         Logic::InfoStorage* infoStorage_ = nullptr;
+        bool messengerShown_ = false;
         std::function<int64_t()> now_;
     };
 

@@ -23,6 +23,12 @@ namespace Logic
         Q_EMIT this->select(id, messageId, select, extraFlag);
     }
 
+    void ContactListModel::joinLiveChat(const QString& stamp, bool join)
+    {
+        if (!stamp.isEmpty())
+            Q_EMIT liveChatJoinRequested(stamp, join);
+    }
+
     bool ContactListModel::isReadonly(const QString& id) const
     {
         const QString role = getYourRole(id);

@@ -17,6 +17,7 @@ namespace Logic
         void contactRemoved(const QString& aimid);
         // The current chat changed; an empty id means none.
         void select(const QString& aimid, qint64 messageId, bool select, bool extraFlag);
+        void liveChatJoinRequested(const QString& stamp, bool join);
 
     public:
         void addContact(const QString& id, bool muted = false);
@@ -28,6 +29,8 @@ namespace Logic
 
         // The chat that the chat area shows; setting it opens the chat.
         void setCurrent(const QString& id, qint64 messageId, bool select, bool extraFlag);
+        // Opens a public chat by its nick, joining it when asked.
+        void joinLiveChat(const QString& stamp, bool join);
         const QString& selectedContact() const noexcept { return current_; }
         // Threads are chats of their own whose parent is a chat of the list.
         void addThread(const QString& threadId, const QString& parentChat) { threads_.insert(threadId, parentChat); }

@@ -52,11 +52,12 @@ namespace Utils
             qint64 end = 0;
         };
 
+        // Where inside a mini-app to open: path, query and fragment.
         struct OpenParameters
         {
-            QString urlQuery;
             QString path;
-            bool forceReload = false;
+            QString query;
+            QString fragment;
         };
     }
 }

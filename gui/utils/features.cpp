@@ -3,6 +3,10 @@
 #include "common/config/configuration.h"
 #include "gui/data/kappel_mirror.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
 namespace Features
 {
     QStringList botsCommandsDisabledChats()
@@ -74,4 +78,55 @@ namespace Features
         return config::get().is_on(config::features::smartreply_suggests_feature_enabled)
             || Utils::getKappelValue("smartreply_suggests_feature_enabled", false);
     }
+
+    bool isLiveChatDeeplinkEnabled() { return config::get().is_on(config::features::livechat_deeplink_enabled); }
+    bool isGroupPolicyEnabled() { return config::get().is_on(config::features::group_policy_enabled); }
+
+    bool isGroupPolicyChatCreationEnabled()
+    {
+        const auto version = config::get().value(config::values::client_api_version);
+        const int64_t api = std::holds_alternative<int64_t>(version) ? std::get<int64_t>(version) : 0;
+        if (api <= 133)
+            return false;
+        return Utils::getKappelValue("gp-chat-creation-enabled", config::get().is_on(config::features::gp_chat_creation_enabled));
+    }
+
+    namespace
+    {
+        QJsonObject messageLinkSharing()
+        {
+            // An object, or a text that holds one.
+            QString text = Utils::getKappelJson("message-link-sharing", QString());
+            if (text.isEmpty())
+                text = Utils::getKappelValue("message-link-sharing", QString());
+            return QJsonDocument::fromJson(text.toUtf8()).object();
+        }
+    }
+
+    bool isMessageLinkParsingEnabled()
+    {
+        if (config::get().is_on(config::features::message_link_parsing_enabled))
+            return true;
+        return messageLinkSharing().value(QLatin1String("message-link-parsing-enabled")).toBool(false);
+    }
+
+    QStringList messageLinkParsingUrls()
+    {
+        QStringList urls;
+        for (const auto& item : messageLinkSharing().value(QLatin1String("message-link-parsing-urls")).toArray())
+        {
+            if (item.isString())
+                urls << item.toString();
+        }
+        if (!urls.isEmpty())
+            return urls;
+        for (const auto& item : QJsonDocument::fromJson(config::get().string(config::values::message_link_parsing_urls).toUtf8()).array())
+        {
+            if (item.isString())
+                urls << item.toString();
+        }
+        return urls;
+    }
+
+    bool isCallStartConfirmationEnabled() { return !config::get().is_on(config::features::default_call_start_confirmation_disabled); }
 }

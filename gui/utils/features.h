@@ -22,4 +22,13 @@ namespace Features
     int messageEditTimeLimit();
     // Smart-reply suggestions: the product feature or the remote key.
     bool isSmartreplyForSuggestsEnabled();
+    bool isLiveChatDeeplinkEnabled();
+    bool isGroupPolicyEnabled();
+    // Remote "gp-chat-creation-enabled" over the product feature, with a client API above 133.
+    bool isGroupPolicyChatCreationEnabled();
+    // The product feature, else "message-link-parsing-enabled" of the remote "message-link-sharing".
+    bool isMessageLinkParsingEnabled();
+    // "message-link-parsing-urls" of the remote "message-link-sharing", else the product's list.
+    QStringList messageLinkParsingUrls();
+    bool isCallStartConfirmationEnabled();
 }
