@@ -43,6 +43,9 @@ namespace Logic
         // The user cannot write in the chat.
         bool isReadonly(const QString& id) const;
         void setChannel(const QString& id, bool channel);
+        // Public chats anybody may find and read.
+        void setPublic(const QString& id, bool isPublic) { if (isPublic) public_.insert(id); else public_.remove(id); }
+        bool isPublic(const QString& id) const { return public_.contains(id); }
         bool isChannel(const QString& id) const { return channels_.contains(id); }
         // The chat's unread messages and whether a mention is among them.
         void setUnreads(const QString& id, int count, bool hasMention) { unreads_.insert(id, {count, hasMention}); }
@@ -54,6 +57,7 @@ namespace Logic
         QHash<QString, QString> threads_;
         QHash<QString, QString> roles_;
         QSet<QString> channels_;
+        QSet<QString> public_;
         QHash<QString, std::pair<int, bool>> unreads_;
         QString current_;
     };

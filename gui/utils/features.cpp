@@ -129,4 +129,6 @@ namespace Features
     }
 
     bool isCallStartConfirmationEnabled() { return !config::get().is_on(config::features::default_call_start_confirmation_disabled); }
+
+    bool isOpenFileOnClickEnabled() { return Utils::getKappelValue("open_file_on_click", true); }
 }

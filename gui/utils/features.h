@@ -31,4 +31,6 @@ namespace Features
     // "message-link-parsing-urls" of the remote "message-link-sharing", else the product's list.
     QStringList messageLinkParsingUrls();
     bool isCallStartConfirmationEnabled();
+    // Remote "open_file_on_click", on when absent: whether a received file may be run at all.
+    bool isOpenFileOnClickEnabled();
 }
