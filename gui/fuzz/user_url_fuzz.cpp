@@ -1,5 +1,6 @@
 // Links typed or clicked in messages become URLs for the desktop's handlers.
 #include "gui/utils/open_url.h"
+#include "gui/utils/url_command.h"
 
 #include <cstddef>
 #include <cstdint>
