@@ -22,6 +22,8 @@ namespace Logic
     public:
         void addContact(const QString& id, bool muted = false);
         bool contains(const QString& id) const { return !id.isEmpty() && muted_.contains(id); }
+        // The number of contacts the list shows.
+        int contactsCount() const { return int(muted_.size()); }
         bool isMuted(const QString& id) const { return muted_.value(id, false); }
         void setContactMuted(const QString& id, bool muted);
         // Removes the ids without a removal signal for each.
