@@ -1,4 +1,5 @@
 #include "gui/controls/general_dialog.h"
+#include "gui/gui_settings.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/small_dialogs.h"
 #include "gui/utils/utils.h"
@@ -9,6 +10,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTextEdit>
 
@@ -246,4 +250,78 @@ TEST(PhoneValidator, DigitsWithOptionalLeadingPlus)
         int pos = 0;
         EXPECT_EQ(validator.validate(input, pos), c.state) << c.input;
     }
+}
+
+TEST_F(SmallDialogsTest, LinkInputAndScheduleTime)
+{
+    onNextDialog([](Ui::GeneralDialog* d)
+    {
+        auto edit = d->findChild<QLineEdit*>(QStringLiteral("urlEdit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->accessibleName(), QStringLiteral("AS General urlEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("  https://example.com/a  "));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString link = QStringLiteral("old");
+    EXPECT_TRUE(Utils::getLinkInput(nullptr, QStringLiteral("shown text"), link));
+    EXPECT_EQ(link, QStringLiteral("https://example.com/a"));
+
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "cancelButton"); });
+    EXPECT_FALSE(Utils::getLinkInput(nullptr, QString(), link));
+    EXPECT_EQ(link, QStringLiteral("https://example.com/a"));
+
+    // Cancelling leaves the time as it was.
+    qint64 time = 42;
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "cancelButton"); });
+    EXPECT_FALSE(Utils::pickScheduleTime(&window_, time, 0));
+    EXPECT_EQ(time, 42);
+
+    // A default in the past gives the standard proposal; more than a year ahead cannot be chosen.
+    QDateTime latest;
+    onNextDialog([&latest](Ui::GeneralDialog* d)
+    {
+        auto picker = d->findChild<QDateTimeEdit*>(QStringLiteral("ScheduledDateTimePicker"));
+        ASSERT_NE(picker, nullptr);
+        picker->setDateTime(QDateTime::currentDateTime().addDays(400));
+        latest = picker->dateTime();
+        click(d, "acceptButton");
+    });
+    EXPECT_TRUE(Utils::pickScheduleTime(&window_, time, 0));
+    EXPECT_LE(time, QDateTime::currentDateTime().addSecs(31536000).toSecsSinceEpoch());
+    EXPECT_EQ(time, latest.toSecsSinceEpoch());
+
+    const qint64 future = QDateTime::currentDateTime().addDays(3).toSecsSinceEpoch();
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "acceptButton"); });
+    EXPECT_TRUE(Utils::pickScheduleTime(&window_, time, future));
+    EXPECT_EQ(time, future);
+}
+
+TEST_F(SmallDialogsTest, ShadowFramesAndDropShadows)
+{
+    Ui::get_gui_settings()->setShadowWidth(8);
+    QWidget framed;
+    framed.setContentsMargins(1, 2, 3, 4);
+    Utils::setShadowFrame(&framed, false);
+    EXPECT_EQ(framed.contentsMargins(), QMargins(1, 2, 3, 4));
+    EXPECT_EQ(framed.findChild<Utils::ShadowWidgetEventFilter*>(), nullptr);
+
+    Utils::setShadowFrame(&framed, true, 1.7);
+    EXPECT_EQ(framed.contentsMargins(), QMargins(9, 10, 11, 12));
+    EXPECT_TRUE(framed.testAttribute(Qt::WA_TranslucentBackground));
+    auto filter = framed.findChild<Utils::ShadowWidgetEventFilter*>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->shadowWidth(), 8);
+    framed.resize(100, 80);
+    const QImage painted = framed.grab().toImage();
+    EXPECT_EQ(qAlpha(painted.pixel(1, 40)), 0) << "with an offset the band starts half its width inside";
+    EXPECT_GT(qAlpha(painted.pixel(10, 40)), 0) << "the shadow band is painted";
+    EXPECT_EQ(qAlpha(painted.pixel(50, 40)), 0) << "the inside stays clear";
+
+    QWidget popup;
+    Utils::addDropShadow(&popup);
+    auto effect = qobject_cast<QGraphicsDropShadowEffect*>(popup.graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->offset(), QPointF(0, Utils::scaleValue(2)));
+    Ui::get_gui_settings()->setShadowWidth(0);
 }

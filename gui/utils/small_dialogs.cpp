@@ -4,7 +4,12 @@
 #include "gui/styles/fonts.h"
 #include "gui/styles/style_sheet_container.h"
 #include "gui/utils/inter_connector.h"
+#include "gui/gui_settings.h"
+#include "gui/utils/text_formatting.h"
 #include "gui/utils/utils.h"
+#include "gui/utils/widget_helpers.h"
+
+#include <cmath>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
@@ -12,6 +17,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QTextEdit>
 
@@ -236,6 +243,169 @@ namespace Utils
         if (auto found = dialog->findChild<QTextEdit*>(QStringLiteral("input_edit_control")))
             result = found->toPlainText();
         return accepted;
+    }
+
+    bool getLinkInput(QWidget* parent, const QString& text, QString& link)
+    {
+        Q_UNUSED(parent)
+        auto content = new QWidget();
+        auto layout = emptyVLayout(content);
+        layout->setContentsMargins(scaleValue(16), 0, scaleValue(16), 0);
+        layout->setSpacing(scaleValue(8));
+        if (!text.isEmpty())
+        {
+            auto shown = makeInfoLabel(content, QCoreApplication::translate("popup_window", "The link will be displayed as \"%1\"").arg(text),
+                                       Styling::ThemeColorKey(SV::BASE_PRIMARY));
+            layout->addWidget(shown);
+        }
+        auto edit = new QLineEdit(content);
+        edit->setObjectName(QStringLiteral("urlEdit"));
+        edit->setAccessibleName(QStringLiteral("AS General urlEdit"));
+        edit->setPlaceholderText(QCoreApplication::translate("popup_window", "Link"));
+        edit->setFont(Fonts::appFontScaled(15));
+        edit->setText(link);
+        Styling::setStyleSheet(edit, std::make_unique<Styling::ArrayStyleSheetGenerator>(
+            QStringLiteral("QLineEdit { color: %1; background: transparent; border: none; border-bottom: 1dip solid %2; }"),
+            std::vector<Styling::ThemeColorKey>{Styling::ThemeColorKey(SV::TEXT_SOLID), Styling::ThemeColorKey(SV::PRIMARY)}));
+        layout->addWidget(edit);
+
+        std::unique_ptr<Ui::GeneralDialog> dialog(new Ui::GeneralDialog(content, InterConnector::instance().getMainWindow()));
+        dialog->addLabel(QCoreApplication::translate("popup_window", "Add link"), Qt::AlignLeft | Qt::AlignTop);
+        dialog->addButtonsPair(QCoreApplication::translate("popup_window", "Cancel"), QCoreApplication::translate("popup_window", "Ok"));
+        QObject::connect(edit, &QLineEdit::returnPressed, dialog.get(), &QDialog::accept);
+        edit->setFocus();
+        const bool accepted = dialog->showInCenter();
+        if (accepted)
+            link = edit->text().trimmed();
+        return accepted;
+    }
+
+    bool pickScheduleTime(QWidget* parent, qint64& time, qint64 defaultTime)
+    {
+        constexpr qint64 maxAhead = 31536000; // 365 days
+        auto content = new QWidget();
+        auto layout = emptyVLayout(content);
+        layout->setContentsMargins(scaleValue(20), 0, scaleValue(20), scaleValue(28));
+        layout->addSpacing(scaleValue(14));
+        auto title = makeInfoLabel(content, QCoreApplication::translate("scheduled_messages_popup", "Schedule message"), Styling::ThemeColorKey(SV::TEXT_SOLID));
+        title->setFont(Fonts::appFontScaled(22));
+        title->setMaximumWidth(scaleValue(342));
+        layout->addWidget(title);
+        layout->addSpacing(scaleValue(28));
+
+        const QDateTime now = QDateTime::currentDateTime();
+        auto picker = new QDateTimeEdit(content);
+        picker->setObjectName(QStringLiteral("ScheduledDateTimePicker"));
+        picker->setAccessibleName(QStringLiteral("AS ScheduledDateTimePicker"));
+        picker->setFont(Fonts::appFontScaled(15));
+        picker->setCalendarPopup(true);
+        picker->setDateTimeRange(now, now.addSecs(maxAhead));
+        const QDateTime initial = defaultTime > now.toSecsSinceEpoch() ? QDateTime::fromSecsSinceEpoch(defaultTime) : defaultScheduleTime(now);
+        picker->setDateTime(initial);
+        layout->addWidget(picker);
+
+        std::unique_ptr<Ui::GeneralDialog> dialog(new Ui::GeneralDialog(content, parent ? parent->window() : InterConnector::instance().getMainWindow()));
+        dialog->addButtonsPair(QCoreApplication::translate("task_popup", "Cancel"), QCoreApplication::translate("task_popup", "OK"));
+        // Only times from now up to a year ahead can be chosen.
+        QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, dialog.get(), [d = dialog.get(), picker](const QDateTime& value)
+        {
+            const QDateTime current = QDateTime::currentDateTime();
+            d->setButtonActive(value > current && value <= current.addSecs(maxAhead) && picker->hasAcceptableInput());
+        });
+        if (!dialog->showInCenter())
+            return false;
+        time = picker->dateTime().toSecsSinceEpoch();
+        return true;
+    }
+
+    void addDropShadow(QWidget* widget)
+    {
+        if (!widget)
+            return;
+        auto effect = new GraphicsDropShadowEffect(widget);
+        QColor color(Qt::black);
+        color.setAlphaF(0.3);
+        effect->setColor(color);
+        effect->setBlurRadius(scaleValue(16));
+        effect->setOffset(0, scaleValue(2));
+        widget->setGraphicsEffect(effect);
+    }
+
+    void setShadowFrame(QWidget* widget, bool on, double offset)
+    {
+        if (!widget || !on)
+            return;
+        const int width = Ui::get_gui_settings()->getShadowWidth();
+        if (!widget->testAttribute(Qt::WA_TranslucentBackground))
+            widget->setAttribute(Qt::WA_TranslucentBackground);
+        widget->setContentsMargins(widget->contentsMargins() + QMargins(width, width, width, width));
+        widget->installEventFilter(new ShadowWidgetEventFilter(widget, width, int(std::floor(offset))));
+    }
+
+    ShadowWidgetEventFilter::ShadowWidgetEventFilter(QWidget* parent, int width, int offset)
+        : QObject(parent)
+        , width_(width)
+        , offset_(offset)
+    {
+    }
+
+    bool ShadowWidgetEventFilter::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (event->type() == QEvent::Paint && watched == parent())
+            paintShadow(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+    void ShadowWidgetEventFilter::paintShadow(QWidget* widget) const
+    {
+        if (width_ <= 0)
+            return;
+        QRect r = widget->rect();
+        if (offset_ > 0)
+            r.setTopLeft(r.topLeft() + QPoint(width_ / 2, width_ / 2));
+        const int w = width_;
+        const bool active = widget->isActiveWindow();
+        // Shadows are black whatever the theme; the stops give their strength.
+        auto stops = [this, active](QGradient& g)
+        {
+            auto black = [](double alpha) { QColor c(Qt::black); c.setAlphaF(alpha); return c; };
+            if (offset_ > 0)
+            {
+                g.setColorAt(0, black(0.3));
+                g.setColorAt(0.6, black(0.1));
+            }
+            else
+            {
+                g.setColorAt(0, black(0.2));
+                g.setColorAt(0.2, black(active ? 0.08 : 0.04));
+                g.setColorAt(0.6, black(active ? 0.02 : 0.0));
+            }
+            g.setColorAt(1, black(0.0));
+        };
+
+        QPainter p(widget);
+        p.setPen(Qt::NoPen);
+        const QRect inner = r.adjusted(w, w, -w, -w);
+        auto edge = [&p, &stops](const QRect& strip, QPointF from, QPointF to)
+        {
+            QLinearGradient g(from, to);
+            stops(g);
+            p.fillRect(strip, g);
+        };
+        edge(QRect(inner.left(), r.top(), inner.width(), w), QPointF(0, inner.top()), QPointF(0, r.top()));
+        edge(QRect(inner.left(), inner.bottom() + 1, inner.width(), w), QPointF(0, inner.bottom() + 1), QPointF(0, r.bottom() + 1));
+        edge(QRect(r.left(), inner.top(), w, inner.height()), QPointF(inner.left(), 0), QPointF(r.left(), 0));
+        edge(QRect(inner.right() + 1, inner.top(), w, inner.height()), QPointF(inner.right() + 1, 0), QPointF(r.right() + 1, 0));
+        auto corner = [&p, &stops, w](const QRect& square, QPointF centre)
+        {
+            QRadialGradient g(centre, w);
+            stops(g);
+            p.fillRect(square, g);
+        };
+        corner(QRect(r.left(), r.top(), w, w), inner.topLeft());
+        corner(QRect(inner.right() + 1, r.top(), w, w), QPointF(inner.right() + 1, inner.top()));
+        corner(QRect(r.left(), inner.bottom() + 1, w, w), QPointF(inner.left(), inner.bottom() + 1));
+        corner(QRect(inner.right() + 1, inner.bottom() + 1, w, w), QPointF(inner.right() + 1, inner.bottom() + 1));
     }
 
     CheckableInfoWidget::CheckableInfoWidget(QWidget* parent)

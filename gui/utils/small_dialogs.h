@@ -30,6 +30,32 @@ namespace Utils
     void showOkMessage(const QString& text);
     QString banConfirmationText(bool ban, bool channel);
     bool getEditText(QWidget* parent, const QString& initialText, const QString& acceptText, const QString& title, QString& result, bool enterAccepts = true);
+    // The link dialog: accepted links come back trimmed.
+    bool getLinkInput(QWidget* parent, const QString& text, QString& link);
+    // The date and time of a scheduled message, at most 365 days ahead; seconds since the epoch.
+    bool pickScheduleTime(QWidget* parent, qint64& time, qint64 defaultTime);
+
+    void addDropShadow(QWidget* widget);
+    void setShadowFrame(QWidget* widget, bool on, double offset = 0);
+
+    // Paints a soft shadow band around its parent widget before the widget paints itself.
+    class ShadowWidgetEventFilter : public QObject
+    {
+        Q_OBJECT
+
+    public:
+        ShadowWidgetEventFilter(QWidget* parent, int width, int offset);
+        int shadowWidth() const noexcept { return width_; }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        void paintShadow(QWidget* widget) const;
+
+        int width_;
+        int offset_;
+    };
 
     // A check box row with an explanatory text above it; the row lights up under the mouse.
     class CheckableInfoWidget : public QWidget
