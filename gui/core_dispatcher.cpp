@@ -565,11 +565,12 @@ namespace Ui
         collection.set_value_as_int("event", event);
         core::ibase_ptr<core::iarray> array(collection->create_array());
         array->reserve(int32_t(properties.size()));
-        for (const auto& [name, value] : properties)
+        for (const auto& property : properties)
         {
-            appendCollection(collection.get(), array.get(), [&name, &value](gui_coll_helper& entry)
+            appendCollection(collection.get(), array.get(), [&property](gui_coll_helper& entry)
             {
-                entry.set_value_as_qstring("name", name);
+                const QVariant& value = property.second;
+                entry.set_value_as_qstring("name", property.first);
                 entry.set_value_as_qstring("value", value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) : value.toString());
             });
         }

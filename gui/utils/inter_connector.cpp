@@ -30,6 +30,8 @@ namespace Utils
 {
     InterConnector::InterConnector()
     {
+        // The category outlives the hub: its destructor still logs.
+        (void)lcHub();
         qRegisterMetaType<Utils::CloseWindowInfo>();
         qRegisterMetaType<Utils::ContactKey>();
         qRegisterMetaType<Utils::FileSharingId>();
