@@ -91,6 +91,7 @@ namespace Ui
         , content_(content)
     {
         setModal(true);
+        setMinimumWidth(Utils::scaleValue(360));
         setMaximumWidth(Utils::scaleValue(600));
         setObjectName(QStringLiteral("generalDialog"));
         setAccessibleName(QStringLiteral("AS GeneralPopup"));

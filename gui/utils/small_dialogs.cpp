@@ -62,7 +62,11 @@ namespace
         box->setObjectName(QStringLiteral("checkBox"));
         box->setAccessibleName(accessibleName);
         Styling::setStyleSheet(box, std::make_unique<Styling::ArrayStyleSheetGenerator>(
-            QStringLiteral("QCheckBox { color: %1; background: transparent; }"), std::vector<Styling::ThemeColorKey>{Styling::ThemeColorKey(SV::TEXT_SOLID)}));
+            QStringLiteral("QCheckBox { color: %1; background: transparent; spacing: 8dip; }"
+                           "QCheckBox::indicator { width: 14dip; height: 14dip; border-width: 2dip; border-style: solid; border-color: %2; border-radius: 4dip; background: %3; }"
+                           "QCheckBox::indicator:checked { background: %4; border-color: %4; }"),
+            std::vector<Styling::ThemeColorKey>{Styling::ThemeColorKey(SV::TEXT_SOLID), Styling::ThemeColorKey(SV::BASE_SECONDARY),
+                                                Styling::ThemeColorKey(SV::BASE_GLOBALWHITE), Styling::ThemeColorKey(SV::PRIMARY)}));
         return box;
     }
 
@@ -265,7 +269,7 @@ namespace Utils
         edit->setFont(Fonts::appFontScaled(15));
         edit->setText(link);
         Styling::setStyleSheet(edit, std::make_unique<Styling::ArrayStyleSheetGenerator>(
-            QStringLiteral("QLineEdit { color: %1; background: transparent; border: none; border-bottom: 1dip solid %2; }"),
+            QStringLiteral("QLineEdit { color: %1; background: transparent; border: none; border-bottom-width: 1dip; border-bottom-style: solid; border-bottom-color: %2; }"),
             std::vector<Styling::ThemeColorKey>{Styling::ThemeColorKey(SV::TEXT_SOLID), Styling::ThemeColorKey(SV::PRIMARY)}));
         layout->addWidget(edit);
 
@@ -413,9 +417,15 @@ namespace Utils
         , checkBox_(makeCheckBox(this, QStringLiteral("AS General checkBox")))
     {
         setMouseTracking(true);
+        setMinimumWidth(scaleValue(328));
+        relayout(minimumWidth());
     }
 
-    void CheckableInfoWidget::setText(const QString& text) { checkBox_->setText(text); }
+    void CheckableInfoWidget::setText(const QString& text)
+    {
+        checkBox_->setText(text);
+        relayout(std::max(width(), minimumWidth()));
+    }
     void CheckableInfoWidget::setChecked(bool checked) { checkBox_->setChecked(checked); }
     bool CheckableInfoWidget::isChecked() const { return checkBox_->isChecked(); }
 
@@ -426,7 +436,7 @@ namespace Utils
         info_ = makeInfoLabel(this, text, hasColor ? color : Styling::ThemeColorKey(SV::BASE_PRIMARY));
         info_->move(scaleValue(16), scaleValue(16));
         info_->show();
-        resizeEvent(nullptr);
+        relayout(std::max(width(), minimumWidth()));
     }
 
     void CheckableInfoWidget::setHovered(bool hovered)
@@ -461,7 +471,12 @@ namespace Utils
 
     void CheckableInfoWidget::resizeEvent(QResizeEvent* event)
     {
-        const int w = width();
+        relayout(width());
+        QWidget::resizeEvent(event);
+    }
+
+    void CheckableInfoWidget::relayout(int w)
+    {
         checkBox_->setFixedWidth(std::max(0, w - scaleValue(32)));
         int h = 0;
         if (info_)
@@ -473,8 +488,6 @@ namespace Utils
         setFixedHeight(scaleValue(40) + checkBox_->sizeHint().height() + h);
         checkBox_->move(scaleValue(16), h + scaleValue(32));
         rowRect_ = QRect(0, h + scaleValue(32), w, checkBox_->sizeHint().height());
-        if (event)
-            QWidget::resizeEvent(event);
     }
 
     DeleteMessagesWidget::DeleteMessagesWidget(QWidget* parent, bool checkBoxShown, bool compact)

@@ -81,6 +81,7 @@ namespace Utils
 
     private:
         void setHovered(bool hovered);
+        void relayout(int width);
 
         QCheckBox* checkBox_;
         QLabel* info_ = nullptr;
