@@ -10,6 +10,8 @@
 #include "common/version/system_info.h"
 #include "gui/voip/voip_proxy.h"
 #include "gui/search/info_storage.h"
+#include "gui/contact_list/contact_list_model.h"
+#include "gui/data/chat_info.h"
 #include "gui/utils/autostart.h"
 
 #include "common/log/log_categories.h"
@@ -592,6 +594,46 @@ namespace Ui
         collection.set_value_as_qstring("state", state);
         collection.set_value_as_qstring("login", login);
         return postMessageToCore("plexa/auth/callback", collection.get());
+    }
+
+    qint64 core_dispatcher::sendProviderEditCallback(const QString& code, const QString& state, const QString& action, const QString& type)
+    {
+        gui_coll_helper collection(createCollection(), true);
+        collection.set_value_as_qstring("code", code);
+        collection.set_value_as_qstring("state", state);
+        collection.set_value_as_qstring("action", action);
+        collection.set_value_as_qstring("type", type);
+        return postMessageToCore("plexa/auth/provider_edit/callback", collection.get());
+    }
+
+    qint64 core_dispatcher::postStatsToCore(int event, const std::map<QString, QVariant>& properties)
+    {
+        gui_coll_helper collection(createCollection(), true);
+        collection.set_value_as_int("event", event);
+        core::ibase_ptr<core::iarray> array(collection->create_array());
+        array->reserve(int32_t(properties.size()));
+        for (const auto& property : properties)
+        {
+            appendCollection(collection.get(), array.get(), [&property](gui_coll_helper& entry)
+            {
+                const QVariant& value = property.second;
+                entry.set_value_as_qstring("name", property.first);
+                entry.set_value_as_qstring("value", value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) : value.toString());
+            });
+        }
+        collection.set_value_as_array("props", array.get());
+        return postMessageToCore("stats_event", collection.get());
+    }
+
+    void core_dispatcher::onChatInfo(int64_t, const core::coll_helper& helper)
+    {
+        const auto info = Data::unserializeChatInfo(helper);
+        if (info.aimId.isEmpty())
+            return;
+        infoStorage_->updateChatInfo(info);
+        auto model = Logic::getContactListModel();
+        if (!info.yourRole.isEmpty())
+            model->setYourRole(info.aimId, info.yourRole);
     }
 
     qint64 core_dispatcher::requestCodeByPhoneCall(const QString& ivrUrl)

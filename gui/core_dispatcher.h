@@ -13,6 +13,8 @@
 #include <QtCore/QVariantMap>
 #include <QtNetwork/QSslCertificate>
 
+#include <map>
+
 #include <functional>
 #include <set>
 #include <optional>
@@ -313,6 +315,10 @@ namespace Ui
                                  const QObject* receiver = nullptr, message_processed_callback callback = {});
 
         bool isImCreated() const { return isImCreated_; }
+        // The messenger's page is shown (set by the window that shows it); links into chats wait
+        // for it.
+        bool isMessengerShown() const { return messengerShown_; }
+        void setMessengerShown(bool shown) { messengerShown_ = shown; }
         ConnectionState getConnectionState() const { return connectionState_; }
         GostProxyConfig getGostProxyConfig() const { return gostProxyConfig_; }
         voip_proxy::VoipController& getVoipController();
@@ -324,7 +330,13 @@ namespace Ui
 
         // Typed requests (login)
         qint64 providerAuthCallback(const QString& code, const QString& state, const QString& login);
+        // The result of linking or unlinking an identity provider in the browser.
+        qint64 sendProviderEditCallback(const QString& code, const QString& state, const QString& action, const QString& type);
         qint64 requestCodeByPhoneCall(const QString& ivrUrl);
+        // A statistics event with its properties ("stats_event").
+        qint64 postStatsToCore(int event, const std::map<QString, QVariant>& properties);
+        // Keeps a chat-info reply ("chats/info/get") so that later look-ups by id or nick find it.
+        void onChatInfo(int64_t seq, const core::coll_helper& helper);
 
         // Typed requests (history)
         qint64 getMessages(const QString& contact, const GetMessagesParams& params);
@@ -558,6 +570,7 @@ namespace Ui
         QTimer* typingTimer_ = nullptr;
         FederationInfoContainer* federationInfo_ = nullptr;
         Logic::InfoStorage* infoStorage_ = nullptr;
+        bool messengerShown_ = false;
         std::function<int64_t()> now_;
     };
 

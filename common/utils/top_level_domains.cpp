@@ -24,6 +24,11 @@ namespace common::tools
         }
     }
 
+    std::span<const char* const> top_level_domain_labels()
+    {
+        return {detail::top_level_domain_labels, detail::top_level_domain_count};
+    }
+
     bool host_ends_with_top_level_domain(std::string_view host)
     {
         const size_t dot = host.rfind('.');

@@ -1,5 +1,8 @@
 #include "gui/cache/friendly_container.h"
 
+#include "gui/core_dispatcher.h"
+#include "gui/gui_coll_helper.h"
+
 namespace
 {
     Logic::FriendlyContainer*& holder()
@@ -26,6 +29,18 @@ namespace Logic
     QString FriendlyContainer::getNick(const QString& id) const
     {
         return entries_.value(id).nick;
+    }
+
+    void FriendlyContainer::requestIfUnknown(const QString& id)
+    {
+        if (id.isEmpty() || getFriendly(id) != id)
+            return;
+        auto dispatcher = Ui::GetDispatcher();
+        if (!dispatcher)
+            return;
+        Ui::gui_coll_helper collection(dispatcher->createCollection(), true);
+        collection.set_value_as_qstring("id", id);
+        dispatcher->postMessageToCore("idinfo/get", collection.get());
     }
 
     FriendlyContainer* getFriendlyContainer()

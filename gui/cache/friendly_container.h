@@ -18,6 +18,8 @@ namespace Logic
         void updateFriendly(const QString& id, const QString& name, const QString& nick);
         QString getFriendly(const QString& id) const;
         QString getNick(const QString& id) const;
+        // Asks the core for the contact's names ("idinfo/get") while only the id is known.
+        void requestIfUnknown(const QString& id);
 
     private:
         struct Entry

@@ -22,6 +22,32 @@ namespace Logic
             channels_.remove(id);
     }
 
+    void ContactListModel::setCurrent(const QString& id, qint64 messageId, bool select, bool extraFlag)
+    {
+        current_ = id;
+        Q_EMIT this->select(id, messageId, select, extraFlag);
+    }
+
+    void ContactListModel::joinLiveChat(const QString& stamp, bool join)
+    {
+        if (!stamp.isEmpty())
+            Q_EMIT liveChatJoinRequested(stamp, join);
+    }
+
+    bool ContactListModel::isReadonly(const QString& id) const
+    {
+        const QString role = getYourRole(id);
+        return role == u"readonly" || role == u"notamember" || role == u"pending";
+    }
+
+    void ContactListModel::setChannel(const QString& id, bool channel)
+    {
+        if (channel)
+            channels_.insert(id);
+        else
+            channels_.remove(id);
+    }
+
     void ContactListModel::setContactMuted(const QString& id, bool muted)
     {
         const auto it = muted_.find(id);

@@ -100,7 +100,7 @@ namespace Data
         if (auto draft = c.get_value_as_collection("draft"))
         {
             unserializeDraft(state.draft, core::coll_helper(draft, false), state.aimid);
-            state.draftText = Utils::replaceMentions(state.draft.message.text.string(), state.draft.message.mentions);
+            state.draftText = Utils::replaceMentions(state.draft.message.text.string(), state.draft.message.mentions.toStdMap());
         }
         if (c.is_value_exist("parentTopic"))
         {

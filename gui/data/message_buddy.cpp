@@ -370,7 +370,7 @@ namespace Data
     {
         FString quoteText = text;
         if (convertMentions == 1)
-            Utils::convertMentions(quoteText, mentions);
+            Utils::convertMentions(quoteText, mentions.toStdMap());
         Ui::gui_coll_helper q(collection, false);
         q.set_value_as_qstring("text", quoteText.string());
         q.set_value_as_qstring("sender", senderId);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+
+#include "gui/data/chat_info.h"
+
+#include <optional>
 
 namespace Logic
 {
@@ -36,8 +41,36 @@ namespace Logic
         }
         bool isContactDeleted(const QString& id) const { return deleted_.contains(id); }
 
+        // Chat information as the core last reported it, found by id or by nick.
+        void updateChatInfo(const Data::ChatInfo& info)
+        {
+            if (info.aimId.isEmpty())
+                return;
+            chats_.insert(info.aimId, info);
+            if (!info.stamp.isEmpty())
+                stamps_.insert(info.stamp, info.aimId);
+        }
+        std::optional<Data::ChatInfo> getChatInfo(const QString& id) const
+        {
+            const auto it = chats_.constFind(id);
+            return it == chats_.cend() ? std::nullopt : std::optional<Data::ChatInfo>(*it);
+        }
+        QString aimIdByStamp(const QString& stamp) const { return stamp.isEmpty() ? QString() : stamps_.value(stamp); }
+        // The storage's own mark that the user is blocked in the chat.
+        void setYouBlocked(const QString& id, bool blocked)
+        {
+            if (blocked)
+                blocked_.insert(id);
+            else
+                blocked_.remove(id);
+        }
+        bool isYouBlocked(const QString& id) const { return blocked_.contains(id); }
+
     private:
         QSet<QString> bots_;
         QSet<QString> deleted_;
+        QHash<QString, Data::ChatInfo> chats_;
+        QHash<QString, QString> stamps_;
+        QSet<QString> blocked_;
     };
 }

@@ -4,6 +4,9 @@
 #include "gui/data/kappel_mirror.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 
@@ -112,4 +115,130 @@ namespace Features
         Q_UNUSED(logged);
         return false;
     }
+}
+
+namespace Features
+{
+    QStringList botsCommandsDisabledChats()
+    {
+        QStringList result;
+        const auto document = Utils::KappelMirror::instance().document();
+        if (!document || !document->IsObject())
+            return result;
+        const auto it = document->FindMember("bots_commands_disabled");
+        if (it == document->MemberEnd())
+            return result;
+        if (it->value.IsArray())
+        {
+            for (const auto& item : it->value.GetArray())
+            {
+                if (item.IsString())
+                    result << QString::fromUtf8(item.GetString(), int(item.GetStringLength()));
+            }
+        }
+        else if (it->value.IsString())
+        {
+            result = QString::fromUtf8(it->value.GetString(), int(it->value.GetStringLength())).split(u',', Qt::SkipEmptyParts);
+        }
+        return result;
+    }
+
+    bool isUloCallsEnabled()
+    {
+        return Utils::getKappelValue("ulo-calls-enabled", config::get().is_on(config::features::ulo_calls_enabled));
+    }
+
+    QString getProfileDomain()
+    {
+        return Utils::getKappelValue("profile_domain", config::get().url(config::urls::profile));
+    }
+
+    QString getProfileDomainForChats()
+    {
+        return Utils::getKappelValue("profile_domain_sendrik", config::get().url(config::urls::profile_sendrik));
+    }
+
+    bool isFtpProtocolsAllowed()
+    {
+        return Utils::getKappelValue("url_ftp_protocols_allowed", config::get().is_on(config::features::url_ftp_protocols_allowed));
+    }
+
+    bool isSmbProtocolAllowed()
+    {
+        return Utils::getKappelValue("url_smb_protocol_allowed", config::get().is_on(config::features::url_smb_protocol_allowed));
+    }
+
+    namespace
+    {
+        int timeLimit(config::values value, const char* remoteKey)
+        {
+            const auto product = config::get().value(value);
+            const int64_t local = std::holds_alternative<int64_t>(product) ? std::get<int64_t>(product) : -10;
+            if (local != -10)
+                return int(local);
+            return Utils::getKappelValue(remoteKey, int32_t(-1));
+        }
+    }
+
+    int messageDeleteTimeLimit() { return timeLimit(config::values::message_delete_time_limit, "message-delete-time-limit"); }
+    int messageEditTimeLimit() { return timeLimit(config::values::message_edit_time_limit, "message-edit-time-limit"); }
+
+    bool isSmartreplyForSuggestsEnabled()
+    {
+        return config::get().is_on(config::features::smartreply_suggests_feature_enabled)
+            || Utils::getKappelValue("smartreply_suggests_feature_enabled", false);
+    }
+
+    bool isLiveChatDeeplinkEnabled() { return config::get().is_on(config::features::livechat_deeplink_enabled); }
+    bool isGroupPolicyEnabled() { return config::get().is_on(config::features::group_policy_enabled); }
+
+    bool isGroupPolicyChatCreationEnabled()
+    {
+        const auto version = config::get().value(config::values::client_api_version);
+        const int64_t api = std::holds_alternative<int64_t>(version) ? std::get<int64_t>(version) : 0;
+        if (api <= 133)
+            return false;
+        return Utils::getKappelValue("gp-chat-creation-enabled", config::get().is_on(config::features::gp_chat_creation_enabled));
+    }
+
+    namespace
+    {
+        QJsonObject messageLinkSharing()
+        {
+            // An object, or a text that holds one.
+            QString text = Utils::getKappelJson("message-link-sharing", QString());
+            if (text.isEmpty())
+                text = Utils::getKappelValue("message-link-sharing", QString());
+            return QJsonDocument::fromJson(text.toUtf8()).object();
+        }
+    }
+
+    bool isMessageLinkParsingEnabled()
+    {
+        if (config::get().is_on(config::features::message_link_parsing_enabled))
+            return true;
+        return messageLinkSharing().value(QLatin1String("message-link-parsing-enabled")).toBool(false);
+    }
+
+    QStringList messageLinkParsingUrls()
+    {
+        QStringList urls;
+        for (const auto& item : messageLinkSharing().value(QLatin1String("message-link-parsing-urls")).toArray())
+        {
+            if (item.isString())
+                urls << item.toString();
+        }
+        if (!urls.isEmpty())
+            return urls;
+        for (const auto& item : QJsonDocument::fromJson(config::get().string(config::values::message_link_parsing_urls).toUtf8()).array())
+        {
+            if (item.isString())
+                urls << item.toString();
+        }
+        return urls;
+    }
+
+    bool isCallStartConfirmationEnabled() { return !config::get().is_on(config::features::default_call_start_confirmation_disabled); }
+
+    bool isOpenFileOnClickEnabled() { return Utils::getKappelValue("open_file_on_click", true); }
 }
