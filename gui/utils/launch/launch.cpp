@@ -4,6 +4,9 @@
 #include "gui/utils/application.h"
 #include "gui/utils/autostart.h"
 #include "gui/utils/command_line_parser.h"
+#include "common/log/log_categories.h"
+#include "gui/utils/url_scheme.h"
+#include "gui/utils/migration.h"
 #include "gui/utils/graphics_setup.h"
 #include "gui/utils/launch/logging_setup.h"
 #include "gui/utils/launch/master_key.h"
@@ -127,12 +130,16 @@ namespace launch
         setupConsoleAppender();
         qInfo("%s", qPrintable(firstLogLine()));
         qInfo("command line arguments: %s", qUtf8Printable(Utils::maskedArguments(parser.getArguments()).join(QStringLiteral(", "))));
+        // The predecessor's data folder becomes this product's before anything creates the folder.
+        if (config::get().string(config::values::product_name_short) == u"tessary" && Utils::migrateProductDataFolder())
+            qCInfo(lcMigration, "finish migration Ulo Corvex to Ulo Tessary");
         // A first start finds no product folder; without it neither the rules file nor the local
         // options file could ever be written.
         QDir().mkpath(Utils::getProductDataPath());
         applyLoggingRules(QDir(Utils::getProductDataPath()).absoluteFilePath(QStringLiteral("logging.ini")));
 
         GetAppConfig().init(Utils::getProductDataPath());
+        Utils::migrateSettingsIni();
 
         setupEnvironment();
 
@@ -165,6 +172,7 @@ namespace launch
         QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache, true);
         auto app = std::make_unique<Utils::Application>(arguments.count(), arguments.data());
         qInfo("allUsers = %s", "false");
+        Utils::checkUrlSchemes();
 
         if (!app->isMainInstance())
             return app->switchInstance(parser);
