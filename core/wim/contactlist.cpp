@@ -178,38 +178,44 @@ namespace core::wim
     {
     }
 
+    std::shared_ptr<cl_group> contactlist::read_group_json(const rapidjson::Value& group_node, const std::function<uint32_t()>& next_buddy_id)
+    {
+        const auto* id = tools::find_member(group_node, "id");
+        if (!id || !id->IsInt())
+            return nullptr;
+
+        auto group = std::make_shared<cl_group>();
+        group->id = static_cast<uint32_t>(id->GetInt());
+        tools::unserialize_value(group_node, "name", group->name);
+
+        if (const auto* buddies = tools::find_member(group_node, "buddies"); buddies && buddies->IsArray())
+        {
+            group->buddies.reserve(buddies->Size());
+            for (const auto& buddy_node : buddies->GetArray())
+            {
+                auto buddy = std::make_shared<cl_buddy>();
+                if (!tools::unserialize_value(buddy_node, "aimId", buddy->aimid))
+                    continue;
+                buddy->id = next_buddy_id();
+                buddy->presence->unserialize_json(buddy_node);
+                if (Utils::isChat(QString::fromStdString(buddy->aimid)))
+                    buddy->presence->is_chat = true;
+                update_person(*buddy);
+                contacts_index_[buddy->aimid] = buddy;
+                group->buddies.push_back(std::move(buddy));
+            }
+        }
+        return group;
+    }
+
     int32_t contactlist::unserialize_json(const rapidjson::Value& node)
     {
         if (const auto* groups = tools::find_member(node, "groups"); groups && groups->IsArray())
         {
             for (const auto& group_node : groups->GetArray())
             {
-                const auto* id = tools::find_member(group_node, "id");
-                if (!id || !id->IsInt())
-                    continue;
-
-                auto group = std::make_shared<cl_group>();
-                group->id = static_cast<uint32_t>(id->GetInt());
-                tools::unserialize_value(group_node, "name", group->name);
-
-                if (const auto* buddies = tools::find_member(group_node, "buddies"); buddies && buddies->IsArray())
-                {
-                    group->buddies.reserve(buddies->Size());
-                    for (const auto& buddy_node : buddies->GetArray())
-                    {
-                        auto buddy = std::make_shared<cl_buddy>();
-                        if (!tools::unserialize_value(buddy_node, "aimId", buddy->aimid))
-                            continue;
-                        buddy->id = ++read_buddy_counter;
-                        buddy->presence->unserialize_json(buddy_node);
-                        if (Utils::isChat(QString::fromStdString(buddy->aimid)))
-                            buddy->presence->is_chat = true;
-                        update_person(*buddy);
-                        contacts_index_[buddy->aimid] = buddy;
-                        group->buddies.push_back(std::move(buddy));
-                    }
-                }
-                groups_.push_back(std::move(group));
+                if (auto group = read_group_json(group_node, [] { return ++read_buddy_counter; }))
+                    groups_.push_back(std::move(group));
             }
         }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -150,6 +151,10 @@ namespace core::wim
         archive::persons_map_ptr get_persons() const { return persons_; }
 
     private:
+        // Reads one group of a server answer with its buddies, entering each buddy into the
+        // index and the persons under the next id; null for a group without a numeric id.
+        std::shared_ptr<cl_group> read_group_json(const rapidjson::Value& group_node, const std::function<uint32_t()>& next_buddy_id);
+
         changed_status changed_status_ = changed_status::none;
         bool search_outdated_ = false;
         bool icons_changed_ = false;

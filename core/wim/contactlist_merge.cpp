@@ -27,32 +27,11 @@ namespace core::wim
         uint32_t buddy_counter = 0;
         for (const auto& group_node : data.GetArray())
         {
-            const auto* id = tools::find_member(group_node, "id");
-            if (!id || !id->IsInt())
+            auto group = read_group_json(group_node, [&buddy_counter] { return ++buddy_counter; });
+            if (!group)
                 continue;
-            auto group = std::make_shared<cl_group>();
-            group->id = static_cast<uint32_t>(id->GetInt());
-            tools::unserialize_value(group_node, "name", group->name);
             group->added = tools::find_member(group_node, "added") != nullptr;
             group->removed = tools::find_member(group_node, "removed") != nullptr;
-
-            if (const auto* buddies = tools::find_member(group_node, "buddies"); buddies && buddies->IsArray())
-            {
-                group->buddies.reserve(buddies->Size());
-                for (const auto& buddy_node : buddies->GetArray())
-                {
-                    auto buddy = std::make_shared<cl_buddy>();
-                    if (!tools::unserialize_value(buddy_node, "aimId", buddy->aimid))
-                        continue;
-                    buddy->id = ++buddy_counter;
-                    buddy->presence->unserialize_json(buddy_node);
-                    if (Utils::isChat(QString::fromStdString(buddy->aimid)))
-                        buddy->presence->is_chat = true;
-                    update_person(*buddy);
-                    contacts_index_[buddy->aimid] = buddy;
-                    group->buddies.push_back(std::move(buddy));
-                }
-            }
             groups_.push_back(std::move(group));
         }
         return 0;
