@@ -158,6 +158,7 @@ namespace Ui
             friendly.name = entry.get_value_as_qstring("friendly").trimmed();
             friendly.nick = entry.get_value_as_qstring("nick");
             friendly.official = entry.get_value_as_bool("official");
+            friendly.isDefault = false;
             Q_EMIT friendlyUpdate(entry.get_value_as_qstring("sn"), friendly);
         });
     }

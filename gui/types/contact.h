@@ -79,13 +79,13 @@ namespace Data
     };
     UserInfo unserializeUserInfo(const core::coll_helper& collection);
 
-    // The display data of one id.
+    // The display data of one id. A default record stands for an id whose name is not known.
     struct Friendly
     {
         QString name;
         QString nick;
         bool official = false;
-        bool isFederation = false;
+        bool isDefault = true;
     };
 
     struct CommonChatInfo

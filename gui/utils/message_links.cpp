@@ -115,7 +115,7 @@ namespace Utils
 {
     void openDialogWithContact(const QString& id, qint64 messageId, bool select)
     {
-        Logic::getFriendlyContainer()->requestIfUnknown(id);
+        Logic::getFriendlyContainer()->requestIdInfo(id);
         Q_EMIT InterConnector::instance().addPageToDialogHistory(Logic::getContactListModel()->selectedContact());
         InterConnector::instance().openDialog(id, messageId, select, false);
     }

@@ -28,6 +28,13 @@ namespace Utils
         p.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize()), tint);
         return result;
     }
+
+    QString makeNick(const QString& nick)
+    {
+        if (nick.isEmpty() || nick.contains(QLatin1Char('@')))
+            return nick;
+        return QLatin1Char('@') + nick;
+    }
 }
 
 #include "gui/styles/fonts.h"

@@ -15,6 +15,9 @@ namespace Utils
     // The pixmap covered by the colour: an invalid or fully transparent colour gives the pixmap
     // unchanged, an opaque one a plain rectangle, a translucent one the pixmap under the colour.
     QPixmap tintPixmap(const QPixmap& pixmap, const QColor& tint);
+
+    // A nick as shown: unchanged when empty or holding '@', else with '@' put in front.
+    QString makeNick(const QString& nick);
 }
 
 #include <QMargins>
