@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 namespace Ui
@@ -39,8 +40,12 @@ namespace Ui
         void setInputPanelState(int state) { inputState_ = state; }
         bool isContextMenuReplyOnly() const noexcept { return inputState_ == 4; }
         void scrollToMessage(qint64 messageId);
+        // Whether the message list holds an item sent by the id; the list reports its senders.
+        bool hasItemFrom(const QString& senderId) const { return itemSenders_.contains(senderId); }
+        void setItemSenders(const QSet<QString>& senders) { itemSenders_ = senders; }
 
     private:
+        QSet<QString> itemSenders_;
         bool pageOpen_ = false;
         int inputState_ = 0;
     };
