@@ -3,6 +3,7 @@
 #include "gui/styles/fonts.h"
 #include "gui/utils/utils.h"
 
+#include "gui/cache/emoji/emoji_images.h"
 #include "gui/cache/friendly_container.h"
 #include "gui/cache/status_container.h"
 #include "gui/contact_list/contact_list_model.h"
@@ -89,6 +90,7 @@ namespace Utils
         Logic::resetContactListModel();
         Logic::resetFriendlyContainer();
         Logic::resetStatusContainer();
+        Emoji::clearEmojiCache();
         Ui::ResetMyInfo();
         guard_.reset();
         app_.reset();
