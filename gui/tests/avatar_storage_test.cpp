@@ -1,6 +1,7 @@
 #include "gui/tests/dispatcher_fixture.h"
 
 #include "gui/cache/avatars/avatar_storage.h"
+#include "gui/cache/emoji/emoji_db.h"
 #include "gui/cache/friendly_container.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/history_control/page_base.h"
@@ -127,6 +128,14 @@ TEST(DefaultAvatar, DrawsAtTheSizeAskedOrNothing)
             EXPECT_EQ(p.size(), QSize(c.size, c.size)) << c.what;
         }
     }
+    // A name beginning with an emoji shows the emoji's own colours.
+    Emoji::buildTable();
+    const QImage smiley = Utils::getDefaultAvatar(QString(), QString::fromUtf8("\xF0\x9F\x98\x80 x"), 64, false).toImage();
+    const QImage letter = Utils::getDefaultAvatar(QString(), QStringLiteral("x"), 64, false).toImage();
+    EXPECT_NE(smiley, letter);
+    const QColor centre = smiley.pixelColor(32, 31);
+    EXPECT_TRUE(centre.alpha() == 255 && centre.red() > 150 && centre.green() > 100 && centre.blue() < 120) << "the yellow face";
+
     // The same id gets the same picture; round copies keep the shorter side.
     EXPECT_EQ(Utils::getDefaultAvatar(QStringLiteral("a"), QStringLiteral("Ann"), 32, false).toImage(),
               Utils::getDefaultAvatar(QStringLiteral("a"), QStringLiteral("Ann"), 32, false).toImage());

@@ -1,6 +1,8 @@
 #include "gui/utils/default_avatar.h"
 
 #include "common/utils/chat_id.h"
+#include "gui/cache/emoji/emoji_db.h"
+#include "gui/cache/emoji/emoji_images.h"
 #include "gui/styles/fonts.h"
 #include "gui/styles/theme_colors.h"
 #include "gui/utils/utils.h"
@@ -102,6 +104,16 @@ namespace Utils
                 p.fillRect(QRect(0, 0, size, size), overlay);
                 p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             }
+        }
+
+        // A name that begins with an emoji shows that emoji at half the size, a pixel above centre.
+        qsizetype position = 0;
+        if (const auto emoji = Emoji::readEmojiAt(trimmed.constData(), trimmed.size(), position); !emoji.isEmpty())
+        {
+            const QImage picture = Emoji::getEmoji(emoji, size / 2);
+            if (!picture.isNull())
+                p.drawImage((size - picture.width()) / 2, (size - picture.height()) / 2 - 1, picture);
+            return result;
         }
 
         // The initial, as a whole grapheme when it is a surrogate pair.
