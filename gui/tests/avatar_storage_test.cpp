@@ -5,6 +5,7 @@
 #include "gui/cache/friendly_container.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/history_control/page_base.h"
+#include "gui/styles/theme_colors.h"
 #include "gui/styles/themes_container.h"
 #include "gui/utils/default_avatar.h"
 
@@ -141,6 +142,38 @@ TEST(DefaultAvatar, DrawsAtTheSizeAskedOrNothing)
               Utils::getDefaultAvatar(QStringLiteral("a"), QStringLiteral("Ann"), 32, false).toImage());
     EXPECT_EQ(Utils::roundImage(QPixmap(40, 30), false, false).size(), QSize(30, 30));
     EXPECT_TRUE(Utils::roundImage(QPixmap(), false, false).isNull());
+}
+
+TEST(DefaultAvatar, InitialsOnTheThemesColours)
+{
+    Styling::setSystemDarkThemeReader([] { return false; });
+    core::ibase_ptr<core::icollection> c(new core::collection());
+    core::coll_helper h(c.get(), false);
+    const QByteArray meta = Styling::getDefaultThemesMeta();
+    ASSERT_FALSE(meta.isEmpty());
+    core::ibase_ptr<core::istream> stream(h->create_stream());
+    stream->write(reinterpret_cast<const uint8_t*>(meta.constData()), meta.size());
+    h.set_value_as_stream("meta", stream.get());
+    core::ibase_ptr<core::iarray> values(h->create_array());
+    h.set_value_as_array("values", values.get());
+    Styling::getThemesContainer().onThemesSettings(h);
+
+    const QImage avatar = Utils::getDefaultAvatar(QStringLiteral("ann@x"), QStringLiteral("ann"), 64, false).toImage();
+    const QColor corner = avatar.pixelColor(0, 0);
+    EXPECT_EQ(corner.alpha(), 255);
+    using Styling::StyleVariable;
+    int nearest = 1000;
+    for (int v = int(StyleVariable::SECONDARY_RAINBOW_WARNING); v <= int(StyleVariable::SECONDARY_RAINBOW_EMERALD); ++v)
+    {
+        const QColor theme = Styling::getColor(StyleVariable(v));
+        nearest = std::min(nearest, std::abs(theme.red() - corner.red()) + std::abs(theme.green() - corner.green()) + std::abs(theme.blue() - corner.blue()));
+    }
+    EXPECT_LT(nearest, 60) << "the gradient starts at a theme colour";
+    // The white initial "A" crosses the middle row.
+    bool white = false;
+    for (int x = 0; x < 64; ++x)
+        white = white || avatar.pixelColor(x, 40) == QColor(Qt::white);
+    EXPECT_TRUE(white);
 }
 
 TEST_F(AvatarStorageTest, FirstReadAsksOnceLaterSizesOnlyShow)
