@@ -8,6 +8,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 
 namespace
 {
@@ -280,5 +281,109 @@ namespace Ui
             return true;
         }
         return QWidget::focusNextPrevChild(next);
+    }
+}
+
+namespace Ui
+{
+    ClickableTextWidget::ClickableTextWidget(QWidget* parent, const QFont& font, const Styling::ThemeColorKey& color, int alignment)
+        : ClickableWidget(parent)
+        , text_(TextRendering::makeTextUnit())
+        , textColor_(color)
+        , alignment_(alignment)
+    {
+        TextRendering::TextUnit::InitializeParameters params(font, color);
+        params.align = TextRendering::HorAligment(alignment);
+        params.maxLinesCount = 1;
+        text_->init(params);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        connect(this, &ClickableWidget::hoverChanged, this, &ClickableTextWidget::onHoverChanged);
+    }
+
+    ClickableTextWidget::~ClickableTextWidget() = default;
+
+    void ClickableTextWidget::layoutText()
+    {
+        text_->evaluateDesiredSize();
+        text_->elide(width());
+        text_->getHeight(width());
+    }
+
+    void ClickableTextWidget::setText(const Data::FString& text)
+    {
+        text_->setText(text);
+        text_->setOffsets(textOffset_, height() / 2);
+        desiredWidth_ = text_->desiredWidth();
+        updateGeometry();
+        layoutText();
+        update();
+    }
+
+    void ClickableTextWidget::setTextOffset(int offset)
+    {
+        if (offset == textOffset_)
+            return;
+        textOffset_ = offset;
+        setText(Data::FString(text_->getText()));
+    }
+
+    void ClickableTextWidget::setFont(const QFont& font)
+    {
+        TextRendering::TextUnit::InitializeParameters params(font, text_->color());
+        params.align = TextRendering::HorAligment(alignment_);
+        params.maxLinesCount = 1;
+        text_->init(params);
+        layoutText();
+        update();
+    }
+
+    void ClickableTextWidget::setColor(const Styling::ThemeColorKey& color)
+    {
+        textColor_ = color;
+        if (isHovered() && hoverTextColor_.isValid())
+            return;
+        text_->setColor(color);
+        update();
+    }
+
+    void ClickableTextWidget::setHoverTextColor(const QColor& color)
+    {
+        hoverTextColor_ = color;
+        if (isHovered() && hoverTextColor_.isValid() && textColor_.isValid())
+        {
+            text_->setColor(hoverTextColor_);
+            update();
+        }
+    }
+
+    void ClickableTextWidget::onHoverChanged(bool hovered)
+    {
+        if (!hoverTextColor_.isValid() || !textColor_.isValid())
+            return;
+        if (hovered)
+            text_->setColor(hoverTextColor_);
+        else
+            text_->setColor(textColor_);
+        update();
+    }
+
+    QSize ClickableTextWidget::sizeHint() const
+    {
+        return {textOffset_ + desiredWidth_, height()};
+    }
+
+    void ClickableTextWidget::paintEvent(QPaintEvent* event)
+    {
+        ClickableWidget::paintEvent(event);
+        QPainter p(this);
+        text_->draw(p, TextRendering::VerPosition::MIDDLE);
+    }
+
+    void ClickableTextWidget::resizeEvent(QResizeEvent* event)
+    {
+        layoutText();
+        update();
+        text_->setOffsets(textOffset_, event->size().height() / 2);
+        ClickableWidget::resizeEvent(event);
     }
 }

@@ -2,11 +2,19 @@
 // Base of the custom-painted clickable controls: hover, press, click by mouse or Return/Enter,
 // optional background, hover and focus-circle fills, and a delayed tooltip.
 
+#include "gui/controls/textrendering/text_unit.h"
+#include "gui/styles/theme_colors.h"
+
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
 
 class QVariantAnimation;
+
+namespace Data
+{
+    class FString;
+}
 
 namespace Ui
 {
@@ -87,6 +95,39 @@ namespace Ui
         QWidget* nextFocusWidget_ = nullptr;
         bool hovered_ = false;
         bool pressed_ = false;
+    };
+
+    // A clickable widget showing one line of text, with an optional hover text colour.
+    class ClickableTextWidget : public ClickableWidget
+    {
+        Q_OBJECT
+
+    public:
+        ClickableTextWidget(QWidget* parent, const QFont& font, const Styling::ThemeColorKey& color, int alignment = 0);
+        ~ClickableTextWidget() override;
+
+        void setText(const Data::FString& text);
+        void setTextOffset(int offset);
+        void setFont(const QFont& font);
+        void setColor(const Styling::ThemeColorKey& color);
+        void setHoverTextColor(const QColor& color);
+
+        QSize sizeHint() const override;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+        void resizeEvent(QResizeEvent* event) override;
+
+    private:
+        void onHoverChanged(bool hovered);
+        void layoutText();
+
+        TextRendering::TextUnitPtr text_;
+        Styling::ThemeColorKey textColor_;
+        QColor hoverTextColor_;
+        int desiredWidth_ = 0;
+        int textOffset_ = 0;
+        int alignment_ = 0;
     };
 
     // Paints the focus circle shared by the clickable controls: a growing circle while the

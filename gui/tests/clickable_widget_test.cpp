@@ -1,5 +1,7 @@
 #include "gui/controls/clickable_widget.h"
 #include "gui/controls/tooltip/tooltip.h"
+#include "gui/data/fstring.h"
+#include "gui/styles/themes_container.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +227,61 @@ TEST_F(ClickableWidgetTest, TooltipAppearsOnlyWhenArmedAndTextSet)
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(30, 30));
     w->fireTooltipTimer();
     EXPECT_FALSE(tooltipVisible());
+}
+
+TEST(ClickableTextWidgetTest, HoverSwapsTheTextColourOnlyForThemeColours)
+{
+    auto& themes = Styling::getThemesContainer();
+    themes.loadThemesMeta(QString(), false);
+    themes.setCurrentTheme(QStringLiteral("default"), true);
+
+    QWidget window;
+    window.resize(300, 120);
+    auto layout = new QVBoxLayout(&window);
+    const QColor hover(250, 0, 0);
+    struct Case
+    {
+        const char* name;
+        Styling::ThemeColorKey key;
+        bool swaps;
+    };
+    const Case cases[] = {
+        {"theme colour", Styling::ThemeColorKey(Styling::StyleVariable::TEXT_SOLID), true},
+        {"invalid colour", Styling::ThemeColorKey(), false},
+    };
+    std::vector<Ui::ClickableTextWidget*> widgets;
+    for (const auto& c : cases)
+    {
+        auto w = new Ui::ClickableTextWidget(&window, QFont(), c.key);
+        w->setObjectName(QString::fromLatin1(c.name));
+        w->setFixedHeight(30);
+        w->setText(Data::FString(QStringLiteral("████")));
+        w->setTextOffset(20);
+        w->setHoverTextColor(hover);
+        layout->addWidget(w);
+        widgets.push_back(w);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        auto w = window.findChild<Ui::ClickableTextWidget*>(QString::fromLatin1(cases[i].name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->sizeHint().width(), 20 + QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("████"))) << cases[i].name;
+        const auto showsHover = [w, &hover] {
+            const QImage image = w->grab().toImage();
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, 15) == hover)
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(showsHover()) << cases[i].name;
+        QTest::mouseMove(w, QPoint(30, 15));
+        WAIT_UNTIL(w->isHovered()) << cases[i].name;
+        EXPECT_EQ(showsHover(), cases[i].swaps) << cases[i].name;
+        QTest::mouseMove(&window, QPoint(299, 119));
+        WAIT_UNTIL(!w->isHovered()) << cases[i].name;
+        EXPECT_FALSE(showsHover()) << cases[i].name;
+    }
 }

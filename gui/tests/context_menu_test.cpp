@@ -1,4 +1,8 @@
 #include "gui/controls/context_menu.h"
+#include "gui/controls/dialog_button.h"
+#include "gui/styles/style_sheet_container.h"
+#include "gui/styles/theme_colors.h"
+#include "gui/styles/themes_container.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 
 #define WAIT_UNTIL(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); })) << #cond
@@ -151,4 +156,49 @@ TEST_F(ContextMenuTest, FlatMenuOpensUnderItsButtonAndQuitsOnCtrlQ)
     QTest::keyClick(menu, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quit.count(), 1);
     WAIT_UNTIL(!menu->isVisible());
+}
+
+// The menu and the dialog buttons take the theme's colours in light and dark; with
+// TESSARY_GRAB_DIR set the pictures are written there to be looked at.
+TEST_F(ContextMenuTest, FollowsTheTheme)
+{
+    auto& themes = Styling::getThemesContainer();
+    themes.loadThemesMeta(QString(), false);
+    themes.loadThemesMeta(QString(), true);
+    for (const bool dark : {false, true})
+    {
+        themes.setCurrentTheme(dark ? themes.getDarkThemeId() : QStringLiteral("default"));
+        Ui::ContextMenu menu(&window_);
+        menu.addActionWithIcon(icon_, QStringLiteral("Copy"), command("copy"));
+        menu.addActionWithData(QStringLiteral("Reply"), command("reply"));
+        auto more = menu.addSubMenu(icon_, QStringLiteral("More"));
+        more->addActionWithData(QStringLiteral("Pin"), command("pin"));
+        menu.addActionWithData(QStringLiteral("Delete"), command("delete"));
+        menu.popup(QPoint(100, 100));
+        WAIT_UNTIL(menu.isVisible());
+        const QImage image = menu.grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() / 2), Styling::getColor(Styling::StyleVariable::BASE_GLOBALWHITE))
+            << (dark ? "dark" : "light");
+
+        QWidget panel;
+        panel.resize(360, 80);
+        Styling::setStyleSheet(&panel, std::make_unique<Styling::ArrayStyleSheetGenerator>(
+            QStringLiteral("QWidget { background-color: %1; }"), std::vector<Styling::ThemeColorKey>{Styling::ThemeColorKey(Styling::StyleVariable::BASE_GLOBALWHITE)}));
+        auto row = new QHBoxLayout(&panel);
+        row->addWidget(new Ui::DialogButton(&panel, QStringLiteral("Cancel"), Ui::Secondary));
+        row->addWidget(new Ui::DialogButton(&panel, QStringLiteral("Delete"), Ui::Attention));
+        row->addWidget(new Ui::DialogButton(&panel, QStringLiteral("OK"), Ui::Primary));
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+        const QString dir = qEnvironmentVariable("TESSARY_GRAB_DIR");
+        if (!dir.isEmpty())
+        {
+            const QString suffix = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            image.save(dir + QStringLiteral("/menu-context-") + suffix + QStringLiteral(".png"));
+            panel.grab().save(dir + QStringLiteral("/dialog-buttons-") + suffix + QStringLiteral(".png"));
+        }
+        menu.hide();
+    }
+    themes.setCurrentTheme(QStringLiteral("default"));
 }
