@@ -221,6 +221,12 @@ TEST_F(ClickableWidgetTest, TooltipAppearsOnlyWhenArmedAndTextSet)
     WAIT_UNTIL(tooltipVisible());
     EXPECT_EQ(Tooltip::sharedWidget()->property("text").toString(), QStringLiteral("Attach a file"));
 
+    // Moving off the widget takes it away.
+    QTest::mouseMove(&window_, QPoint(299, 199));
+    WAIT_UNTIL(!tooltipVisible());
+    QTest::mouseMove(w, QPoint(30, 30));
+    WAIT_UNTIL(tooltipVisible());
+
     // A press hides it and disarms the tooltip until the pointer leaves and comes back.
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_FALSE(tooltipVisible());

@@ -9,6 +9,8 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <QPointer>
@@ -19,8 +21,17 @@ namespace
 {
     using Styling::StyleVariable;
 
+    // Hides the tooltip once the pointer moves off its target, unless it belongs to a
+    // keyboard-focused widget.
+    class PointerWatcher : public QObject
+    {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+    };
+
     struct TooltipState
     {
+        PointerWatcher* watcher = nullptr;
         QPointer<QLabel> label;
         QRect target;
         int id = 0;
@@ -31,6 +42,21 @@ namespace
     {
         static TooltipState s;
         return s;
+    }
+
+    bool PointerWatcher::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (event->type() == QEvent::MouseMove)
+        {
+            auto& s = state();
+            if (s.label && s.label->isVisible() && !s.forFocusedWidget)
+            {
+                const auto move = static_cast<QMouseEvent*>(event);
+                if (!s.target.contains(move->globalPosition().toPoint()))
+                    s.label->hide();
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 
     QLabel* label()
@@ -44,6 +70,12 @@ namespace
             s.label->setTextFormat(Qt::PlainText);
             s.label->setWordWrap(false);
             s.label->setFont(Fonts::appFontScaled(13));
+            if (!s.watcher && qApp)
+            {
+                s.watcher = new PointerWatcher();
+                s.watcher->setParent(qApp);
+                qApp->installEventFilter(s.watcher);
+            }
         }
         return s.label;
     }
