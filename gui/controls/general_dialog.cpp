@@ -16,26 +16,6 @@ namespace
 {
     using SV = Styling::StyleVariable;
 
-    Styling::StyleSheetGeneratorPtr buttonStyle(int role)
-    {
-        const QString style = QStringLiteral(
-            "QPushButton { background-color: %1; color: %2; border: none; border-radius: 8dip; min-height: 36dip; padding: 0 20dip; }"
-            "QPushButton:hover { background-color: %3; }"
-            "QPushButton:pressed { background-color: %4; }"
-            "QPushButton:disabled { background-color: %5; color: %6; }");
-        if (role == 2)
-        {
-            return std::make_unique<Styling::ArrayStyleSheetGenerator>(style, std::vector<Styling::ThemeColorKey>{
-                Styling::ThemeColorKey(SV::PRIMARY), Styling::ThemeColorKey(SV::BASE_GLOBALWHITE_PERMANENT),
-                Styling::ThemeColorKey(SV::PRIMARY_HOVER), Styling::ThemeColorKey(SV::PRIMARY_ACTIVE),
-                Styling::ThemeColorKey(SV::BASE_SECONDARY), Styling::ThemeColorKey(SV::BASE_GLOBALWHITE_PERMANENT)});
-        }
-        return std::make_unique<Styling::ArrayStyleSheetGenerator>(style, std::vector<Styling::ThemeColorKey>{
-            Styling::ThemeColorKey(SV::BASE_LIGHT), Styling::ThemeColorKey(SV::TEXT_SOLID),
-            Styling::ThemeColorKey(SV::BASE_BRIGHT_HOVER), Styling::ThemeColorKey(SV::BASE_BRIGHT_ACTIVE),
-            Styling::ThemeColorKey(SV::BASE_LIGHT), Styling::ThemeColorKey(SV::BASE_SECONDARY)});
-    }
-
     void setTextColor(QLabel* label, SV var)
     {
         Styling::setStyleSheet(label, std::make_unique<Styling::ArrayStyleSheetGenerator>(
@@ -64,25 +44,6 @@ namespace Ui
             }
         }
         return result;
-    }
-
-    DialogButton::DialogButton(const QString& text, int role, QWidget* parent)
-        : QPushButton(text, parent)
-        , role_(role)
-    {
-        setFont(Fonts::appFontScaled(15, Fonts::FontWeight::Medium));
-        setRole(role);
-    }
-
-    void DialogButton::setRole(int role)
-    {
-        role_ = role;
-        setCursor(role == 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        auto container = findChild<Styling::StyleSheetContainer*>(QString(), Qt::FindDirectChildrenOnly);
-        if (container)
-            container->setGenerator(buttonStyle(role));
-        else
-            Styling::setStyleSheet(this, buttonStyle(role));
     }
 
     GeneralDialog::GeneralDialog(QWidget* content, QWidget* parent, const Options& options)
@@ -180,7 +141,7 @@ namespace Ui
 
     DialogButton* GeneralDialog::addCancelButton(const QString& text)
     {
-        cancel_ = new DialogButton(text, 1, this);
+        cancel_ = new DialogButton(this, text, Secondary);
         cancel_->setObjectName(QStringLiteral("cancelButton"));
         cancel_->setAccessibleName(QStringLiteral("AS GeneralPopup cancelButton"));
         connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -190,7 +151,7 @@ namespace Ui
 
     DialogButton* GeneralDialog::addAcceptButton(const QString& text, bool enabled)
     {
-        accept_ = new DialogButton(text, 2, this);
+        accept_ = new DialogButton(this, text, Primary);
         accept_->setObjectName(QStringLiteral("acceptButton"));
         accept_->setAccessibleName(QStringLiteral("AS GeneralPopup acceptButton"));
         accept_->setEnabled(enabled);

@@ -6,6 +6,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 
+#include "gui/controls/dialog_button.h"
 #include "gui/types/hub_types.h"
 
 class QLabel;
@@ -14,21 +15,6 @@ class QVBoxLayout;
 
 namespace Ui
 {
-    // A dialog button whose look follows its role: 1 the plain (cancel) look, 2 the primary
-    // (accept) look with the pointing-hand cursor.
-    class DialogButton : public QPushButton
-    {
-        Q_OBJECT
-
-    public:
-        DialogButton(const QString& text, int role, QWidget* parent = nullptr);
-        int role() const noexcept { return role_; }
-        void setRole(int role);
-
-    private:
-        int role_;
-    };
-
     // The text with break opportunities inside words longer than a line.
     QString wrapAnywhere(const QString& text);
 
