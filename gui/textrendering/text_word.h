@@ -54,6 +54,9 @@ namespace Ui::TextRendering
         const Data::FStringView& getView() const { return view_; }
         LinkInfo linkInfo() const;
         void setLinkTarget(const QString& target);
+        // Set by the builders without re-typing the word.
+        void setLinkTargetRaw(const QString& target) { linkTarget_ = target; }
+        void setLinkRaw(const QString& link) { link_ = link; }
         const QString& getLinkTarget() const { return linkTarget_; }
         const QString& getLink() const { return link_; }
         QString disableCommand();
@@ -123,6 +126,7 @@ namespace Ui::TextRendering
         // The piece of a word with sub-words that fits x, and the rest (when any).
         QList<TextWord> splitByWidth(double x) const;
         bool isCutAtLineEnd() const { return isCutAtLineEnd_; }
+        void markCutAtLineEnd() { isCutAtLineEnd_ = true; }
 
         // Selection.
         void select(int from, int to, bool isLast);
