@@ -7,6 +7,8 @@
 #include "gui/utils/url_parser.h"
 #include "gui/utils/utils.h"
 
+#include <QtCore/QHash>
+
 #include <cmath>
 #include <map>
 
@@ -17,6 +19,14 @@ namespace Ui::TextRendering
         std::map<QFont, QFontMetricsF>& metricsCache()
         {
             static std::map<QFont, QFontMetricsF> cache;
+            return cache;
+        }
+
+        // Advances of the texts measured in one font. Words repeat a lot across messages, and
+        // every measure would otherwise shape the text again; bounded by clearing when large.
+        std::map<QFont, QHash<QString, double>>& advanceCache()
+        {
+            static std::map<QFont, QHash<QString, double>> cache;
             return cache;
         }
 
@@ -51,7 +61,17 @@ namespace Ui::TextRendering
 
     double textAdvance(const QFont& font, QStringView text)
     {
-        return cachedMetrics(font).horizontalAdvance(text.toString());
+        constexpr qsizetype maxEntries = 20000;
+        auto& byFont = advanceCache()[font];
+        const QString key = QString::fromRawData(text.data(), text.size());
+        if (const auto it = byFont.constFind(key); it != byFont.cend())
+            return *it;
+        const QString owned = text.toString();
+        const double advance = cachedMetrics(font).horizontalAdvance(owned);
+        if (byFont.size() >= maxEntries)
+            byFont.clear();
+        byFont.insert(owned, advance);
+        return advance;
     }
 
     double textWidth(const QFont& font, QStringView text)

@@ -5,7 +5,9 @@
 #include "gui/utils/utils.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QImage>
+#include <QtGui/QTextLayout>
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -76,6 +78,43 @@ namespace Ui::TextRendering
             if (color.isValid())
                 result.append(BackgroundRange{0, 0, color});
             return result;
+        }
+    }
+
+    namespace
+    {
+        // Shaped glyphs of the texts drawn in one font, reused from paint to paint; bounded by
+        // clearing when large. Glyph positions are relative to the baseline.
+        const QList<QGlyphRun>& shapedText(const QFont& font, const QString& text)
+        {
+            constexpr qsizetype maxEntries = 20000;
+            static std::map<QFont, QHash<QString, QList<QGlyphRun>>> cache;
+            auto& byFont = cache[font];
+            if (const auto it = byFont.constFind(text); it != byFont.cend())
+                return *it;
+            QTextLayout layout(text, font);
+            layout.setCacheEnabled(false);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            QList<QGlyphRun> runs = layout.glyphRuns();
+            const double ascent = line.isValid() ? line.ascent() : 0;
+            for (auto& run : runs)
+            {
+                auto positions = run.positions();
+                for (auto& p : positions)
+                    p.ry() -= ascent;
+                run.setPositions(positions);
+            }
+            if (byFont.size() >= maxEntries)
+                byFont.clear();
+            return *byFont.insert(text, runs);
+        }
+
+        void drawShaped(QPainter* painter, const QFont& font, const QString& text, QPointF baselinePoint)
+        {
+            for (const auto& run : shapedText(font, text))
+                painter->drawGlyphRun(baselinePoint, run);
         }
     }
 
@@ -401,10 +440,10 @@ namespace Ui::TextRendering
             if (word.shadowColor().isValid())
             {
                 painter_->setPen(word.shadowColor());
-                painter_->drawText(QPointF(x_ + word.shadowOffsetX(), baseline + word.shadowOffsetY()), segText);
+                drawShaped(painter_, font, segText, QPointF(x_ + word.shadowOffsetX(), baseline + word.shadowOffsetY()));
             }
             painter_->setPen(seg.textColor);
-            painter_->drawText(QPointF(x_, baseline), segText);
+            drawShaped(painter_, font, segText, QPointF(x_, baseline));
             x_ += itemWidth;
             if (seg.dotted)
                 drawDots(font, x0, x_, baseline);
@@ -445,7 +484,7 @@ namespace Ui::TextRendering
                 spaces += u' ';
             painter_->setFont(font);
             painter_->setPen((selected || highlighted) ? word.getColor() : linkColor_);
-            painter_->drawText(QPointF(x_ - 1, y_ + baselineOffset(font) - lineSpacing_ / 2), spaces);
+            drawShaped(painter_, font, spaces, QPointF(x_ - 1, y_ + baselineOffset(font) - lineSpacing_ / 2));
         }
         if (!image.isNull())
             painter_->drawImage(QRectF(x_, imageTop, image.width(), image.height()), image);
