@@ -10,6 +10,7 @@
 #include <QtCore/QHash>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace Ui::TextRendering
@@ -30,6 +31,22 @@ namespace Ui::TextRendering
             return cache;
         }
 
+        // The entry of the font asked for last: copies of one font share their data, which
+        // QFont::isCopyOf tells without comparing every attribute.
+        template <typename Map>
+        typename Map::mapped_type& entryOf(Map& map, const QFont& font, QFont& lastFont, typename Map::mapped_type*& lastEntry,
+                                           const std::function<typename Map::mapped_type()>& make)
+        {
+            if (lastEntry && font.isCopyOf(lastFont))
+                return *lastEntry;
+            auto it = map.find(font);
+            if (it == map.end())
+                it = map.emplace(font, make()).first;
+            lastFont = font;
+            lastEntry = &it->second;
+            return it->second;
+        }
+
         std::map<QFont, double>& spaceCache()
         {
             static std::map<QFont, double> cache;
@@ -39,11 +56,9 @@ namespace Ui::TextRendering
 
     const QFontMetricsF& cachedMetrics(const QFont& font)
     {
-        auto& cache = metricsCache();
-        auto it = cache.find(font);
-        if (it == cache.end())
-            it = cache.emplace(font, QFontMetricsF(font)).first;
-        return it->second;
+        static QFont lastFont;
+        static QFontMetricsF* lastEntry = nullptr;
+        return entryOf(metricsCache(), font, lastFont, lastEntry, [&font]() { return QFontMetricsF(font); });
     }
 
     double fontAscent(const QFont& font) { return cachedMetrics(font).ascent(); }
@@ -52,17 +67,17 @@ namespace Ui::TextRendering
 
     double spaceWidth(const QFont& font)
     {
-        auto& cache = spaceCache();
-        auto it = cache.find(font);
-        if (it == cache.end())
-            it = cache.emplace(font, cachedMetrics(font).horizontalAdvance(spaceString())).first;
-        return it->second;
+        static QFont lastFont;
+        static double* lastEntry = nullptr;
+        return entryOf(spaceCache(), font, lastFont, lastEntry, [&font]() { return cachedMetrics(font).horizontalAdvance(spaceString()); });
     }
 
     double textAdvance(const QFont& font, QStringView text)
     {
         constexpr qsizetype maxEntries = 20000;
-        auto& byFont = advanceCache()[font];
+        static QFont lastFont;
+        static QHash<QString, double>* lastEntry = nullptr;
+        auto& byFont = entryOf(advanceCache(), font, lastFont, lastEntry, []() { return QHash<QString, double>(); });
         const QString key = QString::fromRawData(text.data(), text.size());
         if (const auto it = byFont.constFind(key); it != byFont.cend())
             return *it;

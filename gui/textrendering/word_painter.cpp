@@ -89,7 +89,14 @@ namespace Ui::TextRendering
         {
             constexpr qsizetype maxEntries = 20000;
             static std::map<QFont, QHash<QString, QList<QGlyphRun>>> cache;
-            auto& byFont = cache[font];
+            static QFont lastFont;
+            static QHash<QString, QList<QGlyphRun>>* lastEntry = nullptr;
+            if (!lastEntry || !font.isCopyOf(lastFont))
+            {
+                lastEntry = &cache[font];
+                lastFont = font;
+            }
+            auto& byFont = *lastEntry;
             if (const auto it = byFont.constFind(text); it != byFont.cend())
                 return *it;
             QTextLayout layout(text, font);
