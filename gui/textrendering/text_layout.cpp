@@ -69,7 +69,7 @@ namespace Ui::TextRendering
 
     void TextDrawingBlock::closeLine(LayoutState& s)
     {
-        const bool rtl = std::any_of(s.line.begin(), s.line.end(), [](const TextWord& w) { return w.getText(0).isRightToLeft(); });
+        const bool rtl = std::any_of(s.line.begin(), s.line.end(), [](const TextWord& w) { return w.isRightToLeft(); });
         if (rtl)
         {
             const int lw = int(s.lineWidth);

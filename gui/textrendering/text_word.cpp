@@ -419,11 +419,28 @@ namespace Ui::TextRendering
         return QString(getViewWithoutSpace().front().mirroredChar()) == other.getText(0);
     }
 
+    bool TextWord::isRightToLeft() const
+    {
+        if (type_ == EMOJI)
+            return false;
+        if (!subwords_.isEmpty() && displayText_.isEmpty())
+            return getText(0).isRightToLeft();
+        return getVisibleText().isRightToLeft();
+    }
+
     bool TextWord::keepsOrderInRtl() const
     {
-        const QString t = getText(0);
-        return t.isRightToLeft() || (t.size() == 1 && (t.front().isPunct() || t.front().isSpace()))
-            || type_ != TEXT || !linkTarget_.isEmpty();
+        if (type_ != TEXT || !linkTarget_.isEmpty())
+            return true;
+        if (isRightToLeft())
+            return true;
+        if (!subwords_.isEmpty() && displayText_.isEmpty())
+        {
+            const QString t = getText(0);
+            return t.size() == 1 && (t.front().isPunct() || t.front().isSpace());
+        }
+        const QStringView t = getVisibleText();
+        return t.size() == 1 && (t.front().isPunct() || t.front().isSpace());
     }
 
     bool TextWord::isFullSelected() const

@@ -90,6 +90,8 @@ namespace Ui::TextRendering
         bool isRightPunct() const { return isClosingBracket() || isClosingQuote(); }
         bool isMirrorOf(const TextWord& other) const;
         bool keepsOrderInRtl() const;
+        // Whether the shown text (getText (0)) is right to left, without building it when possible.
+        bool isRightToLeft() const;
         bool isFullSelected() const;
         bool isHighlightedToEnd() const;
         bool allowsLargeEmoji() const;

@@ -24,7 +24,7 @@ namespace Ui::TextRendering
 
         bool isRtl(const TextWord& w)
         {
-            return w.getText(0).isRightToLeft();
+            return w.isRightToLeft();
         }
 
         bool isPlainWithLetters(const TextWord& w)
