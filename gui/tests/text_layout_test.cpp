@@ -354,3 +354,116 @@ TEST(TextLayout, ElideAndPaint)
     EXPECT_GT(inked, 100);
     EXPECT_EQ(outside, 0);
 }
+
+namespace
+{
+    // "text:KIND" for every word of the unit's first text block.
+    QStringList wordsOf(const TextUnit& unit)
+    {
+        static const char* kinds[] = {"TEXT", "LINK", "MENTION", "EMOJI", "NICK", "COMMAND", "HASHTAG"};
+        QStringList result;
+        const auto& words = static_cast<const BaseDrawingBlock&>(*unit.blocks().front()).getWords();
+        for (const auto& w : words)
+        {
+            if (w.getType() == TEXT && w.isSingleSpace())
+                continue;
+            result << w.getText(0) + u':' + QString::fromLatin1(kinds[w.getType()]);
+        }
+        return result;
+    }
+}
+
+TEST(TextBlocks, WordsOfALine)
+{
+    struct Case
+    {
+        QString text;
+        int parseMode;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a#tag"), 0, {QStringLiteral("a:TEXT"), QStringLiteral("#tag:HASHTAG")}},
+        {QStringLiteral("#123"), 1, {QStringLiteral("#123:HASHTAG")}},
+        {QStringLiteral("#123"), 0, {QStringLiteral("#123:TEXT")}},
+        {QStringLiteral("#tag_"), 0, {QStringLiteral("#tag_:HASHTAG")}},
+        {QStringLiteral("#tag#x"), 0, {QStringLiteral("#tag:HASHTAG"), QStringLiteral("#x:HASHTAG")}},
+        {QStringLiteral("#tag!"), 0, {QStringLiteral("#tag:HASHTAG"), QStringLiteral("!:TEXT")}},
+        {QStringLiteral("#tag-x"), 0, {QStringLiteral("#tag:HASHTAG"), QStringLiteral("-x:TEXT")}},
+        {QStringLiteral("@nick,"), 0, {QStringLiteral("@nick:NICK"), QStringLiteral(",:TEXT")}},
+        {QStringLiteral("@a@b"), 0, {QStringLiteral("@a@b:TEXT")}},
+        {QStringLiteral("/start!"), 0, {QStringLiteral("/start:COMMAND"), QStringLiteral("!:TEXT")}},
+        {QStringLiteral("/start+"), 0, {QStringLiteral("/start:COMMAND"), QStringLiteral("+:TEXT")}},
+        {QStringLiteral("foo-bar hello,"), 0, {QStringLiteral("foo-bar:TEXT"), QStringLiteral("hello:TEXT"), QStringLiteral(",:TEXT")}},
+        {QStringLiteral("don't"), 0, {QStringLiteral("don:TEXT"), QStringLiteral("':TEXT"), QStringLiteral("t:TEXT")}},
+        {QStringLiteral("a\u00A0b\u2800c"), 0, {QStringLiteral("a\u00A0b:TEXT"), QStringLiteral("\u2800:TEXT"), QStringLiteral("c:TEXT")}},
+        {QStringLiteral("go https://example.com now"), 0,
+            {QStringLiteral("go:TEXT"), QStringLiteral("https://example.com:LINK"), QStringLiteral("now:TEXT")}},
+    };
+    for (const auto& c : cases)
+    {
+        auto unit = makeTextUnit(Data::FString(c.text));
+        unit->setText(Data::FString(c.text), {}, c.parseMode);
+        EXPECT_EQ(wordsOf(*unit), c.words) << c.text.toStdString();
+    }
+
+    // In a code paragraph nothing is recognised.
+    const QString code = QStringLiteral("#tag @nick /start https://example.com");
+    auto pre = makeTextUnit(Data::FString(code, range_format{format_type::pre, {0, int(code.size())}}));
+    const auto paragraph = dynamic_cast<const TextDrawingParagraph*>(pre->blocks().front().get());
+    ASSERT_NE(paragraph, nullptr);
+    for (const auto& w : static_cast<const BaseDrawingBlock&>(*paragraph->blocks().front()).getWords())
+        EXPECT_EQ(w.getType(), TEXT) << w.getText().toStdString();
+
+    // n line feeds give n - 1 empty lines; a single leading one gives nothing.
+    struct Feeds { QString text; size_t blocks; };
+    const Feeds feeds[] = {
+        {QStringLiteral("\n\n\n"), 2},
+        {QStringLiteral("\na"), 1},
+        {QStringLiteral("a\nb"), 2},
+        {QStringLiteral("a\n\nb"), 3},
+        {QStringLiteral("a\n\n"), 2},
+    };
+    for (const auto& f : feeds)
+        EXPECT_EQ(makeTextUnit(Data::FString(f.text))->blocks().size(), f.blocks) << f.text.size();
+
+    // Top space: a quote at the start gets it, a list at the start does not, text after a paragraph does.
+    const QString quoted = QStringLiteral("quoted\nafter");
+    auto q = makeTextUnit(Data::FString(quoted, range_format{format_type::quote, {0, 7}}));
+    q->init(TextUnit::InitializeParameters(textFont(), QColor(Qt::black)));
+    auto l = makeTextUnit(Data::FString(quoted, range_format{format_type::ordered_list, {0, 7}}));
+    l->init(TextUnit::InitializeParameters(textFont(), QColor(Qt::black)));
+    EXPECT_EQ(q->getHeight(500) - l->getHeight(500), Utils::scaleValue(6));
+    EXPECT_GT(l->getHeight(500), 2 * fontHeight(textFont()) + Utils::scaleValue(6) - 1);
+}
+
+TEST(TextBlocks, MentionSubstitution)
+{
+    const Data::MentionMap map{{QStringLiteral("abc"), QStringLiteral("Alice")}, {QStringLiteral("e1"), QStringLiteral("Eve \U0001F600")}};
+    struct Case
+    {
+        QString text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {QStringLiteral("hi@[abc]!"), {QStringLiteral("hi:TEXT"), QStringLiteral("Alice:MENTION"), QStringLiteral("!:TEXT")}},
+        {QStringLiteral("@[abc]@[abc]"), {QStringLiteral("Alice:MENTION"), QStringLiteral("Alice:MENTION")}},
+        {QStringLiteral("@[zzz]"), {QStringLiteral("@[zzz]:TEXT")}},
+        {QStringLiteral("@[ABC]"), {QStringLiteral("@[ABC]:TEXT")}},
+        {QStringLiteral("@[e1]"), {QStringLiteral("Eve \U0001F600:MENTION")}},
+    };
+    for (const auto& c : cases)
+    {
+        auto unit = makeTextUnit(Data::FString(c.text), map);
+        EXPECT_EQ(wordsOf(*unit), c.words) << c.text.toStdString();
+    }
+
+    // A name of several words becomes the mention's pieces, emoji included.
+    auto several = makeTextUnit(Data::FString(QStringLiteral("@[e1]")), map);
+    const auto& word = static_cast<const BaseDrawingBlock&>(*several->blocks().front()).getWords().front();
+    ASSERT_EQ(word.getSubwords().size(), 3);
+    EXPECT_EQ(word.getSubwords().last().getType(), EMOJI);
+    EXPECT_EQ(word.getText(1), QStringLiteral("@[e1]"));
+
+    // Without a map the words stay as they are.
+    EXPECT_EQ(wordsOf(*makeTextUnit(Data::FString(QStringLiteral("hi@[abc]!")))), (QStringList{QStringLiteral("hi:TEXT"), QStringLiteral("@[abc]!:TEXT")}));
+}
