@@ -464,6 +464,19 @@ TEST(TextBlocks, MentionSubstitution)
     EXPECT_EQ(word.getSubwords().last().getType(), EMOJI);
     EXPECT_EQ(word.getText(1), QStringLiteral("@[e1]"));
 
+    // The link-like words of a unit, list paragraphs included; blocks found by their type.
+    const QString listed = QStringLiteral("@[abc] #tag\nsee example.com");
+    auto withList = makeTextUnit(Data::FString(listed, range_format{format_type::unordered_list, {12, 15}}), map);
+    std::vector<const TextWord*> links;
+    collectLinkWords(*withList, links);
+    QStringList found;
+    for (const auto w : links)
+        found << w->getText();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Alice"), QStringLiteral("#tag"), QStringLiteral("example.com")}));
+    int paragraphs = 0;
+    forEachBlockOfType(*withList, TYPE_PARAGRAPH, [&paragraphs](const BaseDrawingBlock&, size_t index) { paragraphs += int(index); });
+    EXPECT_EQ(paragraphs, 1) << "the list is the second block";
+
     // Without a map the words stay as they are.
     EXPECT_EQ(wordsOf(*makeTextUnit(Data::FString(QStringLiteral("hi@[abc]!")))), (QStringList{QStringLiteral("hi:TEXT"), QStringLiteral("@[abc]!:TEXT")}));
 }

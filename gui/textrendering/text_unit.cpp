@@ -55,6 +55,46 @@ namespace Ui::TextRendering
         unit.moveTextInto(target);
     }
 
+    namespace
+    {
+        void collectFrom(const BlocksList& blocks, std::vector<const TextWord*>& out)
+        {
+            for (const auto& b : blocks)
+            {
+                if (const auto paragraph = dynamic_cast<const TextDrawingParagraph*>(b.get()))
+                {
+                    collectFrom(paragraph->blocks(), out);
+                    continue;
+                }
+                if (b->getType() != TYPE_TEXT)
+                    continue;
+                for (const auto& w : static_cast<const BaseDrawingBlock&>(*b).getWords())
+                {
+                    if (w.isLinkLike() || !w.getLink().isEmpty())
+                        out.push_back(&w);
+                }
+            }
+        }
+    }
+
+    void collectLinkWords(const TextUnit& unit, std::vector<const TextWord*>& out)
+    {
+        out.clear();
+        collectFrom(unit.blocks(), out);
+    }
+
+    void forEachBlockOfType(const TextUnit& unit, int blockType, const std::function<void(const BaseDrawingBlock&, size_t)>& f)
+    {
+        if (!f)
+            return;
+        const auto& blocks = unit.blocks();
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            if (blocks[i]->getType() == blockType)
+                f(*blocks[i], i);
+        }
+    }
+
     TextUnit::TextUnit() = default;
 
     TextUnit::TextUnit(const Data::FString& text, const Data::MentionMap& mentions, LinksVisibility linksVisibility,

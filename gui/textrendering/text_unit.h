@@ -187,4 +187,7 @@ namespace Ui::TextRendering
     // The ellipsis as a formatted string that lives for the whole process (words view it).
     const Data::FString& ellipsisString();
     void appendSourceText(Data::FString& target, TextUnit& unit);
+    // Link-like words and words with a link, of every text block (paragraphs searched through).
+    void collectLinkWords(const TextUnit& unit, std::vector<const TextWord*>& out);
+    void forEachBlockOfType(const TextUnit& unit, int blockType, const std::function<void(const BaseDrawingBlock&, size_t)>& f);
 }
