@@ -288,12 +288,12 @@ namespace Ui
 {
     ClickableTextWidget::ClickableTextWidget(QWidget* parent, const QFont& font, const Styling::ThemeColorKey& color, int alignment)
         : ClickableWidget(parent)
-        , text_(TextRendering::makeTextUnit())
+        , text_(TextRendering::makeTextUnit(QString()))
         , textColor_(color)
         , alignment_(alignment)
     {
         TextRendering::TextUnit::InitializeParameters params(font, color);
-        params.align = TextRendering::HorAligment(alignment);
+        params.align = alignment;
         params.maxLinesCount = 1;
         text_->init(params);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -329,8 +329,8 @@ namespace Ui
 
     void ClickableTextWidget::setFont(const QFont& font)
     {
-        TextRendering::TextUnit::InitializeParameters params(font, text_->color());
-        params.align = TextRendering::HorAligment(alignment_);
+        TextRendering::TextUnit::InitializeParameters params(font, textColor_);
+        params.align = alignment_;
         params.maxLinesCount = 1;
         text_->init(params);
         layoutText();
@@ -376,7 +376,7 @@ namespace Ui
     {
         ClickableWidget::paintEvent(event);
         QPainter p(this);
-        text_->draw(p, TextRendering::VerPosition::MIDDLE);
+        text_->draw(&p, TextRendering::MIDDLE);
     }
 
     void ClickableTextWidget::resizeEvent(QResizeEvent* event)

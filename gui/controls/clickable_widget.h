@@ -2,7 +2,7 @@
 // Base of the custom-painted clickable controls: hover, press, click by mouse or Return/Enter,
 // optional background, hover and focus-circle fills, and a delayed tooltip.
 
-#include "gui/controls/textrendering/text_unit.h"
+#include "gui/textrendering/text_unit.h"
 #include "gui/styles/theme_colors.h"
 
 #include <QColor>

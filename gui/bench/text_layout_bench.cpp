@@ -1,0 +1,189 @@
+// Lays out and draws 1,000 formatted message texts with the text engine and, in the same run,
+// with QTextDocument doing the same layout and drawing; reports the engine's time ratio.
+#include "core/collection.h"
+#include "core/collection_helper.h"
+#include "gui/styles/themes_container.h"
+#include "gui/textrendering/text_unit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTextCharFormat>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+
+#include <chrono>
+#include <vector>
+
+using core::data::format_type;
+using core::data::range_format;
+
+namespace
+{
+    constexpr int messageCount = 1000;
+    constexpr int width = 420;
+
+    QGuiApplication& app()
+    {
+        static int argc = 1;
+        static char name[] = "text_layout_bench";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication* instance = []() {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            auto a = new QGuiApplication(argc, argv);
+            // The client always runs with a theme: the built-in default one.
+            Styling::setSystemDarkThemeReader([] { return false; });
+            core::ibase_ptr<core::icollection> c(new core::collection());
+            core::coll_helper h(c.get(), false);
+            core::ibase_ptr<core::iarray> values(h->create_array());
+            h.set_value_as_array("values", values.get());
+            Styling::getThemesContainer().onThemesSettings(h);
+            Styling::getThemesContainer().setCurrentTheme(QStringLiteral("default"), true);
+            return a;
+        }();
+        return *instance;
+    }
+
+    QFont textFont()
+    {
+        QFont f(QStringLiteral("Noto Sans"));
+        f.setPixelSize(15);
+        return f;
+    }
+
+    // Message-like texts: plain words, bold and italic runs, a link, a mention and emoji.
+    std::vector<Data::FString> messages()
+    {
+        std::vector<Data::FString> result;
+        result.reserve(messageCount);
+        const QString words[] = {QStringLiteral("meeting"), QStringLiteral("tomorrow"), QStringLiteral("the"), QStringLiteral("report"),
+                                 QStringLiteral("is"), QStringLiteral("ready,"), QStringLiteral("please"), QStringLiteral("check"),
+                                 QStringLiteral("and"), QStringLiteral("reply"), QStringLiteral("soon.")};
+        for (int i = 0; i < messageCount; ++i)
+        {
+            QString text;
+            const int n = 8 + i % 30;
+            for (int k = 0; k < n; ++k)
+                text += words[(i + k * 7) % std::size(words)] + u' ';
+            const int linkAt = int(text.size());
+            text += QStringLiteral("https://example.com/docs/%1 ").arg(i);
+            text += QStringLiteral("\U0001F600 thanks @nick");
+            core::data::format_list formats;
+            formats.append(range_format{format_type::bold, {0, 7}});
+            formats.append(range_format{format_type::italic, {8, 9}});
+            if (i % 3 == 0)
+                formats.append(range_format{format_type::link, {linkAt, 26}, std::string("https://example.com")});
+            result.emplace_back(text, formats);
+        }
+        return result;
+    }
+
+    void layoutWithEngine(const std::vector<Data::FString>& texts, QPainter& painter)
+    {
+        Ui::TextRendering::TextUnit::InitializeParameters params(textFont(), QColor(Qt::black));
+        for (const auto& t : texts)
+        {
+            auto unit = Ui::TextRendering::makeTextUnit(t);
+            unit->init(params);
+            const int h = unit->getHeight(width);
+            unit->setOffsets(0, 0);
+            unit->draw(&painter);
+            benchmark::DoNotOptimize(h);
+        }
+    }
+
+    void applyFormats(QTextDocument& doc, const Data::FString& t)
+    {
+        QTextCursor cursor(&doc);
+        for (const auto& r : t.formats())
+        {
+            cursor.setPosition(r.range.offset);
+            cursor.setPosition(r.range.offset + r.range.length, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            if (r.type == format_type::bold)
+                f.setFontWeight(QFont::Bold);
+            else if (r.type == format_type::italic)
+                f.setFontItalic(true);
+            else if (r.type == format_type::link)
+            {
+                f.setAnchor(true);
+                f.setAnchorHref(QString::fromStdString(r.data.value_or(std::string())));
+                f.setFontUnderline(true);
+            }
+            cursor.mergeCharFormat(f);
+        }
+    }
+
+    void layoutWithTextDocument(const std::vector<Data::FString>& texts, QPainter& painter)
+    {
+        for (const auto& t : texts)
+        {
+            QTextDocument doc;
+            doc.setDefaultFont(textFont());
+            doc.setDocumentMargin(0);
+            doc.setPlainText(t.string());
+            applyFormats(doc, t);
+            doc.setTextWidth(width);
+            const auto h = doc.size().height();
+            doc.drawContents(&painter);
+            benchmark::DoNotOptimize(h);
+        }
+    }
+
+    template <typename F>
+    double timed(F f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+static void BM_TextUnitLayoutAndDraw(benchmark::State& state)
+{
+    app();
+    const auto texts = messages();
+    QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+    {
+        QPainter painter(&image);
+        layoutWithEngine(texts, painter);
+    }
+    state.SetItemsProcessed(state.iterations() * messageCount);
+}
+BENCHMARK(BM_TextUnitLayoutAndDraw)->Unit(benchmark::kMillisecond);
+
+static void BM_TextDocumentLayoutAndDraw(benchmark::State& state)
+{
+    app();
+    const auto texts = messages();
+    QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+    {
+        QPainter painter(&image);
+        layoutWithTextDocument(texts, painter);
+    }
+    state.SetItemsProcessed(state.iterations() * messageCount);
+}
+BENCHMARK(BM_TextDocumentLayoutAndDraw)->Unit(benchmark::kMillisecond);
+
+// Both in each iteration; "ratio" is the engine's time over QTextDocument's (at most 1 is the aim).
+static void BM_TextUnitVsTextDocumentRatio(benchmark::State& state)
+{
+    app();
+    const auto texts = messages();
+    QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
+    double engine = 0;
+    double document = 0;
+    for (auto _ : state)
+    {
+        QPainter painter(&image);
+        engine += timed([&]() { layoutWithEngine(texts, painter); });
+        document += timed([&]() { layoutWithTextDocument(texts, painter); });
+    }
+    state.counters["ratio"] = document > 0 ? engine / document : 0;
+}
+BENCHMARK(BM_TextUnitVsTextDocumentRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
