@@ -414,36 +414,37 @@ namespace Ui::TextRendering
         setColor(Styling::ColorParameter(color));
     }
 
+    namespace
+    {
+        // Binds the container to the key and hands its colour to every block through `set`.
+        void bindBlocksColor(Styling::ColorContainer& container, const Styling::ThemeColorKey& key, BlocksList& blocks,
+                           void (BaseDrawingBlock::*set)(const QColor&))
+        {
+            container = Styling::ColorContainer(key);
+            const QColor color = container.actualColor();
+            for (auto& block : blocks)
+                ((*block).*set)(color);
+        }
+    }
+
     void TextUnit::setLinkColor(const Styling::ThemeColorKey& color)
     {
-        linkColor_ = Styling::ColorContainer(color);
-        const QColor c = linkColor_.actualColor();
-        for (auto& b : blocks_)
-            b->setLinkColor(c);
+        bindBlocksColor(linkColor_, color, blocks_, &BaseDrawingBlock::setLinkColor);
     }
 
     void TextUnit::setSelectionColor(const Styling::ThemeColorKey& color)
     {
-        selectionColor_ = Styling::ColorContainer(color);
-        const QColor c = selectionColor_.actualColor();
-        for (auto& b : blocks_)
-            b->setSelectionColor(c);
+        bindBlocksColor(selectionColor_, color, blocks_, &BaseDrawingBlock::setSelectionColor);
     }
 
     void TextUnit::setHighlightColor(const Styling::ThemeColorKey& color)
     {
-        highlightColor_ = Styling::ColorContainer(color);
-        const QColor c = highlightColor_.actualColor();
-        for (auto& b : blocks_)
-            b->setHighlightColor(c);
+        bindBlocksColor(highlightColor_, color, blocks_, &BaseDrawingBlock::setHighlightColor);
     }
 
     void TextUnit::setHighlightedTextColor(const Styling::ThemeColorKey& color)
     {
-        highlightedTextColor_ = Styling::ColorContainer(color);
-        const QColor c = highlightedTextColor_.actualColor();
-        for (auto& b : blocks_)
-            b->setHighlightedTextColor(c);
+        bindBlocksColor(highlightedTextColor_, color, blocks_, &BaseDrawingBlock::setHighlightedTextColor);
     }
 
     void TextUnit::setEmojiSizeType(int type)
