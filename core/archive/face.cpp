@@ -37,21 +37,17 @@ namespace core::archive
 
     void face::queue(const char* name, std::function<int32_t()> task, std::function<void(int32_t)> complete, bool guarded)
     {
-        auto record = executer_->run_async_function(std::move(task), name_of(name));
-        if (!complete)
-            return;
-        if (guarded)
+        // The completion is in place before the task is queued: a worker that finishes at once
+        // never reads it while the caller is still setting it.
+        if (complete && guarded)
         {
             std::weak_ptr<face> weak = weak_from_this();
-            record->on_result_ = [weak, complete = std::move(complete)](int32_t result) {
+            complete = [weak, complete = std::move(complete)](int32_t result) {
                 if (weak.lock())
                     complete(result);
             };
         }
-        else
-        {
-            record->on_result_ = std::move(complete);
-        }
+        executer_->run_async_function_with_handler(std::move(task), std::move(complete), name_of(name));
     }
 
     face::status face::queue_status(const char* name, std::function<int32_t()> task, bool guarded)

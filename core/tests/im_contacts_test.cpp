@@ -2,6 +2,8 @@
 // the greeting's profile and buddy list reach the GUI, presence changes and diffs update the
 // list, and the list survives a restart in the account's cache file.
 
+#include <atomic>
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -150,15 +152,16 @@ TEST_F(im_contacts_test, the_list_and_profile_are_cached_and_read_back_after_a_r
     gui_.clear();
 
     auto restarted = engine(account);
-    int32_t list_code = 1;
-    int32_t info_code = 1;
+    // Written on core main, read by the test's wait.
+    std::atomic<int32_t> list_code = 1;
+    std::atomic<int32_t> info_code = 1;
     on_core([&] {
         restarted->load_contact_list()->on_result_ = [&list_code](int32_t code) { list_code = code; };
         restarted->load_my_info()->on_result_ = [&info_code](int32_t code) { info_code = code; };
     });
     ASSERT_TRUE(wait_until([&] { return list_code != 1 && info_code != 1; }));
-    EXPECT_EQ(list_code, 0);
-    EXPECT_EQ(info_code, 0);
+    EXPECT_EQ(list_code.load(), 0);
+    EXPECT_EQ(info_code.load(), 0);
     ASSERT_FALSE(posted_lists("contactlist").isEmpty());
     EXPECT_TRUE(posted_lists("contactlist").back().contains(carol_id));
     EXPECT_TRUE(posted_with("my_info", "aimId", alice_id));
