@@ -177,10 +177,10 @@ TEST_F(im_contacts_test, a_damaged_cache_file_is_reported_and_left_alone)
     file.write("{not json");
     file.close();
 
-    int32_t code = 1;
+    std::atomic<int32_t> code = 1;
     on_core([&] { e->load_contact_list()->on_result_ = [&code](int32_t result) { code = result; }; });
     ASSERT_TRUE(wait_until([&] { return code != 1; }));
-    EXPECT_EQ(code, -1);
+    EXPECT_EQ(code.load(), -1);
     EXPECT_TRUE(gui_.find_all("contactlist").empty());
     EXPECT_TRUE(QFileInfo::exists(file.fileName())) << "loading never deletes a damaged file";
 }
