@@ -10,58 +10,64 @@
 
 namespace core::wim
 {
+    namespace
+    {
+        // Sends a report request and answers the GUI's request with its error code and, when
+        // the request succeeded, what `fill` reads from the packet.
+        template <typename Packet>
+        void answer_report(const std::shared_ptr<async_task_handlers>& posted, std::weak_ptr<im> weak, std::shared_ptr<Packet> packet,
+                           int64_t seq, const char* answer, void (*fill)(const Packet&, coll_helper&))
+        {
+            posted->on_result_ = [weak = std::move(weak), packet, seq, answer, fill](int32_t error) {
+                if (weak.expired())
+                    return;
+                auto coll = make_gui_collection();
+                coll.set_value_as_int("error", error);
+                fill(*packet, coll);
+                post_to_gui(answer, seq, coll);
+            };
+        }
+    }
+
     void im::message_status(int64_t seq, const QString& message_id, const QString& chat_id)
     {
-        auto packet = std::make_shared<wim::message_status>(make_wim_params(), message_id, chat_id);
-        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t error) {
-            if (weak.expired())
-                return;
-            auto coll = make_gui_collection();
-            coll.set_value_as_int("error", error);
-            coll.set_value_as_int("viewsCount", packet->get_views_count());
-            post_to_gui("message/status/result", seq, coll);
-        };
+        const auto packet = std::make_shared<wim::message_status>(make_wim_params(), message_id, chat_id);
+        answer_report<wim::message_status>(post_packet(packet), weak_from_this(), packet, seq,
+                                           "message/status/result", [](const wim::message_status& packet, coll_helper& coll) {
+                                               coll.set_value_as_int("viewsCount", packet.get_views_count());
+                                           });
     }
 
     void im::message_readers(int64_t seq, const QString& message_id, const QString& chat_id)
     {
-        auto packet = std::make_shared<wim::message_readers>(make_wim_params(), message_id, chat_id);
-        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t error) {
-            if (weak.expired())
-                return;
-            auto coll = make_gui_collection();
-            coll.set_value_as_int("error", error);
-            if (error == 0)
-            {
-                ibase_ptr<iarray> items(coll->create_array());
-                for (const auto& reader : packet->get_readers())
-                {
-                    coll_helper item(coll->create_collection(), true);
-                    if (!reader.sn.isEmpty())
-                        item.set_value_as_qstring("sn", reader.sn);
-                    item.set_value_as_int64("readAt", reader.read_at);
-                    ibase_ptr<ivalue> value(coll->create_value());
-                    value->set_as_collection(item.get());
-                    items->push_back(value.get());
-                }
-                coll.set_value_as_array("items", items.get());
-            }
-            post_to_gui("message/readers/result", seq, coll);
-        };
+        const auto packet = std::make_shared<wim::message_readers>(make_wim_params(), message_id, chat_id);
+        answer_report<wim::message_readers>(post_packet(packet), weak_from_this(), packet, seq,
+                                            "message/readers/result", [](const wim::message_readers& packet, coll_helper& coll) {
+                                                if (coll.get_value_as_int("error") != 0)
+                                                    return;
+                                                ibase_ptr<iarray> items(coll->create_array());
+                                                for (const auto& reader : packet.get_readers())
+                                                {
+                                                    coll_helper item(coll->create_collection(), true);
+                                                    if (!reader.sn.isEmpty())
+                                                        item.set_value_as_qstring("sn", reader.sn);
+                                                    item.set_value_as_int64("readAt", reader.read_at);
+                                                    ibase_ptr<ivalue> value(coll->create_value());
+                                                    value->set_as_collection(item.get());
+                                                    items->push_back(value.get());
+                                                }
+                                                coll.set_value_as_array("items", items.get());
+                                            });
     }
 
     void im::message_csv_read_report(int64_t seq, const QString& message_id, const QString& chat_id)
     {
-        auto packet = std::make_shared<wim::message_csv_read_report>(make_wim_params(), message_id, chat_id);
-        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t error) {
-            if (weak.expired())
-                return;
-            auto coll = make_gui_collection();
-            coll.set_value_as_int("error", error);
-            if (error == 0)
-                coll.set_value_as_qstring("bot_friendly", packet->get_bot_friendly());
-            post_to_gui("message/csvReadReport/result", seq, coll);
-        };
+        const auto packet = std::make_shared<wim::message_csv_read_report>(make_wim_params(), message_id, chat_id);
+        answer_report<wim::message_csv_read_report>(post_packet(packet), weak_from_this(), packet, seq, "message/csvReadReport/result",
+                                                    [](const wim::message_csv_read_report& packet, coll_helper& coll) {
+                                                        if (coll.get_value_as_int("error") == 0)
+                                                            coll.set_value_as_qstring("bot_friendly", packet.get_bot_friendly());
+                                                    });
     }
 
     void im::get_mentions(int64_t seq, const QString& contact)
