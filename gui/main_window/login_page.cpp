@@ -2,6 +2,9 @@
 
 #include "gui/styles/fonts.h"
 #include "gui/styles/style_templates.h"
+#include "gui/utils/utils.h"
+#include "gui/utils/styled_pixmap.h"
+#include "gui/styles/themes_container.h"
 
 #include "common/config/configuration.h"
 #include "gui/core_dispatcher.h"
@@ -9,6 +12,8 @@
 #include "gui/gui_settings.h"
 
 #include <algorithm>
+
+#include <QtGui/QIcon>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
@@ -41,11 +46,13 @@ namespace Ui
         setAttribute(Qt::WA_StyledBackground);
         applyThemedStyle();
 
-        changePageButton_ = new QPushButton(QStringLiteral("\u2190"), this);
+        changePageButton_ = new QPushButton(this);
         changePageButton_->setObjectName(QStringLiteral("changePageButton"));
         changePageButton_->setFocusPolicy(Qt::NoFocus);
         changePageButton_->setFlat(true);
         connect(changePageButton_, &QPushButton::clicked, this, &LoginPage::switchLoginType);
+        updateBackIcon();
+        connect(&Styling::getThemesContainer(), &Styling::ThemesContainer::globalThemeChanged, this, &LoginPage::updateBackIcon);
 
         titleLabel_ = new QLabel(this);
         titleLabel_->setObjectName(QStringLiteral("hint"));
@@ -164,7 +171,7 @@ namespace Ui
             "QLineEdit:focus{border-bottom-color: %5;}"
             "QCheckBox{font-size: 15dip; color: %3; spacing: 8dip;}"
             "QCheckBox::indicator{width: 14dip; height: 14dip; border-radius: 3dip; border: 2dip solid %1; background-color: transparent;}"
-            "QCheckBox::indicator:checked{border: 2dip solid %5; background-color: %5;}"
+            "QCheckBox::indicator:checked{border: 2dip solid %5; background-color: %5; image: url(:/controls/check_mark);}"
             "QPushButton#nextButton{font-size: 16dip; font-weight: %FONT_WEIGHT_MEDIUM%; color: %6; background-color: %5;"
             "border: none; border-radius: 20dip; min-width: 200dip; min-height: 40dip;}"
             "QPushButton#nextButton:hover{background-color: %7;}"
@@ -181,6 +188,15 @@ namespace Ui
                           Styling::ThemeColorKey(StyleVariable::PRIMARY_HOVER), Styling::ThemeColorKey(StyleVariable::PRIMARY_ACTIVE),
                           Styling::ThemeColorKey(StyleVariable::BASE_BRIGHT) }));
         Styling::setStyleSheet(this, std::make_unique<Styling::CombinedStyleSheetGenerator>(std::move(parts)));
+    }
+
+    // The back arrow is our own icon in the theme's primary colour, drawn again for a new theme.
+    void LoginPage::updateBackIcon()
+    {
+        const QSize size = Utils::scaleValue(QSize(24, 24));
+        changePageButton_->setIcon(QIcon(Utils::renderSvg(QStringLiteral(":/controls/back_arrow"), size,
+                                                          Styling::getColor(Styling::StyleVariable::PRIMARY))));
+        changePageButton_->setIconSize(size);
     }
 
     QString LoginPage::login() const

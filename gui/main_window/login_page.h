@@ -41,6 +41,7 @@ namespace Ui
 
     private:
         void applyThemedStyle();
+        void updateBackIcon();
         void setLoginType(int _type);
         void updateNextButton();
         void sendLoginRequest();
