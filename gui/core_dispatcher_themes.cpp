@@ -14,16 +14,6 @@ namespace Ui
 {
     namespace
     {
-        QByteArray streamBytes(core::istream* stream)
-        {
-            if (!stream || stream->size() <= 0)
-                return {};
-            const auto size = stream->size();
-            QByteArray bytes(reinterpret_cast<const char*>(stream->read(size)), static_cast<qsizetype>(size));
-            stream->reset();
-            return bytes;
-        }
-
         // Previews are decoded no larger than the largest side of the screen, measured once.
         QSize maxPreviewSize()
         {

@@ -102,4 +102,14 @@ namespace Ui
     {
         storeStrings(helper, name, set, int(set.size()));
     }
+
+    QByteArray streamBytes(core::istream* stream)
+    {
+        if (!stream || stream->size() <= 0)
+            return {};
+        const auto size = stream->size();
+        QByteArray bytes(reinterpret_cast<const char*>(stream->read(size)), static_cast<qsizetype>(size));
+        stream->reset();
+        return bytes;
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/collection_helper.h"
 #include "gui/data/message_buddy.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
@@ -50,6 +51,10 @@ namespace Ui
             }
         }
     }
+
+    // A stream's whole content as bytes (empty for a missing or empty stream); the stream is
+    // left rewound, so another reader sees it whole too.
+    QByteArray streamBytes(core::istream* stream);
 
     // The array's elements as texts or 64-bit numbers, in order; a missing array gives none.
     QStringList stringList(core::iarray* array);

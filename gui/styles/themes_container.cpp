@@ -84,19 +84,6 @@ namespace Styling
             collection.set_value_as_stream(name, stream.get());
         }
 
-        QByteArray readStream(core::istream* stream)
-        {
-            if (!stream)
-                return {};
-            const auto size = stream->size();
-            if (size <= 0)
-                return {};
-            const auto data = stream->read(size);
-            QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-            stream->reset();
-            return bytes;
-        }
-
         void postSettingValue(const char* name, const QByteArray& value)
         {
             post("themes/settings/set", [&](Ui::gui_coll_helper& c)
@@ -562,7 +549,7 @@ namespace Styling
 
         QString meta;
         if (collection.is_value_exist("meta"))
-            meta = QString::fromUtf8(readStream(collection.get_value_as_stream("meta")));
+            meta = QString::fromUtf8(Ui::streamBytes(collection.get_value_as_stream("meta")));
 
         loadThemesMeta(meta, false);
         loadThemesMeta(meta, true);
@@ -707,7 +694,7 @@ namespace Styling
         Ui::forEachCollection(values, [&](core::coll_helper& value)
         {
             const auto name = value.get_value_as_string("name");
-            const auto bytes = readStream(value.get_value_as_stream("value"));
+            const auto bytes = Ui::streamBytes(value.get_value_as_stream("value"));
             if (name == "global_wp_id")
             {
                 if (const auto text = QString::fromUtf8(bytes); !text.isEmpty())
