@@ -26,6 +26,24 @@ namespace
     {
     protected:
         // "type: contact, contact" of every posted list or diff under the name, in order.
+        // The latest display name "friendly/update" gave the id; empty when none did.
+        QString friendly_posted(const QString& id)
+        {
+            QString name;
+            for (const auto& posted : gui_.find_all("friendly/update"))
+            {
+                coll_helper coll(posted.collection, false);
+                const auto* list = coll.get_value_as_array("friendly_list");
+                for (int32_t i = 0; list && i < list->size(); ++i)
+                {
+                    coll_helper entry(list->get_at(i)->get_as_collection(), false);
+                    if (entry.get_value_as_qstring("sn") == id)
+                        name = entry.get_value_as_qstring("friendly");
+                }
+            }
+            return name;
+        }
+
         QStringList posted_lists(std::string_view name)
         {
             QStringList out;
@@ -74,6 +92,8 @@ TEST_F(im_contacts_test, the_greeting_gives_the_gui_its_contacts_and_own_profile
     EXPECT_TRUE(list.contains(bob_id)) << list.toStdString();
     EXPECT_FALSE(list.contains(alice_id)) << "the own account is no contact";
     EXPECT_TRUE(on_core([&] { return alice->get_contact_list().exist(bob_id); }));
+    // The names of the list reach the GUI's display-name table.
+    ASSERT_TRUE(wait_until([&] { return friendly_posted(bob_id) == QStringLiteral("Bob Brenner"); }));
 
     // The own profile changes: the GUI hears it once; the same profile again is not posted.
     const auto my_info_count = [&] { return gui_.find_all("my_info").size(); };

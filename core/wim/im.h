@@ -22,6 +22,7 @@
 #include "core/archive/storage.h"
 #include "core/auto_callback.h"
 #include "core/collection_helper.h"
+#include "core/wim/friendly_container.h"
 #include "core/im_login.h"
 #include "core/login_info.h"
 #include "core/smartreply/smartreply_types.h"
@@ -330,6 +331,12 @@ namespace core::wim
         void post_ignorelist_to_gui(int64_t seq);
         std::shared_ptr<async_task_handlers> load_contact_list();
         std::shared_ptr<async_task_handlers> load_my_info();
+        // The display-name table: merges names (see friendly_container::merge for the modes) and
+        // posts "friendly/update" with the entries that changed.
+        friendly_container& get_friendly_container() { return friendly_container_; }
+        void merge_friendly_names(const archive::persons_map& persons, bool authoritative, bool fill_only);
+        void merge_friendly_names(const std::string& sn, const QString& friendly, const QString& nick, std::optional<bool> official);
+        void post_friendly_update(const std::vector<friendly_entry>& changed);
         // Presence-only changes are written at every sixtieth call unless `force`.
         void save_contact_list(bool force);
         // Writes every cache that changed; `force` reaches only the contact list.
@@ -651,6 +658,7 @@ namespace core::wim
 
         std::shared_ptr<my_info_cache> my_info_cache_;
         std::shared_ptr<contactlist> contact_list_;
+        friendly_container friendly_container_;
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
         void get_wallpaper(const QString& id, bool preview);

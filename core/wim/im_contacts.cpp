@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "common/version/version_info.h"
+#include "core/archive/coll_util.h"
 #include "core/archive/face.h"
 #include "core/core_settings.h"
 #include "core/archive/storage.h"
@@ -78,6 +79,40 @@ namespace core::wim
         post_to_gui("contactlist", 0, coll);
     }
 
+    void im::merge_friendly_names(const archive::persons_map& persons, bool authoritative, bool fill_only)
+    {
+        post_friendly_update(friendly_container_.merge(persons, authoritative, fill_only));
+    }
+
+    void im::merge_friendly_names(const std::string& sn, const QString& friendly, const QString& nick, std::optional<bool> official)
+    {
+        if (auto changed = friendly_container_.merge(sn, friendly, nick, official, false, false))
+            post_friendly_update({ std::move(*changed) });
+    }
+
+    void im::post_friendly_update(const std::vector<friendly_entry>& changed)
+    {
+        if (changed.empty())
+            return;
+        auto coll = make_gui_collection();
+        ibase_ptr<iarray> list(coll->create_array());
+        list->reserve(static_cast<int32_t>(changed.size()));
+        for (const auto& entry : changed)
+        {
+            coll_helper item(coll->create_collection(), true);
+            if (!entry.sn.empty())
+                item.set_value_as_string("sn", entry.sn);
+            if (!entry.friendly.isEmpty())
+                item.set_value_as_qstring("friendly", entry.friendly);
+            if (!entry.nick.isEmpty())
+                item.set_value_as_qstring("nick", entry.nick);
+            item.set_value_as_bool("official", entry.official.value_or(false));
+            archive::coll::push_collection(coll.get(), list.get(), item.get());
+        }
+        coll.set_value_as_array("friendly_list", list.get());
+        post_to_gui("friendly/update", 0, coll);
+    }
+
     void im::post_ignorelist_to_gui(int64_t seq)
     {
         auto coll = make_gui_collection();
@@ -107,6 +142,8 @@ namespace core::wim
             {
                 self->contact_list_ = loaded;
                 self->contact_list_->set_changed_status(contactlist::changed_status::none);
+                if (const auto persons = loaded->get_persons())
+                    self->merge_friendly_names(*persons, true, false);
                 self->post_contact_list_to_gui();
             }
             if (handlers->on_result_)
@@ -338,6 +375,8 @@ namespace core::wim
                 return;
             for (const auto& aimid : self->get_contact_list().update_cl(*received))
                 post_avatar_updated(aimid);
+            if (const auto persons = received->get_persons())
+                self->merge_friendly_names(*persons, true, false);
             self->post_contact_list_to_gui();
             on_complete->callback(code);
         };
@@ -380,6 +419,8 @@ namespace core::wim
                         post_to_gui("active_dialogs_hide", 0, coll);
                     };
                 }
+                if (const auto persons = fragment->get_persons(); persons && type != "deleted")
+                    self->merge_friendly_names(*persons, true, false);
                 auto coll = make_gui_collection();
                 fragment->serialize_collection(coll, type);
                 post_to_gui("contactlist/diff", 0, coll);

@@ -1,5 +1,7 @@
 #include "gui/contact_list/contact_list_model.h"
 
+#include "gui/core_dispatcher.h"
+
 namespace
 {
     Logic::ContactListModel*& modelHolder()
@@ -66,10 +68,30 @@ namespace Logic
         }
     }
 
+    void ContactListModel::contactList(const std::shared_ptr<Data::ContactList>& list, const QString&)
+    {
+        if (!list)
+            return;
+        for (auto it = list->cbegin(); it != list->cend(); ++it)
+        {
+            const auto& contact = it.key();
+            if (!contact || contact->aimId.isEmpty())
+                continue;
+            if (contact->deleted || (it.value() && it.value()->removed))
+                removeContactsFromModel({ contact->aimId });
+            else
+                addContact(contact->aimId, contact->muted, contact->isChannel);
+        }
+    }
+
     ContactListModel* getContactListModel()
     {
         if (!modelHolder())
+        {
             modelHolder() = new ContactListModel();
+            if (auto dispatcher = Ui::GetDispatcher())
+                QObject::connect(dispatcher, &Ui::core_dispatcher::contactList, modelHolder(), &ContactListModel::contactList);
+        }
         return modelHolder();
     }
 

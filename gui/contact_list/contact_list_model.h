@@ -5,6 +5,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include "gui/types/contact.h"
+
+#include <memory>
+
 namespace Logic
 {
     // The contact list as the channel handlers see it: who is in it and who is muted.
@@ -24,9 +28,13 @@ namespace Logic
         bool contains(const QString& id) const { return !id.isEmpty() && muted_.contains(id); }
         // The number of contacts the list shows.
         int contactsCount() const { return int(muted_.size()); }
+        QStringList contactIds() const { return muted_.keys(); }
         bool isMuted(const QString& id) const { return muted_.value(id, false); }
         bool isChannel(const QString& id) const { return channels_.contains(id); }
         void setContactMuted(const QString& id, bool muted);
+        // A contact list or a diff from the core: contacts are added with their flags, those
+        // removed or deleted leave.
+        void contactList(const std::shared_ptr<Data::ContactList>& list, const QString& type);
         // Removes the ids without a removal signal for each.
         void removeContactsFromModel(const QStringList& ids);
 

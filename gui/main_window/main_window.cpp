@@ -1,6 +1,7 @@
 #include "gui/main_window/main_window.h"
 
 #include "gui/core_dispatcher.h"
+#include "gui/contact_list/contact_list_model.h"
 #include "gui/main_window/login_page.h"
 #include "gui/data/my_info.h"
 #include "gui/styles/style_sheet_container.h"
@@ -23,6 +24,7 @@ namespace Ui
         setWindowTitle(Utils::appTitle());
 
         pages_ = new QStackedWidget(this);
+        pages_->setObjectName(QStringLiteral("mainPages"));
         loginPage_ = new LoginPage(pages_);
         appPage_ = new QLabel(pages_);
         appPage_->setObjectName(QStringLiteral("appPage"));
@@ -38,6 +40,8 @@ namespace Ui
 
         connect(loginPage_, &LoginPage::loggedIn, this, &MainWindow::showAppsOrPin);
         connect(MyInfo(), &my_info::onAimId, this, &MainWindow::updateSignedIn);
+        // The contact list is kept from the first list the core sends after sign-in.
+        Logic::getContactListModel();
         if (auto dispatcher = GetDispatcher())
             connect(dispatcher, &core_dispatcher::needLogin, this, &MainWindow::showLoginPage);
 

@@ -83,7 +83,7 @@ namespace Utils
             return result;
         }
 
-        QColor textColor = Styling::getColor(StyleVariable::BASE_GLOBALWHITE);
+        QColor textColor = Styling::getColor(StyleVariable::BASE_GLOBALWHITE_PERMANENT);
         if (id.isEmpty())
         {
             drawPlaceholder(p, size);

@@ -187,6 +187,23 @@ namespace gui_scenario
         }
     }
 
+    ::testing::AssertionResult gui_client::wait_reply(const QJsonObject& request, const std::function<bool(const QJsonObject&)>& condition,
+                                                      const char* what, int timeout_ms)
+    {
+        const QDeadlineTimer deadline(timeout_ms);
+        QJsonObject last;
+        while (true)
+        {
+            last = call(request);
+            if (condition(last))
+                return ::testing::AssertionSuccess();
+            if (deadline.hasExpired() || !running())
+                return ::testing::AssertionFailure() << what << " did not happen; last reply "
+                                                     << QJsonDocument(last).toJson(QJsonDocument::Compact).toStdString();
+            process_.waitForFinished(50);
+        }
+    }
+
     ::testing::AssertionResult gui_client::wait_visible(const QString& name, int timeout_ms)
     {
         return wait_for(name, [](const widget_state& w) { return w.visible(); }, "becoming visible", timeout_ms);

@@ -97,6 +97,10 @@ namespace gui_scenario
 
         // Signs in through the login page: types the login, presses Sign in, waits for the
         // password step, types the password and presses Return; then waits for the application page.
+        // Sends the request until its reply meets the condition.
+        ::testing::AssertionResult wait_reply(const QJsonObject& request, const std::function<bool(const QJsonObject&)>& condition,
+                                              const char* what, int timeout_ms = 10000);
+
         ::testing::AssertionResult sign_in(const QString& typed_login, const QString& password, int timeout_ms = 30000);
 
         // The client's log files (its state folder) and its standard output and error, joined.

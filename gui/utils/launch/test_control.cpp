@@ -1,4 +1,5 @@
 #include "gui/utils/launch/test_control.h"
+#include "gui/utils/launch/toolkit_preview.h"
 
 #include "gui/core_dispatcher.h"
 #include "gui/styles/themes_container.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtGui/QWindow>
 #include <QtGui/qpa/qwindowsysteminterface.h>
@@ -37,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -94,6 +97,9 @@ namespace Utils
                     all.append(top);
                 all.append(top->findChildren<QWidget*>(name));
             }
+            // A window with a parent (a menu, a dialog) is a top-level and a child at once.
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
             QList<QWidget*> visible;
             for (QWidget* w : all)
             {
@@ -310,6 +316,8 @@ namespace Utils
                     after = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
                     return {};
                 }
+                if (cmd == QLatin1String("preview"))
+                    return runPreviewCommand(request.value(QStringLiteral("what")).toString(), after);
                 if (cmd == QLatin1String("grab"))
                     return grab(window, request.value(QStringLiteral("width")).toInt(), request.value(QStringLiteral("height")).toInt());
                 if (cmd == QLatin1String("key") && name.isEmpty())
@@ -416,6 +424,29 @@ namespace Utils
                 return {};
             }
 
+            // Dialogs and pop-ups that stand over the window are part of what the user sees there:
+            // dialogs first, pop-up menus and tooltips above them.
+            static void overlayWindowsAbove(QWidget* top, QPixmap& pixmap)
+            {
+                QList<QWidget*> dialogs;
+                QList<QWidget*> popups;
+                for (QWidget* other : QApplication::topLevelWidgets())
+                {
+                    if (other == top || !other->isVisible() || !other->geometry().intersects(top->geometry()))
+                        continue;
+                    const Qt::WindowType type = other->windowType();
+                    if (type == Qt::Popup || type == Qt::ToolTip)
+                        popups.append(other);
+                    else if (type == Qt::Dialog || type == Qt::Tool || other->parentWidget())
+                        dialogs.append(other);
+                }
+                if (dialogs.isEmpty() && popups.isEmpty())
+                    return;
+                QPainter painter(&pixmap);
+                for (QWidget* w : dialogs + popups)
+                    painter.drawPixmap(w->geometry().topLeft() - top->geometry().topLeft(), w->grab());
+            }
+
             static QJsonObject grab(const QString& name, int width, int height)
             {
                 QWidget* top = findWindow(name);
@@ -436,7 +467,8 @@ namespace Utils
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 if (QLayout* layout = top->layout())
                     layout->activate();
-                const QPixmap pixmap = top->grab();
+                QPixmap pixmap = top->grab();
+                overlayWindowsAbove(top, pixmap);
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);

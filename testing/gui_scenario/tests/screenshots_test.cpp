@@ -32,5 +32,37 @@ TEST_P(screenshots, login_page_and_signed_in_window)
     EXPECT_TRUE(save_screenshot(alice, QStringLiteral("main"), QStringLiteral("signed-in"), scheme));
 }
 
+// The toolkit over live data: a formatted message at two widths, contacts with and without their
+// own pictures, the standard confirmation dialog and a context menu.
+TEST_P(screenshots, toolkit_text_avatars_dialog_and_menu)
+{
+    const QString scheme = GetParam();
+    auto& alice = start_client(QStringLiteral("alice"));
+    ASSERT_TRUE(alice.sign_in(typed_login(QStringLiteral("alice@tessary.test")), QStringLiteral("alice-demo")));
+    ASSERT_TRUE(alice.set_scheme(scheme));
+
+    const auto preview = [](const char* what) {
+        return QJsonObject{ { QStringLiteral("cmd"), QStringLiteral("preview") }, { QStringLiteral("what"), QLatin1String(what) } };
+    };
+    ASSERT_TRUE(alice.wait_reply(preview("page"), [](const QJsonObject& r) { return r.value(QLatin1String("contacts")).toInt() >= 6; },
+                                 "the contacts arriving"));
+    // Some demo colleagues have pictures and some do not; wait until the pictures are in.
+    ASSERT_TRUE(alice.wait_reply(preview("state"), [](const QJsonObject& r) {
+        const int pictures = r.value(QLatin1String("pictures")).toInt();
+        return pictures >= 0 && pictures <= r.value(QLatin1String("contacts")).toInt();
+    }, "contacts' pictures arriving"));
+    EXPECT_TRUE(save_screenshot(alice, QStringLiteral("toolkit"), QStringLiteral("text-and-avatars"), scheme));
+
+    ASSERT_TRUE(alice.call(preview("menu")).value(QLatin1String("ok")).toBool());
+    ASSERT_TRUE(alice.wait_visible(QStringLiteral("previewMenu")));
+    EXPECT_TRUE(save_screenshot(alice, QStringLiteral("toolkit"), QStringLiteral("context-menu"), scheme));
+    ASSERT_TRUE(alice.key(QStringLiteral("previewMenu"), QStringLiteral("Escape")));
+    ASSERT_TRUE(alice.wait_for(QStringLiteral("previewMenu"), [](const gui_scenario::widget_state& w) { return !w.visible(); }, "closing"));
+
+    ASSERT_TRUE(alice.call(preview("dialog")).value(QLatin1String("ok")).toBool());
+    ASSERT_TRUE(alice.wait_visible(QStringLiteral("generalDialog")));
+    EXPECT_TRUE(save_screenshot(alice, QStringLiteral("toolkit"), QStringLiteral("confirmation-dialog"), scheme, QStringLiteral("MainWindow")));
+}
+
 INSTANTIATE_TEST_SUITE_P(schemes, screenshots, ::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
                          [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
