@@ -480,3 +480,30 @@ TEST(TextBlocks, MentionSubstitution)
     // Without a map the words stay as they are.
     EXPECT_EQ(wordsOf(*makeTextUnit(Data::FString(QStringLiteral("hi@[abc]!")))), (QStringList{QStringLiteral("hi:TEXT"), QStringLiteral("@[abc]!:TEXT")}));
 }
+
+// A space where a line is full stays at the end of that line: no wrapped line starts with a space,
+// at any width.
+TEST(TextLayout, WrappedLinesNeverStartWithASpace)
+{
+    const QString text = QStringLiteral("Please review the install.sh changes before Friday; the old flags are gone. Ask Bob.");
+    core::data::format_list formats;
+    formats.append(range_format{ format_type::inline_code, { 18, 10 } });
+    formats.append(range_format{ format_type::strikethrough, { 52, 13 } });
+    const Data::FString formatted(text, formats);
+    for (int width = 60; width <= 700; width += 7)
+    {
+        auto unit = makeUnit(formatted);
+        unit->getHeight(width);
+        for (const auto& b : unit->blocks())
+        {
+            const auto block = dynamic_cast<const TextDrawingBlock*>(b.get());
+            if (!block)
+                continue;
+            for (const auto& line : block->lines())
+            {
+                ASSERT_FALSE(line.isEmpty());
+                EXPECT_FALSE(line.front().isSingleSpace()) << "width " << width;
+            }
+        }
+    }
+}

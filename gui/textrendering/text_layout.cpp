@@ -301,6 +301,14 @@ namespace Ui::TextRendering
                 s.line.append(t);
                 s.lineWidth += ww;
             }
+            else if (t.isSingleSpace() && !s.line.isEmpty())
+            {
+                // A space where the line is full hangs at its end, so the next line starts with
+                // the next word; the line counts as full.
+                s.plainText.clear();
+                s.line.append(t);
+                s.lineWidth = std::max(s.lineWidth, double(s.available));
+            }
             else
             {
                 s.plainText.clear();

@@ -1,5 +1,7 @@
 #include "gui/utils/application.h"
 
+#include "gui/cache/emoji/emoji_db.h"
+
 #include "gui/styles/fonts.h"
 #include "gui/utils/utils.h"
 
@@ -191,6 +193,8 @@ namespace Utils
     {
         Ui::get_gui_settings()->setShadowWidth(10);
         initScaleCoefficients();
+        // The emoji table is read once the core has answered; lookups before see no emoji.
+        Emoji::buildTable();
 
         bool show = true;
         if (Ui::get_gui_settings()->getValue<bool>("start_minimazed", false)
