@@ -2,6 +2,7 @@
 
 #include "gui/controls/web/web_page.h"
 #include "common/config/configuration.h"
+#include "gui/controls/general_dialog.h"
 #include "gui/url_config.h"
 #include "gui/utils/inter_connector.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtNetwork/QTcpServer>
@@ -23,9 +25,13 @@
 #include <QtTest/QTest>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <memory>
 
@@ -60,6 +66,7 @@ class TestWebPage : public Ui::WebPage
 {
 public:
     using Ui::WebPage::WebPage;
+    using Ui::WebPage::chooseFiles;
     using Ui::WebPage::createWindow;
 };
 
@@ -240,13 +247,25 @@ TEST_F(WebPageTest, RequestsFromAFrameOfAnotherOriginAreIgnored)
 TEST_F(WebPageTest, ServiceWorkersAreRefusedWhenDisabled)
 {
     server_.setPage(QStringLiteral("/app"), bridgePage);
+    const QString tryRegister = QStringLiteral("window.swResult = 'pending'; navigator.serviceWorker.register('/sw.js').then("
+                                               "function () { window.swResult = 'registered'; }, function () { window.swResult = 'refused'; }); true");
+
+    // At injection.
     LogCapture log;
     page_->injectBridgeScripts(false);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("info miniapp.testapp: [SERVICE WORKER]: disable registration")));
     load(server_.url(QStringLiteral("/app")));
+    eval(tryRegister);
+    ASSERT_TRUE(pageSays(QStringLiteral("window.swResult === 'refused'")));
 
-    eval(QStringLiteral("window.swResult = 'pending'; navigator.serviceWorker.register('/sw.js').then(function () { window.swResult = 'registered'; },"
-                        " function () { window.swResult = 'refused'; }); true"));
+    // Later, in a page whose scripts allowed them.
+    page_->scripts().clear();
+    page_->injectBridgeScripts(true);
+    load(server_.url(QStringLiteral("/app")));
+    log.clear();
+    page_->disableServiceWorkers();
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("info miniapp.testapp: [SERVICE WORKER]: disable registration")));
+    eval(tryRegister);
     ASSERT_TRUE(pageSays(QStringLiteral("window.swResult === 'refused'")));
 }
 
@@ -493,6 +512,88 @@ TEST(WebPageSelfAuth, ReturnToTheRequestedSiteAfterARedirectIsReported)
         {
             EXPECT_EQ(selfAuth.first().first().toString(), QLatin1String(appId));
         }
+    }
+}
+
+TEST_F(WebPageTest, JavaScriptConfirmationsAskInTheStandardDialog)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    Utils::InterConnector::instance().setMainWindow(&window);
+    auto reset = qScopeGuard([] { Utils::InterConnector::instance().setMainWindow(nullptr); });
+    server_.setPage(QStringLiteral("/app"), "<!doctype html><body>confirm</body>");
+    load(server_.url(QStringLiteral("/app")));
+
+    for (const bool accept : {true, false})
+    {
+        QString shownText;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answerer.stop();
+            for (auto label : dialog->findChildren<QLabel*>())
+                shownText += label->text();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(accept ? QStringLiteral("acceptButton") : QStringLiteral("cancelButton")), Qt::LeftButton);
+        });
+        answerer.start(10);
+        eval(QStringLiteral("window.answer = window.confirm('Delete the task?'); true"));
+        EXPECT_EQ(eval(QStringLiteral("window.answer")).toBool(), accept);
+        EXPECT_TRUE(shownText.contains(QStringLiteral("Delete the task?")));
+    }
+}
+
+TEST_F(WebPageTest, FileChoosersAskWithNativeDialogs)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("in.txt")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    // Answers the next file dialog: checks where it starts, then picks a file or cancels.
+    auto answerNext = [](QTimer& timer, QString* title, QString* proposed, const QString& pick) {
+        QObject::connect(&timer, &QTimer::timeout, [&timer, title, proposed, pick] {
+            auto dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            *title = dialog->windowTitle();
+            *proposed = dialog->selectedFiles().value(0);
+            if (pick.isEmpty())
+            {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(pick);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        timer.start(10);
+    };
+
+    // The user's download folder (the test's own home).
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(QDir().mkpath(downloads));
+
+    QString title;
+    QString proposed;
+    {
+        QTimer timer;
+        answerNext(timer, &title, &proposed, QString());
+        EXPECT_EQ(page_->chooseFiles(QWebEnginePage::FileSelectSave, {QStringLiteral("report.pdf")}, {}), QStringList());
+        EXPECT_EQ(proposed.toStdString(), QDir(downloads).filePath(QStringLiteral("report.pdf")).toStdString());
+    }
+    {
+        QTimer timer;
+        answerNext(timer, &title, &proposed, existing.fileName());
+        EXPECT_EQ(page_->chooseFiles(QWebEnginePage::FileSelectOpen, {existing.fileName()}, {QStringLiteral("text/plain")}), QStringList{existing.fileName()});
+    }
+    {
+        QTimer timer;
+        answerNext(timer, &title, &proposed, QString());
+        EXPECT_EQ(page_->chooseFiles(QWebEnginePage::FileSelectUploadFolder, {}, {}), QStringList());
+        EXPECT_EQ(title, QStringLiteral("Select folder to upload"));
     }
 }
 
