@@ -4,8 +4,10 @@
 #include "gui/controls/textinput/rich_text_edit.h"
 #include "gui/controls/textinput/text_edit_formats.h"
 #include "gui/gui_settings.h"
+#include "gui/main_window/main_window.h"
 #include "gui/styles/theme_colors.h"
 #include "gui/styles/themes_container.h"
+#include "gui/utils/inter_connector.h"
 #include "gui/utils/utils.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextFrame>
 #include <QtTest/QTest>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
 #include <memory>
@@ -526,4 +530,68 @@ TEST_F(RichTextEditTest, QuoteBarIsPaintedBesideTheQuote)
     EXPECT_TRUE(isBar(int(quoteRect.top()) + 1));
     EXPECT_TRUE(isBar(int(quoteRect.center().y())));
     EXPECT_FALSE(isBar(int(plainRect.top()) + 1));
+}
+
+TEST_F(RichTextEditTest, SharedFormatActionsFollowTheFocusedSelection)
+{
+    Ui::MainWindow main(false, false, QString());
+    Utils::InterConnector::instance().setMainWindow(&main);
+    auto other = new QLineEdit(window_.get());
+    other->move(0, 500);
+    auto edit = new Ui::TextEditEx(window_.get(), textFont(), Styling::ThemeColorKey(Styling::StyleVariable::TEXT_SOLID), true, true, true);
+    edit->setObjectName(QStringLiteral("targetEdit"));
+    edit->formatEnabled = true;
+    edit->setReadOnly(false);
+    edit->move(0, 300);
+
+    const auto actions = main.getFormatActions();
+    ASSERT_EQ(actions.size(), 11u);
+    const auto bold = actions.at(format_type::bold);
+    const auto clear = actions.at(format_type::none);
+    ASSERT_TRUE(bold && clear);
+    EXPECT_EQ(bold->objectName(), QStringLiteral("format/bold"));
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear format"));
+    for (const auto& [type, action] : actions)
+    {
+        EXPECT_TRUE(edit->actions().contains(action.data())) << action->objectName().toStdString();
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    }
+
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+    edit->setText(QStringLiteral("word and more"));
+    edit->setFocus();
+    WAIT_UNTIL(edit->hasFocus());
+
+    // A selection made with the keyboard makes the edit the target: the actions that fit it light up.
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+    WAIT_UNTIL(bold->isEnabled());
+    EXPECT_TRUE(actions.at(format_type::quote)->isEnabled());
+    EXPECT_FALSE(clear->isEnabled());
+
+
+    // Leaving the edit drops it as the target and disables every action.
+    other->setFocus();
+    WAIT_UNTIL(!bold->isEnabled());
+    for (const auto& [type, action] : actions)
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+
+    // The Format submenu lists the shared actions in their fixed order.
+    std::unique_ptr<QMenu> menu(edit->createContextMenu());
+    auto format = menu->findChild<QMenu*>(QStringLiteral("textEditFormatMenu"));
+    ASSERT_NE(format, nullptr);
+    QStringList names;
+    for (auto action : format->actions())
+        names << action->objectName();
+    EXPECT_EQ(names, QStringList({"format/bold", "format/italic", "format/underline", "format/strikethrough", "format/monospace", "format/link",
+                                  "format/unordered_list", "format/ordered_list", "format/quote", "format/code", "format/clear"}));
+    menu.reset();
+
+    delete edit;
+    Utils::InterConnector::instance().setMainWindow(nullptr);
 }

@@ -6,11 +6,13 @@
 #include "gui/controls/context_menu.h"
 #include "gui/controls/textinput/text_edit_formats.h"
 #include "gui/gui_settings.h"
+#include "gui/main_window/main_window.h"
 #include "gui/styles/style_sheet_container.h"
 #include "gui/styles/style_templates.h"
 #include "gui/styles/themes_container.h"
 #include "gui/textrendering/paragraph_decorations.h"
 #include "gui/utils/features.h"
+#include "gui/utils/inter_connector.h"
 #include "gui/utils/utils.h"
 
 #include <QtCore/QCoreApplication>
@@ -110,6 +112,18 @@ namespace
     {
         return Styling::getColor(var);
     }
+
+    Ui::MainWindow* mainWindow()
+    {
+        return qobject_cast<Ui::MainWindow*>(Utils::InterConnector::instance().getMainWindow());
+    }
+
+    // The order of the Format submenu.
+    constexpr format_type menuFormatOrder[] = {
+        format_type::bold, format_type::italic, format_type::underline, format_type::strikethrough,
+        format_type::inline_code, format_type::link, format_type::unordered_list, format_type::ordered_list,
+        format_type::quote, format_type::pre, format_type::none,
+    };
 }
 
 namespace Ui
@@ -137,7 +151,20 @@ namespace Ui
         document()->setDocumentMargin(0);
 
         connect(this, &QTextBrowser::textChanged, this, &TextEditEx::onTextChanged);
+        connect(this, &QTextBrowser::selectionChanged, this, &TextEditEx::onSelectionChanged);
         connect(this, &QTextBrowser::anchorClicked, this, &TextEditEx::onAnchorClicked);
+
+        // The main window's format actions work through their shortcuts while this edit has the focus.
+        if (auto window = mainWindow())
+        {
+            for (const auto& [type, action] : window->getFormatActions())
+            {
+                if (!action)
+                    continue;
+                connect(action, &QAction::triggered, this, [this, type = type] { onFormatUserAction(type); });
+                addAction(action);
+            }
+        }
 
         onTextChanged();
 
@@ -148,7 +175,11 @@ namespace Ui
         Styling::setStyleSheet(verticalScrollBar(), Styling::getScrollbarStyle(4, 8, false));
     }
 
-    TextEditEx::~TextEditEx() = default;
+    TextEditEx::~TextEditEx()
+    {
+        if (auto window = mainWindow())
+            window->setFormatTarget(this, false);
+    }
 
     bool TextEditEx::isFormatEnabled() const
     {
@@ -871,9 +902,26 @@ namespace Ui
             auto formatMenu = new ContextMenu(menu);
             formatMenu->setObjectName(QStringLiteral("textEditFormatMenu"));
             formatMenu->setTitle(QCoreApplication::translate("context_menu", "Format"));
-            // The main window does not offer format actions in this build, so the submenu has
-            // no entries of its own.
-            formatMenu->setEnabled(isFormatEnabled(format_type::none, true));
+            auto window = mainWindow();
+            const auto actions = window ? window->getFormatActions() : MainWindow::FormatActions();
+            const bool enabled = isFormatEnabled(format_type::none, true);
+            if (window && enabled)
+            {
+                for (const auto& [type, action] : actions)
+                {
+                    if (action)
+                        action->setEnabled(isFormatEnabled(type, false));
+                }
+            }
+            formatMenu->setEnabled(enabled);
+            if (enabled && window)
+            {
+                for (const auto type : menuFormatOrder)
+                {
+                    if (const auto it = actions.find(type); it != actions.end() && it->second)
+                        formatMenu->addAction(it->second);
+                }
+            }
             menu->addSeparator();
             menu->addMenu(formatMenu);
             connect(formatMenu, &QMenu::aboutToShow, formatMenu, [menu, formatMenu]
@@ -992,6 +1040,7 @@ namespace Ui
         Q_EMIT focusIn();
         QTextBrowser::focusInEvent(event);
         contextMenuOpen_ = false;
+        onSelectionChanged();
     }
 
     void TextEditEx::focusOutEvent(QFocusEvent* event)
@@ -999,6 +1048,11 @@ namespace Ui
         if (event->reason() != Qt::PopupFocusReason)
             Q_EMIT focusOut(event->reason());
         QTextBrowser::focusOutEvent(event);
+        if (!contextMenuOpen_)
+        {
+            if (auto window = mainWindow())
+                window->setFormatTarget(this, false);
+        }
     }
 
     // Theme.
@@ -1031,6 +1085,32 @@ namespace Ui
 
     void TextEditEx::onFormatUserAction(format_type _type)
     {
+        // The actions are shared by every edit: only the one with the focus answers.
+        if (!hasFocus())
+            return;
         qCWarning(lcTextEdit) << "onFormatUserAction: not available in this build, type" << int(_type);
+    }
+
+    void TextEditEx::updateFormatActions()
+    {
+        auto window = mainWindow();
+        if (!window || !isFormatEnabled(format_type::none, true))
+            return;
+        for (const auto& [type, action] : window->getFormatActions())
+        {
+            if (action)
+                action->setEnabled(isFormatEnabled(type, false));
+        }
+    }
+
+    void TextEditEx::onSelectionChanged()
+    {
+        auto window = mainWindow();
+        if (!window)
+            return;
+        const auto cursor = textCursor();
+        const bool target = !toPlainText().isEmpty() && !getPlainText(cursor.selectionStart(), cursor.selectionEnd()).isEmpty() && formatTarget_ &&
+                            hasFocus() && isFormatEnabled(format_type::none, true);
+        window->setFormatTarget(this, target);
     }
 }

@@ -45,6 +45,7 @@ namespace Ui
         void onAnchorClicked(const QUrl& url);
         void onTextChanged();
         void onFormatUserAction(core::data::format_type _type);
+        void onSelectionChanged();
         void updatePalette();
         void onThemeChange();
 
@@ -87,6 +88,8 @@ namespace Ui
         bool isFormatEnabled() const;
         // Whether the format type may be applied now (selectionOnly: any selection or format will do).
         bool isFormatEnabled(core::data::format_type type, bool selectionOnly) const;
+        // Enables each of the main window's format actions that may be applied now.
+        void updateFormatActions();
 
         // Size.
         void setMaxHeight(int height);
