@@ -306,6 +306,7 @@ TEST_F(RichTextEditTest, HeightFollowsTheTextWithinItsBounds)
 
     // Typing grows the edit line by line, deleting shrinks it again.
     edit_->setText(QStringLiteral("a"));
+    ASSERT_EQ(edit_->getText().string(), QStringLiteral("a"));
     edit_->setReadOnly(false);
     edit_->moveCursor(QTextCursor::End);
     const int start = edit_->height();
@@ -313,6 +314,7 @@ TEST_F(RichTextEditTest, HeightFollowsTheTextWithinItsBounds)
     QTest::keyClicks(edit_, QStringLiteral("b"));
     WAIT_UNTIL(edit_->height() > start);
     const int grown = edit_->height();
+    EXPECT_EQ(edit_->getText().string(), QStringLiteral("a\nb")); // the cached text follows typing
     EXPECT_EQ(grown, std::min(edit_->getDocumentHeight() + 4, 120));
     QTest::keyClick(edit_, Qt::Key_Backspace);
     QTest::keyClick(edit_, Qt::Key_Backspace);
