@@ -597,3 +597,17 @@ TEST_F(RichTextEditTest, SharedFormatActionsFollowTheFocusedSelection)
     delete edit;
     Utils::InterConnector::instance().setMainWindow(nullptr);
 }
+
+TEST_F(RichTextEditTest, TextTypedAfterAMentionStaysText)
+{
+    show();
+    edit_->setMentions({{QStringLiteral("1001"), QStringLiteral("Ann")}});
+    edit_->setText(Data::FStringView(Data::FString(QStringLiteral("@[1001]"), {fmt(format_type::mention, 0, 7, "@[1001]")})));
+    edit_->setReadOnly(false);
+    edit_->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit_, QStringLiteral(" hi"));
+    WAIT_UNTIL(edit_->toPlainText() == QStringLiteral("Ann hi"));
+
+    EXPECT_EQ(describe(edit_->getText()), describe(Data::FString(QStringLiteral("@[1001] hi"), {fmt(format_type::mention, 0, 7, "@[1001]")})));
+    EXPECT_EQ(edit_->getPlainText(), QStringLiteral("@[1001] hi"));
+}

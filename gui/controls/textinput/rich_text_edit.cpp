@@ -154,6 +154,9 @@ namespace Ui
         connect(this, &QTextBrowser::selectionChanged, this, &TextEditEx::onSelectionChanged);
         connect(this, &QTextBrowser::anchorClicked, this, &TextEditEx::onAnchorClicked);
 
+        if (input_)
+            connect(document(), &QTextDocument::contentsChange, this, &TextEditEx::onContentsChanged);
+
         // The main window's format actions work through their shortcuts while this edit has the focus.
         if (auto window = mainWindow())
         {
@@ -581,66 +584,71 @@ namespace Ui
             return nullptr;
         };
 
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        for (int l = 0; l < lines.size(); ++l)
         {
-            const auto& line = lines.at(l);
-            QTextBlockFormat blockFormat;
-            if (line.group >= 0)
+            const QSignalBlocker edit(this);
+            const QSignalBlocker doc(document());
+            QTextCursor cursor(document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.beginEditBlock();
+            for (int l = 0; l < lines.size(); ++l)
             {
-                const bool first = l == 0 || lines.at(l - 1).group != line.group;
-                const bool last = l + 1 == lines.size() || lines.at(l + 1).group != line.group;
-                blockFormat = Utils::makeParagraphFormat(blockRanges.at(line.group).type, first, last);
-            }
-            if (l == 0)
-                cursor.setBlockFormat(blockFormat);
-            else
-                cursor.insertBlock(blockFormat, baseCharFormat());
-
-            const bool inCodeBlock = line.group >= 0 && blockRanges.at(line.group).type == format_type::pre;
-            int pos = line.start;
-            while (pos < line.end)
-            {
-                auto format = formatAt(pos);
-                if (inCodeBlock)
-                    Utils::setCodeFont(format, true);
-                if (const auto mention = mentionAt(pos))
+                const auto& line = lines.at(l);
+                QTextBlockFormat blockFormat;
+                if (line.group >= 0)
                 {
-                    // A mention shows its contact's name as one anchor.
-                    const auto id = mention->data.mid(2, mention->data.size() - 3);
-                    const auto name = friendlyName(id);
-                    mentions_[id] = name;
-                    Utils::setCharFormatType(format, format_type::mention, true, mention->data);
-                    cursor.insertText(name, format);
-                    pos = std::min(mention->end, line.end);
-                    continue;
+                    const bool first = l == 0 || lines.at(l - 1).group != line.group;
+                    const bool last = l + 1 == lines.size() || lines.at(l + 1).group != line.group;
+                    blockFormat = Utils::makeParagraphFormat(blockRanges.at(line.group).type, first, last);
                 }
-                if (mayStartEmoji(text.at(pos)))
+                if (l == 0)
+                    cursor.setBlockFormat(blockFormat);
+                else
+                    cursor.insertBlock(blockFormat, baseCharFormat());
+
+                const bool inCodeBlock = line.group >= 0 && blockRanges.at(line.group).type == format_type::pre;
+                int pos = line.start;
+                while (pos < line.end)
                 {
-                    qsizetype next = pos;
-                    const auto code = Emoji::readEmojiAt(text.constData(), line.end, next);
-                    if (!code.isEmpty() && next > pos)
+                    auto format = formatAt(pos);
+                    if (inCodeBlock)
+                        Utils::setCodeFont(format, true);
+                    if (const auto mention = mentionAt(pos))
                     {
-                        insertEmojiImage(cursor, text.mid(pos, next - pos), format);
-                        pos = int(next);
+                        // A mention shows its contact's name as one anchor.
+                        const auto id = mention->data.mid(2, mention->data.size() - 3);
+                        const auto name = friendlyName(id);
+                        mentions_[id] = name;
+                        Utils::setCharFormatType(format, format_type::mention, true, mention->data);
+                        cursor.insertText(name, format);
+                        pos = std::min(mention->end, line.end);
                         continue;
                     }
+                    if (mayStartEmoji(text.at(pos)))
+                    {
+                        qsizetype next = pos;
+                        const auto code = Emoji::readEmojiAt(text.constData(), line.end, next);
+                        if (!code.isEmpty() && next > pos)
+                        {
+                            insertEmojiImage(cursor, text.mid(pos, next - pos), format);
+                            pos = int(next);
+                            continue;
+                        }
+                    }
+                    // A run of plain characters up to the next range edge or emoji.
+                    const auto boundary = std::upper_bound(boundaries.begin(), boundaries.end(), pos);
+                    const int runEnd = boundary == boundaries.end() ? line.end : std::min(*boundary, line.end);
+                    int end = pos + 1;
+                    while (end < runEnd && !mayStartEmoji(text.at(end)))
+                        ++end;
+                    if (end < runEnd && text.at(end - 1).isHighSurrogate())
+                        ++end;
+                    cursor.insertText(text.mid(pos, end - pos), format);
+                    pos = end;
                 }
-                // A run of plain characters up to the next range edge or emoji.
-                const auto boundary = std::upper_bound(boundaries.begin(), boundaries.end(), pos);
-                const int runEnd = boundary == boundaries.end() ? line.end : std::min(*boundary, line.end);
-                int end = pos + 1;
-                while (end < runEnd && !mayStartEmoji(text.at(end)))
-                    ++end;
-                if (end < runEnd && text.at(end - 1).isHighSurrogate())
-                    ++end;
-                cursor.insertText(text.mid(pos, end - pos), format);
-                pos = end;
             }
+            cursor.endEditBlock();
         }
-        cursor.endEditBlock();
+        Q_EMIT document()->contentsChanged();
     }
 
     bool TextEditEx::isOnlyWhitespace() const
@@ -744,6 +752,38 @@ namespace Ui
             Q_EMIT layout->documentSizeChanged(size);
         }
         update();
+    }
+
+    void TextEditEx::onContentsChanged(int _position, int, int _added)
+    {
+        if (_added > 0)
+            discardMentionFormat(_position, _added);
+    }
+
+    void TextEditEx::discardMentionFormat(int position, int length)
+    {
+        if (position < 0 || length == 0)
+            return;
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        if (cursor.atBlockStart() || !Utils::charFormatType(cursor.charFormat(), format_type::mention).present)
+            return;
+
+        // The format changes below must not come back here as insertions.
+        const QSignalBlocker doc(document());
+        const int count = std::abs(length);
+        const int first = length > 0 ? position : position - count;
+        for (int i = 0; i < count; ++i)
+        {
+            cursor.setPosition(first + i);
+            if (!cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor))
+                break;
+            QTextCursor probe(document());
+            probe.setPosition(first + i + 1);
+            if (!probe.charFormat().isImageFormat())
+                cursor.setCharFormat(QTextCharFormat());
+        }
+        qCInfo(lcTextEdit, "mention discarded pos=%d, len=%d", position, length);
     }
 
     void TextEditEx::onTextChanged()

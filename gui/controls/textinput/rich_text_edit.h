@@ -43,6 +43,7 @@ namespace Ui
     public Q_SLOTS:
         void editContentChanged();
         void onAnchorClicked(const QUrl& url);
+        void onContentsChanged(int _position, int _removed, int _added);
         void onTextChanged();
         void onFormatUserAction(core::data::format_type _type);
         void onSelectionChanged();
@@ -88,6 +89,8 @@ namespace Ui
         bool isFormatEnabled() const;
         // Whether the format type may be applied now (selectionOnly: any selection or format will do).
         bool isFormatEnabled(core::data::format_type type, bool selectionOnly) const;
+        // Characters inserted right after a mention lose the mention's format.
+        void discardMentionFormat(int position, int length);
         // Enables each of the main window's format actions that may be applied now.
         void updateFormatActions();
 
@@ -122,7 +125,8 @@ namespace Ui
 
     private:
         Data::FString makeFormattedPiece(const QString& text, const QTextCharFormat& format) const;
-        // Writes the formatted string into the empty document at the cursor.
+        // Writes the formatted string into the empty document with the signals blocked, then
+        // announces one change of the contents.
         void fillDocument(const Data::FString& text);
         QTextCharFormat baseCharFormat() const;
         QString insertEmojiImage(QTextCursor& cursor, const QString& source, QTextCharFormat format);
