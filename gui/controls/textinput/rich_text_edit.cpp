@@ -311,16 +311,6 @@ namespace Ui
                 groupType = format_type::none;
             }
         }
-        if (groupType != format_type::none)
-        {
-            // A group whose last paragraph lies beyond the walked range keeps its format.
-            auto joined = group.finalize(true);
-            if (!joined.isEmpty())
-            {
-                joined.addFormat(groupType);
-                main.append(joined);
-            }
-        }
         return main.finalize(true);
     }
 
