@@ -137,6 +137,7 @@ TEST_F(RichTextEditTest, FormattedStringsComeBackUnchanged)
         {"unordered list with bold", QStringLiteral("milk\neggs"), {fmt(format_type::unordered_list, 0, 9), fmt(format_type::bold, 5, 4)}, QStringLiteral("milk\neggs")},
         {"quote then list", QStringLiteral("q\nl"), {fmt(format_type::quote, 0, 1), fmt(format_type::unordered_list, 2, 1)}, QStringLiteral("q\nl")},
         {"mention", QStringLiteral("hi @[1001]!"), {fmt(format_type::mention, 3, 7, "@[1001]")}, QStringLiteral("hi Ann!")},
+        {"same mention on two lines", QStringLiteral("@[1001]\n@[1001]"), {fmt(format_type::mention, 0, 7, "@[1001]"), fmt(format_type::mention, 8, 7, "@[1001]")}, QStringLiteral("Ann\nAnn")},
         {"bold mention", QStringLiteral("@[1001] ok"), {fmt(format_type::mention, 0, 7, "@[1001]"), fmt(format_type::bold, 0, 10)}, QStringLiteral("Ann ok")},
         {"link", QStringLiteral("see site"), {fmt(format_type::link, 4, 4, "https://example.org/")}, QStringLiteral("see site")},
         {"emoji", QStringLiteral("a") + grin + QStringLiteral("b"), {}, QStringLiteral("a") + obj + QStringLiteral("b")},

@@ -30,12 +30,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTextEdit, "textEdit")
 
 namespace
 {
     using core::data::format_type;
+    using core::data::range_format;
 
     constexpr QChar objectReplacement(0xFFFC);
 
@@ -107,6 +111,72 @@ namespace
         }
         return result;
     }
+
+    // Joins the pieces of the document in order, in time linear in their number. A range that
+    // continues one of the same type and data ending where the piece starts is lengthened.
+    // Consecutive pieces that are each one whole mention of the same contact are taken once (a
+    // mention split into runs), while any other piece between them, a line feed too, keeps both.
+    class PieceJoiner
+    {
+    public:
+        void append(const Data::FString& piece)
+        {
+            std::optional<std::string> whole;
+            for (const auto& r : piece.formats())
+            {
+                if (r.type == format_type::mention && r.range.length == piece.size() && r.data && !r.data->empty())
+                {
+                    whole = r.data;
+                    break;
+                }
+            }
+            const bool repeated = whole && whole == lastMention_;
+            lastMention_ = whole;
+            if (repeated)
+                return;
+            const auto shift = int32_t(text_.size());
+            for (const auto& r : piece.formats())
+            {
+                const int32_t offset = r.range.offset + shift;
+                const auto key = std::make_pair(int(r.type), r.data);
+                if (const auto it = open_.find(key); it != open_.end())
+                {
+                    auto& q = ranges_[it->second];
+                    if (q.range.offset + q.range.length == offset)
+                    {
+                        q.range.length += r.range.length;
+                        continue;
+                    }
+                }
+                open_[key] = ranges_.size();
+                ranges_.push_back({r.type, {offset, r.range.length, r.range.start_index}, r.data});
+            }
+            text_ += piece.string();
+        }
+
+        void append(const QString& text)
+        {
+            lastMention_.reset();
+            text_ += text;
+        }
+
+        Data::FString take()
+        {
+            core::data::format_list formats;
+            for (auto& r : ranges_)
+                formats.append(r);
+            formats.sort();
+            Data::FString result(std::move(text_), formats);
+            *this = PieceJoiner();
+            return result;
+        }
+
+    private:
+        QString text_;
+        std::vector<range_format> ranges_;
+        std::map<std::pair<int, std::optional<std::string>>, size_t> open_;
+        std::optional<std::string> lastMention_;
+    };
 
     QColor themeColor(Styling::StyleVariable var)
     {
@@ -244,7 +314,7 @@ namespace Ui
             cachedText_ = getText(0, -1);
             Utils::replaceFilesPlaceholders(cachedText_, files_);
         }
-        return Data::FString(cachedText_.string(), cachedText_.formats());
+        return cachedText_;
     }
 
     Data::FString TextEditEx::getText(int from, int to) const
@@ -256,8 +326,8 @@ namespace Ui
         if (to < from)
             return {};
 
-        Data::FStringBuilder main;
-        Data::FStringBuilder group;
+        PieceJoiner main;
+        PieceJoiner group;
         auto groupType = format_type::none;
         bool emitted = false;
 
@@ -301,17 +371,16 @@ namespace Ui
 
             if (type != format_type::none && groupType != format_type::none && (Utils::isLastInGroup(block.blockFormat()) || e >= to))
             {
-                auto joined = group.finalize(true);
+                auto joined = group.take();
                 if (!joined.isEmpty())
                 {
                     joined.addFormat(groupType);
                     main.append(joined);
                 }
-                group = Data::FStringBuilder();
                 groupType = format_type::none;
             }
         }
-        return main.finalize(true);
+        return main.take();
     }
 
     Data::FString TextEditEx::makeFormattedPiece(const QString& text, const QTextCharFormat& format) const
@@ -558,19 +627,30 @@ namespace Ui
             lineStart = i + 1;
         }
 
-        auto formatAt = [&charRanges](int pos)
+        // Positions only grow while the document is filled: the ranges covering the current
+        // position are kept in a small active list instead of searching all of them each time.
+        std::stable_sort(charRanges.begin(), charRanges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+        qsizetype nextRange = 0;
+        QList<const Range*> active;
+        auto advanceTo = [&](int pos)
+        {
+            while (nextRange < charRanges.size() && charRanges.at(nextRange).start <= pos)
+                active.append(&charRanges.at(nextRange++));
+            active.removeIf([pos](const Range* r) { return r->end <= pos; });
+        };
+        auto formatAt = [&active](int pos)
         {
             QTextCharFormat format;
-            for (const auto& r : charRanges)
-                if (r.type != format_type::mention && r.start <= pos && pos < r.end)
-                    Utils::setCharFormatType(format, r.type, true, r.data);
+            for (const auto r : active)
+                if (r->type != format_type::mention && r->start <= pos)
+                    Utils::setCharFormatType(format, r->type, true, r->data);
             return format;
         };
-        auto mentionAt = [&charRanges](int pos) -> const Range*
+        auto mentionAt = [&active](int pos) -> const Range*
         {
-            for (const auto& r : charRanges)
-                if (r.type == format_type::mention && r.start <= pos && pos < r.end)
-                    return &r;
+            for (const auto r : active)
+                if (r->type == format_type::mention && r->start <= pos)
+                    return r;
             return nullptr;
         };
 
@@ -599,6 +679,7 @@ namespace Ui
                 int pos = line.start;
                 while (pos < line.end)
                 {
+                    advanceTo(pos);
                     auto format = formatAt(pos);
                     if (inCodeBlock)
                         Utils::setCodeFont(format, true);
