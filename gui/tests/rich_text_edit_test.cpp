@@ -9,6 +9,7 @@
 #include "gui/styles/themes_container.h"
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/utils.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -576,6 +577,14 @@ TEST_F(RichTextEditTest, SharedFormatActionsFollowTheFocusedSelection)
     WAIT_UNTIL(bold->isEnabled());
     EXPECT_TRUE(actions.at(format_type::quote)->isEnabled());
     EXPECT_FALSE(clear->isEnabled());
+
+    // The shortcut reaches the focused edit, whose format command says it cannot run here.
+    {
+        LogCapture log;
+        QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+        WAIT_UNTIL(log.messages().filter(QStringLiteral("onFormatUserAction: not available in this build")).size() == 1);
+        EXPECT_EQ(edit->getText().string(), QStringLiteral("word and more"));
+    }
 
 
     // Leaving the edit drops it as the target and disables every action.
