@@ -50,6 +50,7 @@ namespace Ui
                                               QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
                                               SLOT(onDesktopSettingChanged(QString,QString,QDBusVariant)));
 
+        makeFormatActions();
         updateSignedIn();
         pages_->setCurrentWidget(hasValidLogin ? static_cast<QWidget*>(appPage_) : loginPage_);
     }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "common/text/formatted_text.h"
+
+#include <QtCore/QPointer>
 #include <QtWidgets/QMainWindow>
 
+#include <map>
+
+class QAction;
 class QDBusVariant;
 class QLabel;
 class QStackedWidget;
@@ -9,6 +15,7 @@ class QStackedWidget;
 namespace Ui
 {
     class LoginPage;
+    class TextEditEx;
 
     // The program's main window: the login page while no account is signed in, otherwise the
     // application page (until its real pages exist, a plain page that says who is signed in).
@@ -35,12 +42,22 @@ namespace Ui
         bool isLoginPageShown() const;
         QString signedInText() const;
 
+        using FormatActions = std::map<core::data::format_type, QPointer<QAction>>;
+        // The format actions that every rich text edit shares, by format type.
+        FormatActions getFormatActions() const { return formatActions_; }
+        // With set, the edit becomes the target of the format actions and sets their states;
+        // without, the edit stops being the target and the actions are disabled.
+        void setFormatTarget(TextEditEx* edit, bool set);
+
     private:
         void updateSignedIn();
+        void makeFormatActions();
 
         QStackedWidget* pages_;
         LoginPage* loginPage_;
         QLabel* appPage_;
         QString login_;
+        FormatActions formatActions_;
+        QPointer<TextEditEx> formatTarget_;
     };
 }
