@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/tests/configuration_support.h"
 #include "core/tests/im_test_support.h"
 #include "core/tests/wim_request_support.h"
 #include "core/tools/storage_key.h"
@@ -144,4 +145,16 @@ TEST_F(avatar_loader_test, disk_only_requests_never_reach_the_server)
     ASSERT_TRUE(wait_until([&] { return delivered(dmitri).size() == 1; }));
     EXPECT_EQ(requests_for(carol), 0u);
     EXPECT_EQ(requests_for(erin), 1u);
+}
+
+TEST_F(avatar_loader_test, requests_over_the_per_minute_cap_wait)
+{
+    transport_testing::set_remote_config(R"({"max_avatar_requests_per_minute":1})");
+    ask(1, dmitri);
+    ASSERT_TRUE(wait_until([&] { return delivered(dmitri).size() == 1; }));
+    ask(2, erin);
+    // The first letter is the Cyrillic small a.
+    ASSERT_TRUE(wait_until([&] { return logs_.contains(QString::fromUtf8("\xD0\xB0vatar requests per minute exceeded the limit: 1")); }));
+    EXPECT_EQ(requests_for(erin), 0u);
+    EXPECT_TRUE(delivered(erin).empty());
 }
