@@ -51,6 +51,12 @@ namespace
             ASSERT_NE(port, 0) << service_->error().toStdString();
             wim_testing::set_service_host("localhost:" + std::to_string(port));
             core::tools::set_master_key("avatar test key");
+            // Pictures of an earlier test would answer from the disk while a fetch of this one is
+            // still on its way.
+            const QDir data(Utils::getProductDataPath());
+            for (const auto& folder : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (folder.size() == 4 && folder.toInt() > 0)
+                    QDir(data.filePath(folder)).removeRecursively();
             ASSERT_TRUE(messenger_service::avatar_store::has_picture(bob) && messenger_service::avatar_store::has_picture(carol) &&
                         messenger_service::avatar_store::has_picture(dmitri));
             ASSERT_FALSE(messenger_service::avatar_store::has_picture(farah));
