@@ -46,6 +46,8 @@ TEST_F(avatars_scenario, a_contact_with_a_picture_gets_it_and_one_without_keeps_
     ASSERT_FALSE(messenger_service::avatar_store::has_picture(farah_id));
     auto& alice = start_client(QStringLiteral("alice"));
     ASSERT_TRUE(alice.sign_in(typed_login(alice_id), QStringLiteral("alice-demo")));
+    // The page can show before the session has started; avatars are asked for with a session.
+    ASSERT_TRUE(alice.wait_for_log({ QStringLiteral("message=login/complete") }));
 
     const QJsonObject first = alice.avatar(farah_id, 64);
     EXPECT_TRUE(first.value("default").toBool()) << "the initials while the core is asked";
