@@ -158,3 +158,9 @@ TEST_F(avatar_loader_test, requests_over_the_per_minute_cap_wait)
     EXPECT_EQ(requests_for(erin), 0u);
     EXPECT_TRUE(delivered(erin).empty());
 }
+
+TEST(avatar_files, contact_ids_with_bars_are_kept_under_underscores)
+{
+    EXPECT_EQ(core::wim::avatar_file_path(QStringLiteral("/data/avatars/"), "chat|123|x", QStringLiteral("256")),
+              QStringLiteral("/data/avatars/chat_123_x/256.jpg"));
+}
