@@ -54,6 +54,7 @@ namespace core
         void register_signin_handlers();
         void register_dialog_handlers();
         void register_theme_handlers();
+        void register_avatar_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -155,6 +156,12 @@ namespace core
         void on_get_theme_wallpaper_preview(int64_t seq, coll_helper& params);
         void on_set_user_wallpaper(int64_t seq, coll_helper& params);
         void on_remove_user_wallpaper(int64_t seq, coll_helper& params);
+
+        // Avatars.
+        void on_get_avatar(int64_t seq, coll_helper& params);
+        void on_show_avatar(int64_t seq, coll_helper& params);
+        void on_remove_avatars(int64_t seq, coll_helper& params);
+        void on_clear_avatars(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

@@ -7,6 +7,7 @@
 #include "core/wim/im_gui.h"
 #include "core/tests/im_test_support.h"
 #include "core/tests/wim_request_support.h"
+#include "core/tools/binary_stream.h"
 #include "core/tools/storage_key.h"
 
 using core::coll_helper;
@@ -55,6 +56,30 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
               e.misc_support(16, params);
           },
           "feedback/sent", [](coll_helper& c) { EXPECT_FALSE(c.get_value_as_bool("succeeded")); } },
+        { "set_avatar", [](auto& e) { e.set_avatar(17, core::tools::binary_stream(), QString(), false); }, "set_avatar/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_int64("seq"), 17);
+          } },
+        { "save_file_to_cloud", [](auto& e) { e.save_file_to_cloud(18, { "f1", std::string("s1") }, "folder"); }, "cloud/save/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_string("file_id"), std::string("f1"));
+              EXPECT_EQ(c.get_value_as_string("source_id"), std::string("s1"));
+          } },
+        { "cancel_save_file_to_cloud", [](auto& e) { e.cancel_save_file_to_cloud(19, { "f2", std::nullopt }); },
+          "cloud/cancel_save/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_string("file_id"), std::string("f2"));
+              EXPECT_FALSE(c.is_value_exist("source_id"));
+          } },
+        { "get_cloud_file_link", [](auto& e) { e.get_cloud_file_link(20, { "f3", std::nullopt }); }, "cloud/get_link/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_string("link"), std::string());
+              EXPECT_EQ(c.get_value_as_string("file_id"), std::string("f3"));
+          } },
     };
     for (const auto& c : cases)
     {

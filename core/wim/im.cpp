@@ -50,6 +50,14 @@ namespace core::wim
                 more(coll);
             post_to_gui(message, seq, coll);
         }
+
+        // The file keys of the cloud-disk answers: the file id, and the source id when there is one.
+        void set_cloud_file_keys(coll_helper& coll, const tools::filesharing_id& id)
+        {
+            coll.set_value_as_string("file_id", id.file_id);
+            if (id.source_id)
+                coll.set_value_as_string("source_id", *id.source_id);
+        }
     }
 
     im::im(const im_login_id& login)
@@ -539,6 +547,25 @@ namespace core::wim
         post_not_available("speech_to_text", "files/speech_to_text/result", seq, [](coll_helper& c) {
             c.set_value_as_uint("comeback", 0);
             c.set_value_as_string("text", std::string());
+        });
+    }
+    void im::set_avatar(int64_t seq, tools::binary_stream, const QString&, bool)
+    {
+        post_not_available("set_avatar", "set_avatar/result", seq, [seq](coll_helper& c) { c.set_value_as_int64("seq", seq); });
+    }
+    void im::save_file_to_cloud(int64_t seq, const tools::filesharing_id& id, const std::string&)
+    {
+        post_not_available("save_file_to_cloud", "cloud/save/result", seq, [&id](coll_helper& c) { set_cloud_file_keys(c, id); });
+    }
+    void im::cancel_save_file_to_cloud(int64_t seq, const tools::filesharing_id& id)
+    {
+        post_not_available("cancel_save_file_to_cloud", "cloud/cancel_save/result", seq, [&id](coll_helper& c) { set_cloud_file_keys(c, id); });
+    }
+    void im::get_cloud_file_link(int64_t seq, const tools::filesharing_id& id)
+    {
+        post_not_available("get_cloud_file_link", "cloud/get_link/result", seq, [&id](coll_helper& c) {
+            c.set_value_as_string("link", std::string());
+            set_cloud_file_keys(c, id);
         });
     }
 

@@ -26,6 +26,7 @@
 #include "core/im_login.h"
 #include "core/login_info.h"
 #include "core/smartreply/smartreply_types.h"
+#include "core/tools/filesharing_id.h"
 #include "core/voip/voip_proto.h"
 
 namespace core
@@ -87,6 +88,7 @@ namespace core::tools
 namespace core::wim
 {
     class async_loader;
+    class avatar_loader;
     class fetch_event_list;
     struct local_contacts_search_params;
     struct sent_message_reply;
@@ -357,6 +359,21 @@ namespace core::wim
         // The engine's file downloader and wallpaper folder, made on first use.
         std::shared_ptr<async_loader> get_async_loader();
         std::shared_ptr<themes::wallpaper_loader> get_wallpaper_loader();
+
+        // Avatars: a contact's picture from the avatar folder, else fetched from the server and
+        // answered as "avatars/get/result"; queue order, removal and clearing of the folder.
+        void get_contact_avatar(int64_t seq, const std::string& contact, int32_t size, bool force);
+        void show_contact_avatar(const std::string& contact, int32_t size);
+        void remove_contact_avatars(const std::string& contact);
+        void clear_avatars(int64_t seq);
+        // The account's avatar folder, ending in "/avatars/".
+        QString get_avatars_folder() const;
+        std::shared_ptr<avatar_loader> get_avatar_loader();
+        // Setting the own or a chat's avatar, and the cloud-disk operations on shared files.
+        void set_avatar(int64_t seq, tools::binary_stream image, const QString& aimid, bool chat);
+        void save_file_to_cloud(int64_t seq, const tools::filesharing_id& id, const std::string& folder);
+        void cancel_save_file_to_cloud(int64_t seq, const tools::filesharing_id& id);
+        void get_cloud_file_link(int64_t seq, const tools::filesharing_id& id);
 
         // The account's local archive, made on first use in the folder "archive" of the account.
         virtual std::shared_ptr<archive::face> get_archive();
@@ -661,6 +678,7 @@ namespace core::wim
         friendly_container friendly_container_;
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
+        std::shared_ptr<avatar_loader> avatar_loader_;
         void get_wallpaper(const QString& id, bool preview);
         void download_wallpapers_recursively();
         int64_t last_user_activity_ = 0;

@@ -276,6 +276,11 @@ namespace gui_scenario
         }
     }
 
+    QJsonObject gui_client::avatar(const QString& contact, int size)
+    {
+        return call({ { QStringLiteral("cmd"), QStringLiteral("avatar") }, { QStringLiteral("name"), contact }, { QStringLiteral("size"), size } });
+    }
+
     std::optional<QJsonObject> gui_client::dialog(const QString& contact)
     {
         const QJsonObject answer = call({ { QStringLiteral("cmd"), QStringLiteral("dialogs") } });

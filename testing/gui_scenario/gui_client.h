@@ -89,6 +89,9 @@ namespace gui_scenario
         // theme's variant); waits for the themes to arrive from the core first.
         ::testing::AssertionResult set_scheme(const QString& scheme, int timeout_ms = 15000);
 
+        // The contact's avatar as the client's avatar storage gives it ({"default","width","height"});
+        // the first read asks the core for the picture.
+        QJsonObject avatar(const QString& contact, int size);
         // The latest dialog state per contact the client's GUI received from its core
         // ({"contact","unread","lastMsgId","text","sender"}); waits until one satisfies `condition`.
         std::optional<QJsonObject> dialog(const QString& contact);

@@ -191,6 +191,16 @@ QStringList service::wallpaper_requests() const
     return call([this] { return core_->wallpapers().requests(); });
 }
 
+void service::replace_avatar(const QString& aimid, const QByteArray& bytes)
+{
+    call([&] { core_->avatars().replace(aimid, bytes); });
+}
+
+QList<avatar_request> service::avatar_requests() const
+{
+    return call([this] { return core_->avatars().requests(); });
+}
+
 QStringList service::downloads() const
 {
     return call([this] { return core_->downloads(); });

@@ -4,6 +4,7 @@
 // its own, so tests can block on their client while it answers; every call below is
 // thread-safe. A QCoreApplication must exist while it runs.
 
+#include "testing/messenger_service/avatars.h"
 #include "testing/messenger_service/file_store.h"
 #include "testing/messenger_service/fixture.h"
 #include "testing/messenger_service/settings.h"
@@ -98,6 +99,9 @@ public:
     // A wallpaper picture served under "/images/wallpapers/" + path, and the paths asked for.
     void add_wallpaper(const QString& path, const QByteArray& bytes);
     QStringList wallpaper_requests() const;
+    // Gives an account this avatar picture at every size; the avatar requests served so far.
+    void replace_avatar(const QString& aimid, const QByteArray& bytes);
+    QList<avatar_request> avatar_requests() const;
 
 private:
     void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);

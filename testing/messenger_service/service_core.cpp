@@ -118,7 +118,7 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         qCInfo(lc_service) << request.method.constData() << "host configuration";
         return front_->answer(id, 200, compact(host_config()));
     }
-    if (files_request(id, request) || wallpaper_request(id, request))
+    if (files_request(id, request) || wallpaper_request(id, request) || avatar_request(id, request))
         return;
     static const QRegularExpression sms(QStringLiteral("^/api/v[0-9]+/smsreg/([A-Za-z]+)\\.php$"));
     if (const auto m = sms.match(request.path); m.hasMatch())

@@ -1,6 +1,7 @@
 #include "gui/utils/launch/test_control.h"
 #include "gui/utils/launch/toolkit_preview.h"
 
+#include "gui/cache/avatars/avatar_storage.h"
 #include "gui/core_dispatcher.h"
 #include "gui/styles/themes_container.h"
 #include "gui/data/dlg_state.h"
@@ -287,6 +288,18 @@ namespace Utils
                     after();
             }
 
+            // A contact's avatar read through the avatar storage as a widget reads it: the first
+            // read gives the default and asks the core.
+            static QJsonObject avatar(const QString& contact, int size)
+            {
+                if (contact.isEmpty() || size <= 0)
+                    return failure(QStringLiteral("an avatar needs a contact and a size"));
+                bool isDefault = true;
+                const QPixmap picture = Logic::getAvatarStorage()->get(contact, contact, size, isDefault);
+                return { { QStringLiteral("default"), isDefault }, { QStringLiteral("width"), picture.width() },
+                         { QStringLiteral("height"), picture.height() } };
+            }
+
             static QJsonObject failure(const QString& why)
             {
                 return { { QStringLiteral("ok"), false }, { QStringLiteral("error"), why } };
@@ -322,6 +335,8 @@ namespace Utils
                     return grab(window, request.value(QStringLiteral("width")).toInt(), request.value(QStringLiteral("height")).toInt());
                 if (cmd == QLatin1String("key") && name.isEmpty())
                     return key(findWindow(window), request.value(QStringLiteral("key")).toString(), after);
+                if (cmd == QLatin1String("avatar"))
+                    return avatar(name, request.value(QStringLiteral("size")).toInt());
 
                 if (cmd != QLatin1String("widget") && cmd != QLatin1String("click") && cmd != QLatin1String("type")
                     && cmd != QLatin1String("key"))

@@ -25,6 +25,8 @@
 //   scheme   scheme ("light"|"dark")    switches the colour scheme as the user does: {"theme"}
 //   dialogs                             the latest dialog state per contact the GUI has received:
 //                                        {"dialogs":[{"contact","unread","lastMsgId","text","sender"}]}
+//   avatar   name size                  the contact's avatar from the avatar storage, as a widget
+//                                        reads it (the first read asks the core): {"default","width","height"}
 //   quit                                the application quits as when its window closes for good
 
 #include <QtCore/QObject>

@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QUrlQuery>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -646,6 +649,63 @@ QByteArray gzip(const QByteArray& data)
     out.resize(static_cast<qsizetype>(z.total_out));
     deflateEnd(&z);
     return out;
+}
+
+TEST_F(MessengerService, AvatarsAreServedAtTheirSizeOrRefused)
+{
+    const started_session ann = session_for("ann", "ann-pw");
+    const auto avatar = [&](const QString& aimsid, const QString& target, const QString& size, const http_client::headers& extra = {}) {
+        QUrlQuery query;
+        query.addQueryItem("aimsid", aimsid);
+        query.addQueryItem("targetSn", target);
+        query.addQueryItem("size", size);
+        QUrl url(svc.base_url().toString() + "/api/v151/files/avatar/get");
+        url.setQuery(query);
+        return client.get(url, extra);
+    };
+
+    for (const QString size : {"128", "256", "1024"}) {
+        const http_result r = avatar(ann.aimsid, kBen, size);
+        ASSERT_EQ(r.http, 200) << size.toStdString();
+        const QImage picture = QImage::fromData(r.body, "JPG");
+        EXPECT_EQ(picture.size(), QSize(size.toInt(), size.toInt()));
+        EXPECT_EQ(r.body, avatar(ann.aimsid, kBen, size).body) << "the same picture every time";
+    }
+    EXPECT_NE(avatar(ann.aimsid, kAnn, "128").body, avatar(ann.aimsid, kBen, "128").body) << "each account has its own";
+
+    // Whether the client's copy is as new as the service's.
+    const QByteArray later = QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(60), "ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+    const QByteArray earlier = QLocale::c().toString(QDateTime::currentDateTimeUtc().addDays(-1), "ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+    EXPECT_EQ(avatar(ann.aimsid, kBen, "128", {{"If-Modified-Since", later}}).http, 304);
+    EXPECT_EQ(avatar(ann.aimsid, kBen, "128", {{"If-Modified-Since", earlier}}).http, 200);
+
+    const struct {
+        QString aimsid;
+        QString target;
+        QString size;
+        int http;
+    } refused[] = {
+        {ann.aimsid, "nobody@tessary.test", "128", 404},
+        {ann.aimsid, "", "128", 400},
+        {ann.aimsid, kBen, "64", 400},
+        {"no-such-session", kBen, "128", 401},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(avatar(c.aimsid, c.target, c.size).http, c.http) << c.target.toStdString() << " " << c.size.toStdString();
+    EXPECT_EQ(svc.avatar_requests().size(), 14);
+    EXPECT_TRUE(svc.avatar_requests().at(8).conditional);
+    EXPECT_FALSE(svc.avatar_requests().at(0).conditional);
+}
+
+TEST(MessengerServiceAvatars, AShareOfTheLivelyDemoHasPictures)
+{
+    int with = 0;
+    const fixture demo = fixture::lively_demo();
+    for (const account_seed& account : demo.accounts)
+        with += avatar_store::has_picture(account.aimid) ? 1 : 0;
+    const int total = static_cast<int>(demo.accounts.size());
+    EXPECT_GE(with * 2, total) << "most accounts have a picture";
+    EXPECT_LT(with, total) << "some show the client's initials picture";
 }
 
 TEST_F(MessengerService, CompressedBodiesAreReadOrRefusedClearly)
