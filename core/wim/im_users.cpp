@@ -1,0 +1,308 @@
+// The session engine's operations on contacts and other users: user and id information and
+// telephone-exchange numbers from the server, the local contact search, the event subscriptions
+// that the GUI asks for, and the contact-list changes, which this build does not carry.
+
+#include "core/async_task.h"
+#include "core/core_dispatcher.h"
+#include "core/wim/contactlist.h"
+#include "core/wim/im.h"
+#include "core/wim/im_gui.h"
+#include "core/wim/local_contacts_search_params.h"
+#include "core/wim/packets/get_user_info.h"
+#include "core/wim/subscriptions/subscription.h"
+#include "core/wim/wim_packet.h"
+
+namespace core::wim
+{
+    namespace
+    {
+        // The code an operation that this build does not carry answers with, as a refused
+        // request would.
+        constexpr int32_t not_available = wpie_invalid_request;
+
+        void log_not_available(const char* operation) { qWarning("%s: not available in this build", operation); }
+
+        // The failed answer of an operation that this build does not carry: "error", then the
+        // keys that the answer always has.
+        void post_not_available(const char* operation, std::string_view message, int64_t seq,
+                                const std::function<void(coll_helper&)>& more = {})
+        {
+            log_not_available(operation);
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", not_available);
+            if (more)
+                more(coll);
+            post_to_gui(message, seq, coll);
+        }
+
+        // The names a reply carries would go to the engine's display-name table, which posts the
+        // changed ones as "friendly/update"; this build keeps no such table.
+        void merge_persons(const std::shared_ptr<archive::persons_map>& persons)
+        {
+            if (persons && !persons->empty())
+                log_not_available("merge_persons");
+        }
+
+        void append_collection(coll_helper& parent, iarray& array, const coll_helper& item)
+        {
+            ibase_ptr<ivalue> value(parent->create_value());
+            value->set_as_collection(item.get());
+            array.push_back(value.get());
+        }
+    }
+
+    void im::get_user_info(int64_t seq, const QString& contact)
+    {
+        const auto packet = std::make_shared<wim::get_user_info>(make_wim_params(), contact);
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq, contact](int32_t error) {
+            if (weak.expired())
+                return;
+            auto coll = make_gui_collection();
+            if (error == 0)
+            {
+                merge_persons(packet->get_persons());
+                packet->get_info().serialize(coll);
+            }
+            coll.set_value_as_qstring("aimid", contact);
+            coll.set_value_as_int("error", error);
+            post_to_gui("get_user_info/result", seq, coll);
+        };
+    }
+
+    void im::get_user_pbx_info(int64_t seq, const QString& contact)
+    {
+        const auto packet = std::make_shared<wim::get_user_pbx_info>(make_wim_params(), contact);
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq, contact](int32_t error) {
+            if (weak.expired())
+                return;
+            auto coll = make_gui_collection();
+            ibase_ptr<iarray> numbers(coll->create_array());
+            for (const auto& number : packet->get_numbers())
+            {
+                ibase_ptr<ivalue> value(coll->create_value());
+                value->set_as_string(number);
+                numbers->push_back(value.get());
+            }
+            coll.set_value_as_array("pbx_numbers", numbers.get());
+            coll.set_value_as_qstring("aimid", contact);
+            coll.set_value_as_int("error", error);
+            post_to_gui("get_user_pbx_info/result", seq, coll);
+        };
+    }
+
+    void im::get_id_info(int64_t seq, const QString& id)
+    {
+        const auto packet = std::make_shared<wim::get_id_info>(make_wim_params(), id);
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t error) {
+            if (weak.expired())
+                return;
+            auto coll = make_gui_collection();
+            if (error != 0)
+            {
+                coll.set_value_as_int("error", error);
+            }
+            else
+            {
+                merge_persons(packet->get_persons());
+                packet->get_info().serialize(coll);
+            }
+            post_to_gui("idinfo/get/result", seq, coll);
+        };
+    }
+
+    void im::get_id_info_batch(int64_t seq, const std::vector<QString>& ids)
+    {
+        const auto packet = std::make_shared<wim::get_id_info_batch>(make_wim_params(), std::make_shared<const std::vector<QString>>(ids));
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t error) {
+            if (weak.expired())
+                return;
+            auto coll = make_gui_collection();
+            if (error == 0)
+            {
+                merge_persons(packet->get_persons());
+                ibase_ptr<iarray> responses(coll->create_array());
+                for (const auto& id : packet->get_reply_order())
+                {
+                    coll_helper item(coll->create_collection(), true);
+                    item.set_value_as_string("id", id);
+                    packet->get_infos().at(id).serialize(item);
+                    append_collection(coll, *responses.get(), item);
+                }
+                coll.set_value_as_array("responses", responses.get());
+            }
+            coll.set_value_as_int("error", error);
+            post_to_gui("idinfo/getbatch/result", seq, coll);
+        };
+    }
+
+    void im::search_contacts_local(int64_t seq, const local_contacts_search_params& params)
+    {
+        const auto matches = get_contact_list().search(params);
+        // The search that the message handler counted in is done; only the newest of several
+        // queued ones leaves its pattern behind.
+        if (g_core && g_core->end_local_search() == 0)
+            get_contact_list().set_last_search_pattern(params.init_pattern);
+
+        auto coll = make_gui_collection();
+        ibase_ptr<iarray> results(coll->create_array());
+        for (const auto& match : matches)
+        {
+            coll_helper item(coll->create_collection(), true);
+            item.set_value_as_string("contact", match.aimid);
+            item.set_value_as_bool("is_chat", match.is_chat);
+            item.set_value_as_int("priority", match.priority);
+            if (!match.highlights.empty())
+            {
+                ibase_ptr<iarray> highlights(coll->create_array());
+                for (const auto& text : match.highlights)
+                {
+                    ibase_ptr<ivalue> value(coll->create_value());
+                    value->set_as_string(text);
+                    highlights->push_back(value.get());
+                }
+                item.set_value_as_array("highlights", highlights.get());
+            }
+            append_collection(coll, *results.get(), item);
+        }
+        coll.set_value_as_array("results", results.get());
+        post_to_gui("contacts/search/local/result", seq, coll);
+    }
+
+    void im::subscribe_event(std::shared_ptr<subscriptions::subscription_base> subscription)
+    {
+        if (!subscription)
+            return;
+        if (!subscriptions_)
+            subscriptions_ = std::make_shared<subscriptions::manager>();
+        subscriptions_->add(subscription);
+        // Sending the list to the server and renewing it is later work: the subscriptions stay
+        // listed, wanted, until then.
+        log_not_available("update_subscriptions");
+    }
+
+    void im::unsubscribe_event(const std::shared_ptr<subscriptions::subscription_base>& subscription)
+    {
+        if (subscriptions_)
+            subscriptions_->remove(subscription);
+    }
+
+    void im::subscribe_status(const std::vector<QString>& contacts)
+    {
+        for (const auto& contact : contacts)
+            subscribe_event(std::make_shared<subscriptions::status_subscription>(std::vector<QString>{ contact }));
+    }
+
+    void im::unsubscribe_status(const std::vector<QString>& contacts)
+    {
+        for (const auto& contact : contacts)
+            unsubscribe_event(std::make_shared<subscriptions::status_subscription>(std::vector<QString>{ contact }));
+    }
+
+    void im::subscribe_user_state(const std::vector<QString>& contacts)
+    {
+        for (const auto& contact : contacts)
+            subscribe_event(std::make_shared<subscriptions::user_state_subscription>(std::vector<QString>{ contact }));
+    }
+
+    void im::unsubscribe_user_state(const std::vector<QString>& contacts)
+    {
+        for (const auto& contact : contacts)
+            unsubscribe_event(std::make_shared<subscriptions::user_state_subscription>(std::vector<QString>{ contact }));
+    }
+
+    void im::subscribe_call_room_info(const QString& room_id)
+    {
+        subscribe_event(std::make_shared<subscriptions::call_room_info_subscription>(std::vector<QString>{ room_id }));
+    }
+
+    void im::unsubscribe_call_room_info(const QString& room_id)
+    {
+        unsubscribe_event(std::make_shared<subscriptions::call_room_info_subscription>(std::vector<QString>{ room_id }));
+    }
+
+    void im::subscribe_mails_counter() { subscribe_event(std::make_shared<subscriptions::mails_counter_subscription>()); }
+
+    void im::unsubscribe_mails_counter() { unsubscribe_event(std::make_shared<subscriptions::mails_counter_subscription>()); }
+
+    void im::subscribe_mini_apps_settings()
+    {
+        qInfo("[GROUP POLICY]: Subscribe to miniAppsSettingsEvent");
+        subscribe_event(std::make_shared<subscriptions::mini_apps_settings_subscription>());
+    }
+
+    void im::unsubscribe_mini_apps_settings()
+    {
+        // The engine keeps no mini-app settings of its own yet, so there is nothing to clear.
+        unsubscribe_event(std::make_shared<subscriptions::mini_apps_settings_subscription>());
+    }
+
+    void im::subscribe_gp_chat_creation()
+    {
+        qInfo("[GROUP POLICY]: Subscribe to gpChatCreation");
+        subscribe_event(std::make_shared<subscriptions::gp_chat_creation_subscription>());
+    }
+
+    void im::unsubscribe_gp_chat_creation() { unsubscribe_event(std::make_shared<subscriptions::gp_chat_creation_subscription>()); }
+
+    // The contact-list changes below need server requests that this build does not carry yet;
+    // each answers as its failed request would.
+
+    void im::add_contact(int64_t seq, const QString& contact, const QString&, const QString&)
+    {
+        post_not_available("add_contact", "contacts/add/result", seq, [contact](coll_helper& c) { c.set_value_as_qstring("contact", contact); });
+    }
+
+    void im::remove_contact(int64_t seq, const QString& contact)
+    {
+        post_not_available("remove_contact", "contacts/remove/result", seq,
+                           [contact](coll_helper& c) { c.set_value_as_qstring("contact", contact); });
+    }
+
+    void im::rename_contact(int64_t seq, const QString& contact, const QString& friendly)
+    {
+        post_not_available("rename_contact", "contacts/rename/result", seq, [contact, friendly](coll_helper& c) {
+            c.set_value_as_qstring("contact", contact);
+            c.set_value_as_qstring("friendly", friendly);
+        });
+    }
+
+    // A failed ignore changes nothing and is not answered.
+    void im::ignore_contact(int64_t, const QString&, bool) { log_not_available("ignore_contact"); }
+
+    // The ignore list is answered whatever the request's result, with what the request read:
+    // here nothing.
+    void im::get_ignore_list(int64_t seq)
+    {
+        log_not_available("get_ignore_list");
+        auto coll = make_gui_collection();
+        ibase_ptr<iarray> aimids(coll->create_array());
+        coll.set_value_as_array("aimids", aimids.get());
+        post_to_gui("contacts/get_ignore/result", seq, coll);
+    }
+
+    void im::mute_contacts(int64_t seq, const QString& contact, int64_t duration, bool tie_counter, bool mute)
+    {
+        post_not_available("mute_contacts", "contacts/mute/result", seq, [=](coll_helper& c) {
+            c.set_value_as_qstring("sn", contact);
+            c.set_value_as_int64("duration", duration);
+            c.set_value_as_bool("tieCounter", tie_counter);
+            c.set_value_as_bool("mute", mute);
+        });
+    }
+
+    void im::enable_contacts_counter(int64_t seq, const QString& contact, bool)
+    {
+        post_not_available("enable_contacts_counter", "contacts/counter/result", seq,
+                           [contact](coll_helper& c) { c.set_value_as_qstring("sn", contact); });
+    }
+
+    void im::search_contacts_server(int64_t seq, const QString&, const QString&)
+    {
+        post_not_available("search_contacts_server", "contacts/search/server/result", seq);
+    }
+
+    // A failed report posts nothing of its own.
+    void im::report_contact(int64_t, const QString&, const QString&, bool) { log_not_available("report_contact"); }
+
+    void im::get_tasks_miniapp_aimsid(const QString&, bool) { log_not_available("get_tasks_miniapp_aimsid"); }
+}
