@@ -1,4 +1,5 @@
 #include "testing/messenger_service/service_core.h"
+#include "testing/messenger_service/users.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -167,6 +168,11 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (method == QLatin1String("message/status") || method == QLatin1String("message/readers") ||
             method == QLatin1String("message/csvReadReport"))
             return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) { message_report(i, s, method, p); });
+        if (is_users_method(method))
+            return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) {
+                const api_answer answer = users_request(store_, s.aimid, method, p);
+                api_reply(i, answer.code, answer.reason, answer.results);
+            });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }

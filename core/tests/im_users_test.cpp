@@ -1,0 +1,265 @@
+// User and id information, telephony numbers, the local contact search and the presence
+// subscriptions, from the GUI's messages through the real core to the local messenger service.
+
+#include <QStringList>
+
+#include "core/collection.h"
+#include "core/core_dispatcher.h"
+#include "core/im_container.h"
+#include "core/tests/im_test_support.h"
+#include "core/tests/wim_request_support.h"
+#include "core/tools/storage_key.h"
+#include "core/wim/im.h"
+#include "core/wim/contactlist.h"
+#include "core/wim/subscriptions/subscription.h"
+
+using core::coll_helper;
+using core::ibase_ptr;
+using core::testing::wait_until;
+using im_testing::on_core;
+
+namespace
+{
+    const QString alice_id = QStringLiteral("alice@tessary.test");
+    const QString bob_id = QStringLiteral("bob@tessary.test");
+    const QString team_id = QStringLiteral("tessary-team@chat.sendrik");
+
+    void set_texts(coll_helper& c, std::string_view name, const QStringList& values)
+    {
+        ibase_ptr<core::iarray> array(c->create_array());
+        for (const auto& v : values)
+        {
+            ibase_ptr<core::ivalue> value(c->create_value());
+            value->set_as_string(v);
+            array->push_back(value.get());
+        }
+        c.set_value_as_array(name, array.get());
+    }
+
+    QStringList texts_of(const coll_helper& c, std::string_view name)
+    {
+        QStringList out;
+        const auto* array = c.get_value_as_array(name);
+        for (int32_t i = 0; array && i < array->size(); ++i)
+            out << QString::fromUtf8(array->get_at(i)->get_as_string());
+        return out;
+    }
+
+    // The GUI's side of a signed-in account: it sends messages and reads the answers.
+    class im_users_test : public wim_testing::service_fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            service_fixture::SetUp();
+            core::tools::set_master_key("users test key");
+            send("login_by_password", 1, [](coll_helper& c) {
+                c.set_value_as_string("login", std::string_view("alice"));
+                c.set_value_as_string("password", std::string_view("alice-demo"));
+                c.set_value_as_bool("save_auth_data", true);
+            });
+            ASSERT_TRUE(gui_.wait_for("login/complete"));
+            ASSERT_TRUE(wait_until([&] { return !service_->sessions(alice_id).isEmpty(); }));
+        }
+
+        void send(std::string_view name, int64_t seq, const std::function<void(coll_helper&)>& fill)
+        {
+            coll_helper coll(new core::collection(), true);
+            fill(coll);
+            connector_->receive_message(name, seq, coll.get());
+        }
+
+        std::optional<coll_helper> result(std::string_view name, int64_t seq)
+        {
+            for (const auto& posted : gui_.find_all(name))
+                if (posted.seq == seq)
+                    return coll_helper(posted.collection, false);
+            return std::nullopt;
+        }
+
+        coll_helper wait_result(std::string_view name, int64_t seq)
+        {
+            EXPECT_TRUE(wait_until([&] { return result(name, seq).has_value(); })) << name << " " << seq;
+            return result(name, seq).value_or(coll_helper(nullptr, false));
+        }
+
+        coll_helper ask(std::string_view name, int64_t seq, const char* key, const QString& value)
+        {
+            send(name, seq, [&](coll_helper& c) { c.set_value_as_qstring(key, value); });
+            return wait_result(std::string(name) + "/result", seq);
+        }
+
+        // The subscriptions of the current engine as "<type>:<ids>".
+        QStringList listed_subscriptions()
+        {
+            return on_core([] {
+                QStringList out;
+                const auto engine = core::g_core->get_im_container()->get_im();
+                const auto manager = engine ? engine->get_subscriptions_manager() : nullptr;
+                for (const auto& s : manager ? manager->get_subscriptions() : std::vector<std::shared_ptr<core::wim::subscriptions::subscription_base>>{})
+                    out << QString::number(int(s->get_type())) + u':' + QStringList(s->get_ids().begin(), s->get_ids().end()).join(u',');
+                return out;
+            });
+        }
+    };
+}
+
+TEST_F(im_users_test, user_info_and_telephony_numbers_come_from_the_service)
+{
+    const auto info = ask("get_user_info", 10, "contact", bob_id);
+    EXPECT_EQ(info.get_value_as_int("error"), 0);
+    EXPECT_EQ(info.get_value_as_qstring("aimid"), bob_id);
+    EXPECT_EQ(info.get_value_as_qstring("friendly"), QStringLiteral("Bob Brenner"));
+    EXPECT_EQ(info.get_value_as_qstring("firstName"), QStringLiteral("Bob"));
+    EXPECT_EQ(info.get_value_as_qstring("lastName"), QStringLiteral("Brenner"));
+    EXPECT_EQ(info.get_value_as_qstring("nick"), QStringLiteral("bob"));
+    EXPECT_EQ(info.get_value_as_qstring("phone"), QStringLiteral("15550100002"));
+    EXPECT_TRUE(info.get_value_as_bool("counterEnabled"));
+    EXPECT_FALSE(info.is_value_exist("middleName"));
+
+    const auto numbers = ask("get_user_pbx_info", 11, "contact", alice_id);
+    EXPECT_EQ(numbers.get_value_as_int("error"), 0);
+    EXPECT_EQ(numbers.get_value_as_qstring("aimid"), alice_id);
+    EXPECT_EQ(texts_of(numbers, "pbx_numbers"), (QStringList{ QStringLiteral("2101"), QStringLiteral("+15550102101") }));
+
+    // Bob has no telephone-exchange number: the list is there, empty.
+    const auto none = ask("get_user_pbx_info", 12, "contact", bob_id);
+    EXPECT_EQ(none.get_value_as_int("error"), 0);
+    ASSERT_TRUE(none.is_value_exist("pbx_numbers"));
+    EXPECT_TRUE(texts_of(none, "pbx_numbers").isEmpty());
+}
+
+TEST_F(im_users_test, id_information_names_users_and_chats)
+{
+    const auto user = ask("idinfo/get", 20, "id", bob_id);
+    EXPECT_FALSE(user.is_value_exist("error"));
+    ASSERT_TRUE(user.is_value_exist("user"));
+    coll_helper u(user.get_value_as_collection("user"), false);
+    EXPECT_EQ(u.get_value_as_qstring("sn"), bob_id);
+    EXPECT_EQ(u.get_value_as_qstring("name"), QStringLiteral("Bob Brenner"));
+    EXPECT_EQ(u.get_value_as_qstring("first_name"), QStringLiteral("Bob"));
+    EXPECT_EQ(u.get_value_as_qstring("nick"), QStringLiteral("bob"));
+
+    const auto chat = ask("idinfo/get", 21, "id", team_id);
+    EXPECT_FALSE(chat.is_value_exist("error"));
+    EXPECT_FALSE(chat.is_value_exist("user"));
+    ASSERT_TRUE(chat.is_value_exist("chat"));
+    coll_helper c(chat.get_value_as_collection("chat"), false);
+    EXPECT_EQ(c.get_value_as_qstring("sn"), team_id);
+    EXPECT_EQ(c.get_value_as_qstring("name"), QStringLiteral("Tessary team"));
+    EXPECT_EQ(c.get_value_as_int64("member_count"), 2);
+    EXPECT_EQ(c.get_value_as_qstring("stamp"), QStringLiteral("tessary-team"));
+
+    // A batch answers the ids that name something, each under its id.
+    send("idinfo/getbatch", 22, [](coll_helper& b) { set_texts(b, "ids", { bob_id, QStringLiteral("nobody@tessary.test"), team_id }); });
+    const auto batch = wait_result("idinfo/getbatch/result", 22);
+    EXPECT_EQ(batch.get_value_as_int("error"), 0);
+    QStringList answered;
+    const auto* responses = batch.get_value_as_array("responses");
+    for (int32_t i = 0; responses && i < responses->size(); ++i)
+    {
+        coll_helper r(responses->get_at(i)->get_as_collection(), false);
+        answered << r.get_value_as_qstring("id") + (r.is_value_exist("user") ? QStringLiteral(":user") : QStringLiteral(":chat"));
+    }
+    answered.sort();
+    EXPECT_EQ(answered, (QStringList{ bob_id + QStringLiteral(":user"), team_id + QStringLiteral(":chat") }));
+}
+
+TEST_F(im_users_test, unknown_ids_answer_not_found)
+{
+    const QString nobody = QStringLiteral("nobody@tessary.test");
+    constexpr int32_t not_found = 18;
+
+    const auto info = ask("get_user_info", 30, "contact", nobody);
+    EXPECT_EQ(info.get_value_as_int("error"), not_found);
+    EXPECT_EQ(info.get_value_as_qstring("aimid"), nobody);
+    EXPECT_FALSE(info.is_value_exist("friendly"));
+    EXPECT_FALSE(info.is_value_exist("counterEnabled"));
+
+    const auto numbers = ask("get_user_pbx_info", 31, "contact", nobody);
+    EXPECT_EQ(numbers.get_value_as_int("error"), not_found);
+    ASSERT_TRUE(numbers.is_value_exist("pbx_numbers"));
+    EXPECT_TRUE(texts_of(numbers, "pbx_numbers").isEmpty());
+
+    // A failed id lookup carries the error alone.
+    const auto id = ask("idinfo/get", 32, "id", nobody);
+    EXPECT_EQ(id.get_value_as_int("error"), not_found);
+    EXPECT_FALSE(id.is_value_exist("user"));
+    EXPECT_FALSE(id.is_value_exist("chat"));
+
+    send("idinfo/getbatch", 33, [&](coll_helper& b) { set_texts(b, "ids", { nobody }); });
+    const auto batch = wait_result("idinfo/getbatch/result", 33);
+    EXPECT_EQ(batch.get_value_as_int("error"), 0);
+    ASSERT_TRUE(batch.is_value_exist("responses"));
+    EXPECT_EQ(batch.get_value_as_array("responses")->size(), 0);
+}
+
+TEST_F(im_users_test, local_contact_search_lists_the_matching_contacts)
+{
+    ASSERT_TRUE(gui_.wait_for("contactlist"));
+    ASSERT_TRUE(wait_until([&] {
+        return on_core([] { return core::g_core->get_im_container()->get_im()->get_contact_list().exist(bob_id); });
+    }));
+
+    struct search_case
+    {
+        const char* name;
+        std::function<void(coll_helper&)> fill;
+        QStringList expected;  // "<contact>:<is_chat>"
+    };
+    const search_case cases[] = {
+        { "by name", [](coll_helper& c) { c.set_value_as_string("init_pattern", std::string_view("BREN")); }, { bob_id + QStringLiteral(":0") } },
+        { "a chat by its name", [](coll_helper& c) { c.set_value_as_string("init_pattern", std::string_view("TEAM")); }, { team_id + QStringLiteral(":1") } },
+        { "typed symbols, upper-cased", [](coll_helper& c) {
+             ibase_ptr<core::iarray> symbols(c->create_array());
+             for (const QStringList& alternatives : { QStringList{ QStringLiteral("x"), QStringLiteral("b") }, QStringList{ QStringLiteral("q"), QStringLiteral("o") } })
+             {
+                 coll_helper item(c->create_collection(), true);
+                 set_texts(item, "symbols_patterns", alternatives);
+                 ibase_ptr<core::ivalue> value(c->create_value());
+                 value->set_as_collection(item.get());
+                 symbols->push_back(value.get());
+             }
+             c.set_value_as_array("symbols_array", symbols.get());
+             c.set_value_as_uint("fixed_patterns_count", 2);
+         }, { bob_id + QStringLiteral(":0") } },
+        { "nothing matches", [](coll_helper& c) { c.set_value_as_string("init_pattern", std::string_view("ZZZ")); }, {} },
+    };
+    int64_t seq = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        send("contacts/search/local", seq, c.fill);
+        const auto found = wait_result("contacts/search/local/result", seq);
+        QStringList contacts;
+        const auto* results = found.get_value_as_array("results");
+        ASSERT_NE(results, nullptr);
+        for (int32_t i = 0; i < results->size(); ++i)
+        {
+            coll_helper r(results->get_at(i)->get_as_collection(), false);
+            contacts << r.get_value_as_qstring("contact") + u':' + QString::number(r.get_value_as_bool("is_chat"));
+        }
+        EXPECT_EQ(contacts, c.expected);
+        ++seq;
+    }
+    // Every search counted in was counted out.
+    EXPECT_TRUE(on_core([] { return core::g_core->end_local_search() == 255; }));
+    on_core([] { core::g_core->begin_local_search(); });
+}
+
+TEST_F(im_users_test, presence_subscriptions_are_made_one_per_contact)
+{
+    const QString carol = QStringLiteral("carol@tessary.test");
+    send("subscribe/status", 50, [&](coll_helper& c) { set_texts(c, "contacts", { alice_id, bob_id, carol }); });
+    send("subscribe/userState", 51, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id }); });
+    send("subscribe/status", 52, [](coll_helper& c) { set_texts(c, "contacts", {}); });
+    const QString status = QString::number(int(core::wim::subscriptions::subscription_type::status));
+    const QString user_state = QString::number(int(core::wim::subscriptions::subscription_type::user_state));
+    EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + alice_id, status + u':' + bob_id, status + u':' + carol,
+                                                   user_state + u':' + bob_id }));
+
+    // A contact subscribed again stays listed once; unsubscribing takes out only that kind.
+    send("subscribe/status", 53, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id }); });
+    send("unsubscribe/status", 54, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id, alice_id }); });
+    EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + carol, user_state + u':' + bob_id }));
+}

@@ -1,0 +1,148 @@
+#include "testing/messenger_service/users.h"
+
+#include <QJsonArray>
+
+namespace messenger_service {
+
+namespace {
+
+api_answer not_found(const QString& what)
+{
+    return {40401, QStringLiteral("no such ") + what, std::nullopt};
+}
+
+api_answer bad_request(const QString& why)
+{
+    return {40000, why, std::nullopt};
+}
+
+// Given names are the first word of the display name, the family name the rest.
+std::pair<QString, QString> name_parts(const QString& friendly)
+{
+    const qsizetype space = friendly.indexOf(u' ');
+    if (space < 0)
+        return {friendly, QString()};
+    return {friendly.left(space), friendly.mid(space + 1)};
+}
+
+// Presence as the contact list shows it: "lastseen" 0 is online now, else the time the user was
+// last seen; an absent user has a "userState".
+void add_presence(QJsonObject& object, const account_seed& a, qint64 now)
+{
+    if (a.presence == QLatin1String("absent"))
+        object.insert(QStringLiteral("userState"), QJsonObject{{QStringLiteral("state"), QStringLiteral("absent")}});
+    else if (!a.presence.isEmpty())
+        object.insert(QStringLiteral("lastseen"), a.presence == QLatin1String("online") ? 0 : now - a.last_seen_ago);
+}
+
+QJsonObject user_info(const account_seed& a, qint64 now)
+{
+    const auto [first, last] = name_parts(a.friendly);
+    QJsonObject info{{QStringLiteral("firstName"), first},
+                     {QStringLiteral("lastName"), last},
+                     {QStringLiteral("friendly"), a.friendly},
+                     {QStringLiteral("nick"), a.nick},
+                     {QStringLiteral("about"), a.status_msg},
+                     {QStringLiteral("phone"), a.phone},
+                     {QStringLiteral("mute"), false},
+                     {QStringLiteral("counterEnabled"), true},
+                     {QStringLiteral("official"), false},
+                     {QStringLiteral("bot"), false},
+                     {QStringLiteral("isFederation"), false}};
+    add_presence(info, a, now);
+    return info;
+}
+
+QJsonObject user_entry(const account_seed& a)
+{
+    const auto [first, last] = name_parts(a.friendly);
+    return QJsonObject{{QStringLiteral("sn"), a.aimid},       {QStringLiteral("friendly"), a.friendly},
+                       {QStringLiteral("nick"), a.nick},      {QStringLiteral("firstName"), first},
+                       {QStringLiteral("lastName"), last},    {QStringLiteral("about"), a.status_msg},
+                       {QStringLiteral("bot"), false}};
+}
+
+QJsonObject chat_entry(const conversation& c)
+{
+    return QJsonObject{{QStringLiteral("sn"), c.chat_sn},
+                       {QStringLiteral("name"), c.name},
+                       {QStringLiteral("about"), QString()},
+                       {QStringLiteral("memberCount"), c.members.size()},
+                       {QStringLiteral("stamp"), c.chat_sn.section(u'@', 0, 0)},
+                       {QStringLiteral("public"), c.chat_type == QLatin1String("channel")}};
+}
+
+// {"user": ...} or {"chat": ...} for an id the viewer may know of; nothing otherwise.
+std::optional<QJsonObject> id_entry(const store& data, const QString& viewer, const QString& id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    if (const account_seed* a = data.account(id))
+        return QJsonObject{{QStringLiteral("user"), user_entry(*a)}};
+    if (const conversation* c = data.find_conversation(viewer, id); c && !c->chat_sn.isEmpty())
+        return QJsonObject{{QStringLiteral("chat"), chat_entry(*c)}};
+    return std::nullopt;
+}
+
+}  // namespace
+
+QStringList pbx_numbers(const account_seed& account)
+{
+    // Extensions of the demo's office exchange, with a direct line for some.
+    static const QHash<QString, QStringList> numbers{
+        {QStringLiteral("alice"), {QStringLiteral("2101"), QStringLiteral("+15550102101")}},
+        {QStringLiteral("carol"), {QStringLiteral("2103")}},
+        {QStringLiteral("hana"), {QStringLiteral("2108")}},
+        {QStringLiteral("lena"), {QStringLiteral("2112"), QStringLiteral("+15550102112")}},
+    };
+    return numbers.value(account.login);
+}
+
+bool is_users_method(const QString& method)
+{
+    return method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo") ||
+           method == QLatin1String("getIdInfo") || method == QLatin1String("getIdInfoBatch");
+}
+
+api_answer users_request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params)
+{
+    if (method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo")) {
+        const QString sn = params.value(QLatin1String("sn")).toString();
+        if (sn.isEmpty())
+            return bad_request(QStringLiteral("\"sn\" is required"));
+        const account_seed* a = data.account(sn);
+        if (!a)
+            return not_found(QStringLiteral("user"));
+        if (method == QLatin1String("getUserInfo"))
+            return {20000, QStringLiteral("Ok"), user_info(*a, data.now())};
+        QJsonArray endpoints;
+        for (const QString& number : pbx_numbers(*a))
+            endpoints.append(QJsonObject{{QStringLiteral("number"), number},
+                                         {QStringLiteral("type"), number.startsWith(u'+') ? QStringLiteral("external")
+                                                                                          : QStringLiteral("internal")}});
+        return {20000, QStringLiteral("Ok"), QJsonObject{{QStringLiteral("endpoints"), endpoints}}};
+    }
+    if (method == QLatin1String("getIdInfo")) {
+        const QString id = params.value(QLatin1String("id")).toString();
+        if (id.isEmpty())
+            return bad_request(QStringLiteral("\"id\" is required"));
+        const auto entry = id_entry(data, viewer, id);
+        if (!entry)
+            return not_found(QStringLiteral("id"));
+        return {20000, QStringLiteral("Ok"), *entry};
+    }
+    if (method == QLatin1String("getIdInfoBatch")) {
+        const QJsonValue ids = params.value(QLatin1String("ids"));
+        if (!ids.isArray())
+            return bad_request(QStringLiteral("\"ids\" must be an array"));
+        // Ids that name nothing are left out.
+        QJsonObject results;
+        for (const QJsonValue& id : ids.toArray())
+            if (const auto entry = id_entry(data, viewer, id.toString()))
+                results.insert(id.toString(), *entry);
+        return {20000, QStringLiteral("Ok"), results};
+    }
+    return bad_request(QStringLiteral("no such method"));
+}
+
+}  // namespace messenger_service
