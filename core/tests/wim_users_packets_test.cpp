@@ -1,0 +1,170 @@
+// The user, telephony and id information requests against canned replies: their bodies, how
+// they read the server's results, the persons they hand on, and the GUI forms of their records.
+
+#include "core/collection.h"
+#include "core/collection_helper.h"
+#include "core/tests/wim_request_support.h"
+#include "core/wim/packets/get_user_info.h"
+
+using namespace core::wim;
+using core::coll_helper;
+
+namespace
+{
+    std::string api(int code, const std::string& results = std::string())
+    {
+        return wim_testing::json_api_reply(code, "why", results);
+    }
+
+    std::vector<std::string> person_ids(const std::shared_ptr<core::archive::persons_map>& persons)
+    {
+        std::vector<std::string> ids;
+        if (persons)
+            for (const auto& [id, person] : *persons)
+                ids.push_back(id);
+        return ids;
+    }
+
+    class wim_users_packets_test : public wim_testing::canned_fixture
+    {
+    };
+}
+
+TEST_F(wim_users_packets_test, user_info_reads_only_members_of_the_right_kind)
+{
+    answer(api(20000, R"({"friendly":"Ann","nick":5,"firstName":"A","commonChats":3.0,"mute":1,"official":true,"lastseen":100})"));
+    auto request = std::make_shared<get_user_info>(wim_testing::session_params(), QStringLiteral("ann@t"));
+    ASSERT_EQ(request->execute(), 0);
+    EXPECT_EQ(wim_testing::body_of(last()).substr(0, 24), R"({"params":{"sn":"ann@t"})");
+    EXPECT_EQ(last().path(), "/api/v151/zendi/getUserInfo");
+
+    const auto info = request->get_info();
+    EXPECT_EQ(info.friendly, QStringLiteral("Ann"));
+    EXPECT_EQ(info.first_name, QStringLiteral("A"));
+    EXPECT_TRUE(info.nick.isEmpty());
+    EXPECT_EQ(info.common_chats, 0);  // 3.0 is no integer
+    EXPECT_FALSE(info.mute);          // 1 is no boolean
+    EXPECT_TRUE(info.official);
+    EXPECT_TRUE(info.counter_enabled);  // missing: true
+    ASSERT_EQ(person_ids(request->get_persons()), std::vector<std::string>{ "ann@t" });
+    const auto& person = request->get_persons()->at("ann@t");
+    EXPECT_EQ(person.friendly, QStringLiteral("Ann"));
+    EXPECT_EQ(person.official, std::optional<bool>(true));
+
+    coll_helper coll(new core::collection(), true);
+    info.serialize(coll);
+    EXPECT_EQ(coll.get_value_as_qstring("friendly"), QStringLiteral("Ann"));
+    EXPECT_FALSE(coll.is_value_exist("nick"));
+    EXPECT_TRUE(coll.get_value_as_bool("counterEnabled"));
+    EXPECT_TRUE(coll.is_value_exist("lastseen"));
+    EXPECT_FALSE(coll.is_value_exist("avatarId"));
+
+    // The persons always hold the asked id, named or not; an empty id gives none.
+    answer(api(20000, R"({"about":"x"})"));
+    auto unnamed = std::make_shared<get_user_info>(wim_testing::session_params(), QStringLiteral("b@t"));
+    ASSERT_EQ(unnamed->execute(), 0);
+    EXPECT_EQ(person_ids(unnamed->get_persons()), std::vector<std::string>{ "b@t" });
+    auto empty = std::make_shared<get_user_info>(wim_testing::session_params(), QString());
+    ASSERT_EQ(empty->execute(), 0);
+    EXPECT_EQ(empty->get_persons(), nullptr);
+}
+
+TEST_F(wim_users_packets_test, status_codes_of_user_info)
+{
+    struct status_case
+    {
+        int status;
+        int32_t expected;
+    };
+    // "Not now" is worth sending again; other refusals keep the common meaning.
+    const status_case cases[] = { { 40500, wpie_error_too_fast_sending }, { 40401, wpie_error_not_found }, { 40000, wpie_error_request_invalid } };
+    for (const auto& c : cases)
+    {
+        answer(api(c.status));
+        EXPECT_EQ(std::make_shared<get_user_info>(wim_testing::session_params(), QStringLiteral("a@t"))->execute(), c.expected) << c.status;
+    }
+    EXPECT_TRUE(get_user_info(wim_testing::session_params(), QString()).is_resendable());
+    answer(api(40500));
+    EXPECT_EQ(std::make_shared<get_id_info>(wim_testing::session_params(), QStringLiteral("a@t"))->execute(), wpie_error_request_invalid);
+}
+
+TEST_F(wim_users_packets_test, telephony_numbers_skip_entries_without_a_text_number)
+{
+    answer(api(20000, R"({"endpoints":[{"number":"101"},{"type":"x"},{"number":5},"102",{"number":"103"}]})"));
+    auto request = std::make_shared<get_user_pbx_info>(wim_testing::session_params(), QStringLiteral("a@t"));
+    ASSERT_EQ(request->execute(), 0);
+    EXPECT_EQ(request->get_numbers(), (std::vector<QString>{ QStringLiteral("101"), QStringLiteral("103") }));
+    EXPECT_EQ(last().path(), "/api/v151/zendi/getUserPbxInfo");
+
+    answer(api(20000, R"({"endpoints":{}})"));
+    auto none = std::make_shared<get_user_pbx_info>(wim_testing::session_params(), QStringLiteral("a@t"));
+    ASSERT_EQ(none->execute(), 0);
+    EXPECT_TRUE(none->get_numbers().empty());
+}
+
+TEST_F(wim_users_packets_test, id_info_replies)
+{
+    struct id_case
+    {
+        const char* name;
+        const char* results;
+        id_info::kind kind;
+        std::vector<std::string> persons;
+        const char* child;  // the GUI form's child collection, or none
+    };
+    const id_case cases[] = {
+        { "user", R"({"user":{"sn":"u@t","friendly":"U","firstName":"F","bot":true}})", id_info::kind::user, { "u@t" }, "user" },
+        { "chat, a person under its own id", R"({"chat":{"sn":"c@chat","name":"C","memberCount":7,"public":true}})", id_info::kind::chat,
+          { "c@chat" }, "chat" },
+        { "user without an id", R"({"user":{"sn":"","friendly":"X"}})", id_info::kind::none, {}, nullptr },
+        { "both: the user only", R"({"user":{"sn":"u@t"},"chat":{"sn":"c@chat"}})", id_info::kind::user, { "u@t" }, "user" },
+        { "a user that is no object", R"({"user":"u@t","chat":{"sn":"c@chat"}})", id_info::kind::chat, { "c@chat" }, "chat" },
+        { "nothing", "{}", id_info::kind::none, {}, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        answer(api(20000, c.results));
+        auto request = std::make_shared<get_id_info>(wim_testing::session_params(), QStringLiteral("asked@t"));
+        ASSERT_EQ(request->execute(), 0);
+        EXPECT_EQ(request->get_info().type, c.kind);
+        EXPECT_EQ(person_ids(request->get_persons()), c.persons);
+        coll_helper coll(new core::collection(), true);
+        request->get_info().serialize(coll);
+        EXPECT_EQ(coll.is_value_exist("user"), c.child && std::string_view(c.child) == "user");
+        EXPECT_EQ(coll.is_value_exist("chat"), c.child && std::string_view(c.child) == "chat");
+    }
+    EXPECT_EQ(wim_testing::body_of(last()).substr(0, 26), R"({"params":{"id":"asked@t"})");
+
+    answer(api(20000, R"({"chat":{"sn":"c@chat","name":"C","memberCount":7,"stamp":"cc","public":true}})"));
+    auto chat = std::make_shared<get_id_info>(wim_testing::session_params(), QStringLiteral("c@chat"));
+    ASSERT_EQ(chat->execute(), 0);
+    coll_helper coll(new core::collection(), true);
+    chat->get_info().serialize(coll);
+    coll_helper form(coll.get_value_as_collection("chat"), false);
+    EXPECT_EQ(form.get_value_as_qstring("name"), QStringLiteral("C"));
+    EXPECT_EQ(form.get_value_as_int64("member_count"), 7);
+    EXPECT_EQ(form.get_value_as_qstring("stamp"), QStringLiteral("cc"));
+    EXPECT_TRUE(form.get_value_as_bool("public"));
+}
+
+TEST_F(wim_users_packets_test, id_info_batch_keeps_what_names_something)
+{
+    answer(api(20000, R"({"a":{"chat":{"sn":"a@chat","name":"A"}},"b":{"user":{"sn":"b@t","friendly":"B"}},"":{"user":{"sn":"e@t"}},)"
+                      R"("c":{"user":{"sn":""}},"d":"x"})"));
+    auto ids = std::make_shared<const std::vector<QString>>(std::vector<QString>{ QStringLiteral("a"), QStringLiteral("b") });
+    auto request = std::make_shared<get_id_info_batch>(wim_testing::session_params(), ids);
+    ASSERT_EQ(request->execute(), 0);
+    EXPECT_EQ(wim_testing::body_of(last()).substr(0, 26), R"({"params":{"ids":["a","b"])");
+    EXPECT_EQ(request->get_reply_order(), (std::vector<std::string>{ "a", "b" }));
+    EXPECT_EQ(request->get_infos().at("a").type, id_info::kind::chat);
+    EXPECT_EQ(request->get_infos().at("b").type, id_info::kind::user);
+    // Users become persons; chats do not.
+    EXPECT_EQ(person_ids(request->get_persons()), std::vector<std::string>{ "b@t" });
+
+    answer(api(20000, R"({"a":{"chat":{"sn":"a@chat"}}})"));
+    auto chats_only = std::make_shared<get_id_info_batch>(wim_testing::session_params(), std::make_shared<const std::vector<QString>>());
+    ASSERT_EQ(chats_only->execute(), 0);
+    EXPECT_EQ(wim_testing::body_of(last()).substr(0, 20), R"({"params":{"ids":[]})");
+    EXPECT_EQ(chats_only->get_persons(), nullptr);
+}
