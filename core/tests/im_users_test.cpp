@@ -263,3 +263,39 @@ TEST_F(im_users_test, presence_subscriptions_are_made_one_per_contact)
     send("unsubscribe/status", 54, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id, alice_id }); });
     EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + carol, user_state + u':' + bob_id }));
 }
+
+TEST_F(im_users_test, muting_a_chat_and_its_counter_show_in_the_user_info)
+{
+    send("contacts/mute", 60, [&](coll_helper& c) {
+        c.set_value_as_qstring("sn", bob_id);
+        c.set_value_as_int64("duration", 3600);
+        c.set_value_as_bool("tieCounter", true);
+        c.set_value_as_bool("mute", true);
+    });
+    const auto muted = wait_result("contacts/mute/result", 60);
+    EXPECT_EQ(muted.get_value_as_int("error"), 0);
+    EXPECT_EQ(muted.get_value_as_qstring("sn"), bob_id);
+    EXPECT_EQ(muted.get_value_as_int64("duration"), 3600);
+    EXPECT_TRUE(muted.get_value_as_bool("tieCounter"));
+    EXPECT_TRUE(muted.get_value_as_bool("mute"));
+    auto info = ask("get_user_info", 61, "contact", bob_id);
+    EXPECT_TRUE(info.get_value_as_bool("mute"));
+    EXPECT_FALSE(info.get_value_as_bool("counterEnabled"));
+
+    send("contacts/counter", 62, [&](coll_helper& c) {
+        c.set_value_as_qstring("sn", bob_id);
+        c.set_value_as_bool("enable", true);
+    });
+    const auto counted = wait_result("contacts/counter/result", 62);
+    EXPECT_EQ(counted.get_value_as_int("error"), 0);
+    EXPECT_EQ(counted.get_value_as_qstring("sn"), bob_id);
+    info = ask("get_user_info", 63, "contact", bob_id);
+    EXPECT_TRUE(info.get_value_as_bool("mute"));
+    EXPECT_TRUE(info.get_value_as_bool("counterEnabled"));
+
+    // A chat the service does not know is refused, and the answer still names it.
+    send("contacts/mute", 64, [](coll_helper& c) { c.set_value_as_string("sn", std::string_view("nobody@tessary.test")); });
+    const auto refused = wait_result("contacts/mute/result", 64);
+    EXPECT_EQ(refused.get_value_as_int("error"), 18);
+    EXPECT_EQ(refused.get_value_as_qstring("sn"), QStringLiteral("nobody@tessary.test"));
+}

@@ -1,9 +1,15 @@
 // The user, telephony and id information requests against canned replies: their bodies, how
 // they read the server's results, the persons they hand on, and the GUI forms of their records.
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/collection.h"
 #include "core/collection_helper.h"
 #include "core/tests/wim_request_support.h"
+#include "core/tests/configuration_support.h"
+#include "core/urls/service_urls.h"
+#include "core/wim/packets/contacts_mute.h"
 #include "core/wim/packets/get_user_info.h"
 
 using namespace core::wim;
@@ -167,4 +173,26 @@ TEST_F(wim_users_packets_test, id_info_batch_keeps_what_names_something)
     ASSERT_EQ(chats_only->execute(), 0);
     EXPECT_EQ(wim_testing::body_of(last()).substr(0, 20), R"({"params":{"ids":[]})");
     EXPECT_EQ(chats_only->get_persons(), nullptr);
+}
+
+TEST_F(wim_users_packets_test, mute_and_counter_bodies_follow_the_api_version)
+{
+    const auto params_of = [this] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(wim_testing::body_of(last()))).object().value(QStringLiteral("params")).toObject();
+    };
+    answer(api(20000));
+    ASSERT_EQ(std::make_shared<contacts_mute>(wim_testing::session_params(), QStringLiteral("a@t"), 0, false)->execute(), 0);
+    EXPECT_EQ(params_of(), (QJsonObject{ { "sn", "a@t" }, { "duration", 0 }, { "tieCounter", false } }));
+    EXPECT_EQ(last().path(), "/api/v151/zendi/contacts/mute");
+    ASSERT_EQ(std::make_shared<contacts_mute>(wim_testing::session_params(), QStringLiteral("a@t"), -5'000'000'000LL, true)->execute(), 0);
+    EXPECT_EQ(params_of().value(QStringLiteral("duration")).toInteger(), -5'000'000'000LL);
+    ASSERT_EQ(std::make_shared<contacts_counter>(wim_testing::session_params(), QStringLiteral("a@t"), false)->execute(), 0);
+    EXPECT_EQ(params_of(), (QJsonObject{ { "sn", "a@t" }, { "enable", false } }));
+
+    // Below version 106 the mute goes without the tie to the counter, and the counter not at all.
+    transport_testing::set_product_overrides({ {}, { { config::values::api_version, int64_t(105) } } });
+    ASSERT_EQ(core::get_client_api_versions().effective(), 105);
+    ASSERT_EQ(std::make_shared<contacts_mute>(wim_testing::session_params(), QStringLiteral("a@t"), 60, true)->execute(), 0);
+    EXPECT_EQ(params_of(), (QJsonObject{ { "sn", "a@t" }, { "duration", 60 } }));
+    EXPECT_FALSE(contacts_counter(wim_testing::session_params(), QStringLiteral("a@t"), true).is_api_version_supported());
 }

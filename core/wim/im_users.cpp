@@ -8,6 +8,7 @@
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 #include "core/wim/local_contacts_search_params.h"
+#include "core/wim/packets/contacts_mute.h"
 #include "core/wim/packets/get_user_info.h"
 #include "core/wim/subscriptions/subscription.h"
 #include "core/wim/wim_packet.h"
@@ -282,18 +283,33 @@ namespace core::wim
 
     void im::mute_contacts(int64_t seq, const QString& contact, int64_t duration, bool tie_counter, bool mute)
     {
-        post_not_available("mute_contacts", "contacts/mute/result", seq, [=](coll_helper& c) {
-            c.set_value_as_qstring("sn", contact);
-            c.set_value_as_int64("duration", duration);
-            c.set_value_as_bool("tieCounter", tie_counter);
-            c.set_value_as_bool("mute", mute);
-        });
+        const auto packet = std::make_shared<contacts_mute>(make_wim_params(), contact, duration, tie_counter);
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), seq, contact, duration, tie_counter, mute](int32_t error) {
+            if (weak.expired())
+                return;
+            // A span of time: the GUI adds it to its own clock, so the offset between the local
+            // and the server clock does not enter it.
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", error);
+            coll.set_value_as_qstring("sn", contact);
+            coll.set_value_as_int64("duration", duration);
+            coll.set_value_as_bool("tieCounter", tie_counter);
+            coll.set_value_as_bool("mute", mute);
+            post_to_gui("contacts/mute/result", seq, coll);
+        };
     }
 
-    void im::enable_contacts_counter(int64_t seq, const QString& contact, bool)
+    void im::enable_contacts_counter(int64_t seq, const QString& contact, bool enable)
     {
-        post_not_available("enable_contacts_counter", "contacts/counter/result", seq,
-                           [contact](coll_helper& c) { c.set_value_as_qstring("sn", contact); });
+        const auto packet = std::make_shared<contacts_counter>(make_wim_params(), contact, enable);
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), seq, contact](int32_t error) {
+            if (weak.expired())
+                return;
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", error);
+            coll.set_value_as_qstring("sn", contact);
+            post_to_gui("contacts/counter/result", seq, coll);
+        };
     }
 
     void im::search_contacts_server(int64_t seq, const QString&, const QString&)

@@ -1,5 +1,4 @@
 #include "testing/messenger_service/service_core.h"
-#include "testing/messenger_service/users.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -168,9 +167,9 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (method == QLatin1String("message/status") || method == QLatin1String("message/readers") ||
             method == QLatin1String("message/csvReadReport"))
             return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) { message_report(i, s, method, p); });
-        if (is_users_method(method))
+        if (users::is_users_method(method))
             return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) {
-                const api_answer answer = users_request(store_, s.aimid, method, p);
+                const api_answer answer = users_.request(store_, s.aimid, method, p);
                 api_reply(i, answer.code, answer.reason, answer.results);
             });
         if (method == QLatin1String("setUserAgreement"))

@@ -8,6 +8,7 @@
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
+#include "testing/messenger_service/users.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -161,6 +162,7 @@ private:
     QSet<QString> poll_answers_due_;
     file_store files_;
     wallpaper_store wallpapers_ = wallpaper_store::demo();
+    users users_;
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;

@@ -35,7 +35,7 @@ void add_presence(QJsonObject& object, const account_seed& a, qint64 now)
         object.insert(QStringLiteral("lastseen"), a.presence == QLatin1String("online") ? 0 : now - a.last_seen_ago);
 }
 
-QJsonObject user_info(const account_seed& a, qint64 now)
+QJsonObject user_info_json(const account_seed& a, qint64 now)
 {
     const auto [first, last] = name_parts(a.friendly);
     QJsonObject info{{QStringLiteral("firstName"), first},
@@ -98,14 +98,51 @@ QStringList pbx_numbers(const account_seed& account)
     return numbers.value(account.login);
 }
 
-bool is_users_method(const QString& method)
+bool users::is_users_method(const QString& method)
 {
     return method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo") ||
-           method == QLatin1String("getIdInfo") || method == QLatin1String("getIdInfoBatch");
+           method == QLatin1String("getIdInfo") || method == QLatin1String("getIdInfoBatch") ||
+           method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter");
 }
 
-api_answer users_request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params)
+api_answer users::user_info(const store& data, const QString& viewer, const account_seed& account) const
 {
+    QJsonObject info = user_info_json(account, data.now());
+    const chat_settings settings = settings_.value(viewer).value(account.aimid);
+    info.insert(QStringLiteral("mute"), settings.muted_until > data.now());
+    info.insert(QStringLiteral("counterEnabled"), settings.counter_enabled);
+    return {20000, QStringLiteral("Ok"), info};
+}
+
+api_answer users::chat_setting(const store& data, const QString& viewer, const QString& method, const QJsonObject& params)
+{
+    const QString sn = params.value(QLatin1String("sn")).toString();
+    if (sn.isEmpty())
+        return bad_request(QStringLiteral("\"sn\" is required"));
+    if (!data.account(sn) && !data.find_conversation(viewer, sn))
+        return not_found(QStringLiteral("chat"));
+    chat_settings& settings = settings_[viewer][sn];
+    if (method == QLatin1String("contacts/counter")) {
+        const QJsonValue enable = params.value(QLatin1String("enable"));
+        if (!enable.isBool())
+            return bad_request(QStringLiteral("\"enable\" must be a boolean"));
+        settings.counter_enabled = enable.toBool();
+        return {};
+    }
+    const QJsonValue duration = params.value(QLatin1String("duration"));
+    if (!duration.isDouble())
+        return bad_request(QStringLiteral("\"duration\" must be a number"));
+    // A duration of 0 or less ends the mute.
+    settings.muted_until = duration.toInteger() > 0 ? data.now() + duration.toInteger() : 0;
+    if (const QJsonValue tie = params.value(QLatin1String("tieCounter")); tie.isBool() && tie.toBool())
+        settings.counter_enabled = settings.muted_until == 0;
+    return {};
+}
+
+api_answer users::request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params)
+{
+    if (method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter"))
+        return chat_setting(data, viewer, method, params);
     if (method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo")) {
         const QString sn = params.value(QLatin1String("sn")).toString();
         if (sn.isEmpty())
@@ -114,7 +151,7 @@ api_answer users_request(const store& data, const QString& viewer, const QString
         if (!a)
             return not_found(QStringLiteral("user"));
         if (method == QLatin1String("getUserInfo"))
-            return {20000, QStringLiteral("Ok"), user_info(*a, data.now())};
+            return user_info(data, viewer, *a);
         QJsonArray endpoints;
         for (const QString& number : pbx_numbers(*a))
             endpoints.append(QJsonObject{{QStringLiteral("number"), number},

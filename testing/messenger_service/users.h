@@ -1,10 +1,12 @@
 #pragma once
 // What the service tells about users and ids: a user's profile ("getUserInfo"), a user's
 // telephone-exchange numbers ("getUserPbxInfo"), and what one id or many name, a user or a chat
-// ("getIdInfo", "getIdInfoBatch"), from the store's accounts and chats.
+// ("getIdInfo", "getIdInfoBatch"), from the store's accounts and chats; and the settings of a chat
+// that the user info reflects ("contacts/mute", "contacts/counter").
 
 #include "testing/messenger_service/store.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -18,9 +20,25 @@ struct api_answer {
     std::optional<QJsonObject> results;
 };
 
-bool is_users_method(const QString& method);
-// The answer to one of those methods asked by `viewer` with the request's "params".
-api_answer users_request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
+// The users' requests, with what each account set about its chats: muted until when, and
+// whether their unread messages count.
+class users {
+public:
+    static bool is_users_method(const QString& method);
+    // The answer to one of those methods asked by `viewer` with the request's "params".
+    api_answer request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
+
+private:
+    struct chat_settings {
+        qint64 muted_until = 0;
+        bool counter_enabled = true;
+    };
+    api_answer user_info(const store& data, const QString& viewer, const account_seed& account) const;
+    api_answer chat_setting(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
+
+    QHash<QString, QHash<QString, chat_settings>> settings_;  // by viewer, then chat
+};
+
 // A few demo users have telephone-exchange numbers; others have none.
 QStringList pbx_numbers(const account_seed& account);
 
