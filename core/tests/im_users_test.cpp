@@ -1,6 +1,8 @@
 // User and id information, telephony numbers, the local contact search and the presence
 // subscriptions, from the GUI's messages through the real core to the local messenger service.
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 
 #include "core/collection.h"
@@ -258,10 +260,32 @@ TEST_F(im_users_test, presence_subscriptions_are_made_one_per_contact)
     EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + alice_id, status + u':' + bob_id, status + u':' + carol,
                                                    user_state + u':' + bob_id }));
 
+    // Made together, they reach the service in one request: one entry per kind.
+    const auto sent = [&] { return service_->account_values(alice_id).value(QStringLiteral("eventSubscribe")).toArray(); };
+    ASSERT_TRUE(wait_until([&] { return sent().size() >= 2; }));
+    QJsonObject entries;
+    for (const auto& entry : sent())
+        entries.insert(entry[QStringLiteral("type")].toString(), entry[QStringLiteral("data")]);
+    EXPECT_EQ(entries, (QJsonObject{ { "status", QJsonObject{ { "contacts", QJsonArray{ alice_id, bob_id, carol } } } },
+                                     { "userState", QJsonObject{ { "contacts", QJsonArray{ bob_id } } } } }));
+    ASSERT_TRUE(wait_until([&] {
+        return on_core([] {
+            const auto manager = core::g_core->get_im_container()->get_im()->get_subscriptions_manager();
+            for (const auto& s : manager->get_subscriptions())
+                if (s->get_state() != core::wim::subscriptions::subscription_base::state::active)
+                    return false;
+            return true;
+        });
+    }));
+    send("subscribe/mails_counter", 55, [](coll_helper&) {});
+    ASSERT_TRUE(wait_until([&] { return sent().size() == 3; }));
+    EXPECT_EQ(sent().last().toObject(), (QJsonObject{ { "type", "unreadEmailsCount" }, { "data", QJsonObject{} } }));
+
     // A contact subscribed again stays listed once; unsubscribing takes out only that kind.
     send("subscribe/status", 53, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id }); });
     send("unsubscribe/status", 54, [&](coll_helper& c) { set_texts(c, "contacts", { bob_id, alice_id }); });
-    EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + carol, user_state + u':' + bob_id }));
+    EXPECT_EQ(listed_subscriptions(), (QStringList{ status + u':' + carol, user_state + u':' + bob_id,
+                                                   QString::number(int(core::wim::subscriptions::subscription_type::unread_emails_count)) + u':' }));
 }
 
 TEST_F(im_users_test, muting_a_chat_and_its_counter_show_in_the_user_info)

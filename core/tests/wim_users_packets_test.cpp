@@ -1,6 +1,7 @@
 // The user, telephony and id information requests against canned replies: their bodies, how
 // they read the server's results, the persons they hand on, and the GUI forms of their records.
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,6 +11,7 @@
 #include "core/tests/configuration_support.h"
 #include "core/urls/service_urls.h"
 #include "core/wim/packets/contacts_mute.h"
+#include "core/wim/packets/event_subscribe.h"
 #include "core/wim/packets/get_user_info.h"
 
 using namespace core::wim;
@@ -195,4 +197,37 @@ TEST_F(wim_users_packets_test, mute_and_counter_bodies_follow_the_api_version)
     ASSERT_EQ(std::make_shared<contacts_mute>(wim_testing::session_params(), QStringLiteral("a@t"), 60, true)->execute(), 0);
     EXPECT_EQ(params_of(), (QJsonObject{ { "sn", "a@t" }, { "duration", 60 } }));
     EXPECT_FALSE(contacts_counter(wim_testing::session_params(), QStringLiteral("a@t"), true).is_api_version_supported());
+}
+
+TEST_F(wim_users_packets_test, subscriptions_of_one_kind_travel_as_one_entry)
+{
+    using namespace core::wim::subscriptions;
+    const event_subscribe::subscription_ptr first =
+        std::make_shared<status_subscription>(std::vector<QString>{ QStringLiteral("a"), QStringLiteral("b") });
+    const event_subscribe::subscription_ptr second = std::make_shared<status_subscription>(std::vector<QString>{ QStringLiteral("c") });
+    const event_subscribe::subscription_ptr mails = std::make_shared<mails_counter_subscription>();
+    for (const auto& s : { first, second, mails })
+        s->mark_requested();
+    auto request = std::make_shared<event_subscribe>(wim_testing::session_params(),
+                                                     std::vector<event_subscribe::subscription_ptr>{ first, mails, second });
+    answer(api(20000));
+    ASSERT_EQ(request->execute(), 0);
+    EXPECT_EQ(last().path(), "/api/v151/zendi/eventSubscribe");
+    const auto entries = QJsonDocument::fromJson(QByteArray::fromStdString(wim_testing::body_of(last())))
+                             .object()[QStringLiteral("params")][QStringLiteral("subscriptions")]
+                             .toArray();
+    QJsonObject by_type;
+    for (const auto& entry : entries)
+        by_type.insert(entry[QStringLiteral("type")].toString(), entry[QStringLiteral("data")]);
+    EXPECT_EQ(entries.size(), 2);
+    EXPECT_EQ(by_type, (QJsonObject{ { "status", QJsonObject{ { "contacts", QJsonArray{ "a", "b", "c" } } } }, { "unreadEmailsCount", QJsonObject{} } }));
+    EXPECT_EQ(request->types_text(), QStringLiteral("status, unreadEmailsCount"));
+
+    // A failure makes the still requested ones wanted again; a success makes all active.
+    second->mark_active();
+    request->reset_requested();
+    EXPECT_EQ(first->get_state(), subscription_base::state::wanted);
+    EXPECT_EQ(second->get_state(), subscription_base::state::active);
+    request->mark_all_active();
+    EXPECT_EQ(mails->get_state(), subscription_base::state::active);
 }

@@ -463,6 +463,10 @@ namespace core::wim
         void subscribe_event(std::shared_ptr<subscriptions::subscription_base> subscription);
         // Takes the equal subscription off the list; nothing without a list.
         void unsubscribe_event(const std::shared_ptr<subscriptions::subscription_base>& subscription);
+        // A pass over the list: the due subscriptions go out in one request while the messenger
+        // or the group policy is on; the periodic timer repeats it every 10 s while the list holds any.
+        void update_subscriptions();
+        void start_subscriptions_timer();
         // The account's subscription list; null before the first subscription.
         std::shared_ptr<subscriptions::manager> get_subscriptions_manager() const { return subscriptions_; }
 

@@ -8,7 +8,9 @@
 #include "core/wim/im.h"
 #include "core/wim/im_gui.h"
 #include "core/wim/local_contacts_search_params.h"
+#include "core/configuration/features.h"
 #include "core/wim/packets/contacts_mute.h"
+#include "core/wim/packets/event_subscribe.h"
 #include "core/wim/packets/get_user_info.h"
 #include "core/wim/subscriptions/subscription.h"
 #include "core/wim/wim_packet.h"
@@ -20,6 +22,11 @@ namespace core::wim
         // The code an operation that this build does not carry answers with, as a refused
         // request would.
         constexpr int32_t not_available = wpie_invalid_request;
+
+        // The first pass waits this long to gather subscriptions made together; later passes
+        // follow the periodic timer.
+        constexpr std::chrono::milliseconds first_subscriptions_pass{ 100 };
+        constexpr std::chrono::milliseconds subscriptions_period{ 10000 };
 
         void log_not_available(const char* operation) { qWarning("%s: not available in this build", operation); }
 
@@ -176,9 +183,55 @@ namespace core::wim
         if (!subscriptions_)
             subscriptions_ = std::make_shared<subscriptions::manager>();
         subscriptions_->add(subscription);
-        // Sending the list to the server and renewing it is later work: the subscriptions stay
-        // listed, wanted, until then.
-        log_not_available("update_subscriptions");
+        // Subscriptions made within the first pass's short wait go out together.
+        if (subscriptions_batch_timer_id_ != -1 || !g_core)
+            return;
+        subscriptions_batch_timer_id_ = g_core->add_single_shot_timer(
+            [weak = weak_from_this()] {
+                if (const auto self = weak.lock())
+                {
+                    self->subscriptions_batch_timer_id_ = -1;
+                    self->update_subscriptions();
+                    self->start_subscriptions_timer();
+                }
+            },
+            first_subscriptions_pass);
+    }
+
+    void im::start_subscriptions_timer()
+    {
+        if (subscriptions_timer_id_ != -1 || !g_core)
+            return;
+        subscriptions_timer_id_ = g_core->add_timer(
+            [weak = weak_from_this()] {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                if (self->subscriptions_ && self->subscriptions_->has_any())
+                    self->update_subscriptions();
+                else
+                    self->stop_timer(self->subscriptions_timer_id_);
+            },
+            subscriptions_period);
+    }
+
+    void im::update_subscriptions()
+    {
+        if (!subscriptions_ || !(is_messenger_enabled() || is_group_policy_enabled()))
+            return;
+        const auto due = subscriptions_->take_due();
+        if (due.empty())
+            return;
+        const auto packet = std::make_shared<event_subscribe>(make_wim_params(), due);
+        post_packet(packet)->on_result_ = [packet](int32_t error) {
+            if (error == 0)
+            {
+                packet->mark_all_active();
+                return;
+            }
+            qWarning("subscriptions failed with error = %d, subscriptions list: %s", error, qUtf8Printable(packet->types_text()));
+            packet->reset_requested();
+        };
     }
 
     void im::unsubscribe_event(const std::shared_ptr<subscriptions::subscription_base>& subscription)

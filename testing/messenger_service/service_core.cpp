@@ -170,6 +170,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (users::is_users_method(method))
             return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) {
                 const api_answer answer = users_.request(store_, s.aimid, method, p);
+                if (method == QLatin1String("eventSubscribe"))
+                    account_values_[s.aimid].insert(method, users_.subscriptions_of(s.aimid));
                 api_reply(i, answer.code, answer.reason, answer.results);
             });
         if (method == QLatin1String("setUserAgreement"))

@@ -102,7 +102,31 @@ bool users::is_users_method(const QString& method)
 {
     return method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo") ||
            method == QLatin1String("getIdInfo") || method == QLatin1String("getIdInfoBatch") ||
-           method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter");
+           method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter") ||
+           method == QLatin1String("eventSubscribe");
+}
+
+api_answer users::subscribe(const QString& viewer, const QJsonObject& params)
+{
+    static const QStringList kinds{QStringLiteral("antivirus"),        QStringLiteral("status"),
+                                   QStringLiteral("callRoomInfo"),     QStringLiteral("threadUpdate"),
+                                   QStringLiteral("task"),             QStringLiteral("unreadTasksCount"),
+                                   QStringLiteral("unreadEmailsCount"), QStringLiteral("cloudFileStatus"),
+                                   QStringLiteral("userState"),        QStringLiteral("miniAppsSettings"),
+                                   QStringLiteral("gpChatCreation"),   QStringLiteral("dlp"),
+                                   QStringLiteral("chatReactions"),    QStringLiteral("reactionIndicators")};
+    const QJsonValue list = params.value(QLatin1String("subscriptions"));
+    if (!list.isArray())
+        return bad_request(QStringLiteral("\"subscriptions\" must be an array"));
+    for (const QJsonValue& entry : list.toArray()) {
+        const QJsonObject object = entry.toObject();
+        if (!kinds.contains(object.value(QLatin1String("type")).toString()) || !object.value(QLatin1String("data")).isObject())
+            return bad_request(QStringLiteral("each subscription needs a known \"type\" and a \"data\" object"));
+    }
+    QJsonArray& kept = subscriptions_[viewer];
+    for (const QJsonValue& entry : list.toArray())
+        kept.append(entry);
+    return {};
 }
 
 api_answer users::user_info(const store& data, const QString& viewer, const account_seed& account) const
@@ -143,6 +167,8 @@ api_answer users::request(const store& data, const QString& viewer, const QStrin
 {
     if (method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter"))
         return chat_setting(data, viewer, method, params);
+    if (method == QLatin1String("eventSubscribe"))
+        return subscribe(viewer, params);
     if (method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo")) {
         const QString sn = params.value(QLatin1String("sn")).toString();
         if (sn.isEmpty())

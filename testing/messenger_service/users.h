@@ -2,11 +2,13 @@
 // What the service tells about users and ids: a user's profile ("getUserInfo"), a user's
 // telephone-exchange numbers ("getUserPbxInfo"), and what one id or many name, a user or a chat
 // ("getIdInfo", "getIdInfoBatch"), from the store's accounts and chats; and the settings of a chat
-// that the user info reflects ("contacts/mute", "contacts/counter").
+// that the user info reflects ("contacts/mute", "contacts/counter"); and the event subscriptions
+// ("eventSubscribe"), which it keeps for a look.
 
 #include "testing/messenger_service/store.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     static bool is_users_method(const QString& method);
     // The answer to one of those methods asked by `viewer` with the request's "params".
     api_answer request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
+    // Every subscription entry ("type" and "data") the account sent, in arrival order.
+    QJsonArray subscriptions_of(const QString& aimid) const { return subscriptions_.value(aimid); }
 
 private:
     struct chat_settings {
@@ -36,7 +40,10 @@ private:
     api_answer user_info(const store& data, const QString& viewer, const account_seed& account) const;
     api_answer chat_setting(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
 
+    api_answer subscribe(const QString& viewer, const QJsonObject& params);
+
     QHash<QString, QHash<QString, chat_settings>> settings_;  // by viewer, then chat
+    QHash<QString, QJsonArray> subscriptions_;
 };
 
 // A few demo users have telephone-exchange numbers; others have none.

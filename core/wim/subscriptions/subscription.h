@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -42,6 +43,10 @@ namespace core::wim::subscriptions
         // Same kind, same class and the same ids in the same order.
         bool equals(const subscription_base& other) const;
 
+        // The key of the request's "data" object under which the kind's ids go; empty for a
+        // kind without ids.
+        virtual std::string_view data_key() const { return {}; }
+
     private:
         subscription_type type_;
         std::chrono::nanoseconds renew_interval_;
@@ -56,18 +61,21 @@ namespace core::wim::subscriptions
     {
     public:
         explicit status_subscription(std::vector<QString> contacts);
+        std::string_view data_key() const override { return "contacts"; }
     };
 
     class user_state_subscription : public subscription_base
     {
     public:
         explicit user_state_subscription(std::vector<QString> contacts);
+        std::string_view data_key() const override { return "contacts"; }
     };
 
     class call_room_info_subscription : public subscription_base
     {
     public:
         explicit call_room_info_subscription(std::vector<QString> room_ids);
+        std::string_view data_key() const override { return "roomIds"; }
     };
 
     class mails_counter_subscription : public subscription_base
