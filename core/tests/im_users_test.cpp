@@ -323,3 +323,99 @@ TEST_F(im_users_test, muting_a_chat_and_its_counter_show_in_the_user_info)
     EXPECT_EQ(refused.get_value_as_int("error"), 18);
     EXPECT_EQ(refused.get_value_as_qstring("sn"), QStringLiteral("nobody@tessary.test"));
 }
+
+TEST_F(im_users_test, contact_list_changes_reach_the_service)
+{
+    ASSERT_TRUE(gui_.wait_for("contactlist"));
+    const auto values = [&](const char* key) { return service_->account_values(alice_id).value(QString::fromUtf8(key)); };
+
+    send("contacts/add", 70, [&](coll_helper& c) {
+        c.set_value_as_qstring("contact", bob_id);
+        c.set_value_as_string("group", std::string_view("Friends"));
+        c.set_value_as_string("message", std::string_view("hi"));
+    });
+    const auto added = wait_result("contacts/add/result", 70);
+    EXPECT_EQ(added.get_value_as_int("error"), 0);
+    EXPECT_EQ(added.get_value_as_qstring("contact"), bob_id);
+    EXPECT_EQ(values("addBuddy").toObject(), (QJsonObject{ { bob_id, "Friends" } }));
+
+    send("contacts/rename", 71, [&](coll_helper& c) {
+        c.set_value_as_qstring("contact", bob_id);
+        c.set_value_as_string("friendly", std::string_view("Bobby B"));
+    });
+    const auto renamed = wait_result("contacts/rename/result", 71);
+    EXPECT_EQ(renamed.get_value_as_int("error"), 0);
+    EXPECT_EQ(renamed.get_value_as_qstring("friendly"), QStringLiteral("Bobby B"));
+    EXPECT_EQ(values("setBuddyAttribute").toObject(), (QJsonObject{ { bob_id, "Bobby B" } }));
+
+    // A contact the service does not know is refused.
+    send("contacts/rename", 72, [](coll_helper& c) { c.set_value_as_string("contact", std::string_view("nobody@tessary.test")); });
+    EXPECT_NE(wait_result("contacts/rename/result", 72).get_value_as_int("error"), 0);
+
+    // Removing hides the chat first; a contact the list does not hold goes no further.
+    const QString stranger = QStringLiteral("stranger@tessary.test");
+    send("contacts/remove", 73, [&](coll_helper& c) { c.set_value_as_qstring("contact", stranger); });
+    const auto not_listed = wait_result("contacts/remove/result", 73);
+    EXPECT_EQ(not_listed.get_value_as_int("error"), 0);
+    EXPECT_TRUE(values("hideChat").toObject().contains(stranger));
+    EXPECT_TRUE(values("removeBuddy").toArray().isEmpty());
+
+    send("contacts/remove", 74, [&](coll_helper& c) { c.set_value_as_qstring("contact", bob_id); });
+    EXPECT_EQ(wait_result("contacts/remove/result", 74).get_value_as_int("error"), 0);
+    EXPECT_EQ(values("removeBuddy").toArray(), QJsonArray{ bob_id });
+    bool hidden = false;
+    for (const auto& posted : gui_.find_all("active_dialogs_hide"))
+        hidden = hidden || coll_helper(posted.collection, false).get_value_as_qstring("contact") == bob_id;
+    EXPECT_TRUE(hidden);
+}
+
+TEST_F(im_users_test, ignoring_and_reporting_a_contact)
+{
+    ASSERT_TRUE(gui_.wait_for("contactlist"));
+    const auto ignored_on_service = [&] { return service_->account_values(alice_id).value(QStringLiteral("ignores")).toArray(); };
+
+    // Ignoring answers with the refreshed list under no sequence number.
+    send("contacts/ignore", 80, [&](coll_helper& c) {
+        c.set_value_as_qstring("contact", bob_id);
+        c.set_value_as_bool("ignore", true);
+    });
+    EXPECT_EQ(texts_of(wait_result("contacts/get_ignore/result", 0), "aimids"), QStringList{ bob_id });
+    EXPECT_EQ(ignored_on_service(), QJsonArray{ bob_id });
+    EXPECT_TRUE(on_core([] { return core::g_core->get_im_container()->get_im()->get_contact_list().is_ignored(bob_id.toStdString()); }));
+
+    send("contacts/get_ignore", 81, [](coll_helper&) {});
+    EXPECT_EQ(texts_of(wait_result("contacts/get_ignore/result", 81), "aimids"), QStringList{ bob_id });
+
+    // Stopping answers under the request's number and puts the contact back in the GUI's list.
+    send("contacts/ignore", 82, [&](coll_helper& c) { c.set_value_as_qstring("contact", bob_id); });
+    EXPECT_TRUE(texts_of(wait_result("contacts/get_ignore/result", 82), "aimids").isEmpty());
+    ASSERT_TRUE(gui_.wait_for("contacts/ignore/remove"));
+    EXPECT_EQ(coll_helper(gui_.find("contacts/ignore/remove").collection, false).get_value_as_qstring("type"), QStringLiteral("created"));
+    EXPECT_TRUE(ignored_on_service().isEmpty());
+
+    // A report that keeps the chat open sends the report alone; the default also ignores and
+    // removes the contact, and the GUI hears the removal under the report's number.
+    send("report/contact", 83, [&](coll_helper& c) {
+        c.set_value_as_qstring("contact", bob_id);
+        c.set_value_as_string("reason", std::string_view("porn"));
+        c.set_value_as_bool("ignoreAndClose", false);
+    });
+    send("report/contact", 84, [&](coll_helper& c) {
+        c.set_value_as_qstring("contact", bob_id);
+        c.set_value_as_string("reason", std::string_view("Spam"));
+    });
+    EXPECT_EQ(wait_result("contacts/remove/result", 84).get_value_as_int("error"), 0);
+    EXPECT_FALSE(result("contacts/remove/result", 83).has_value());
+    const auto reports = service_->account_values(alice_id).value(QStringLiteral("reportAbuse")).toArray();
+    QStringList reasons;
+    for (const auto& report : reports)
+    {
+        EXPECT_EQ(report[QStringLiteral("sn")].toString(), bob_id);
+        EXPECT_EQ(report[QStringLiteral("context")].toString(), QStringLiteral("profile"));
+        reasons << report[QStringLiteral("reason")].toString();
+    }
+    reasons.sort();
+    EXPECT_EQ(reasons, (QStringList{ QStringLiteral("other"), QStringLiteral("porno") }));
+    EXPECT_EQ(ignored_on_service(), QJsonArray{ bob_id });
+    EXPECT_EQ(service_->account_values(alice_id).value(QStringLiteral("removeBuddy")).toArray(), QJsonArray{ bob_id });
+}

@@ -10,9 +10,12 @@
 #include "core/tests/wim_request_support.h"
 #include "core/tests/configuration_support.h"
 #include "core/urls/service_urls.h"
+#include "core/wim/packets/add_buddy.h"
 #include "core/wim/packets/contacts_mute.h"
 #include "core/wim/packets/event_subscribe.h"
 #include "core/wim/packets/get_user_info.h"
+#include "core/wim/packets/permit_deny.h"
+#include "core/wim/packets/report_contact.h"
 
 using namespace core::wim;
 using core::coll_helper;
@@ -214,7 +217,7 @@ TEST_F(wim_users_packets_test, subscriptions_of_one_kind_travel_as_one_entry)
     ASSERT_EQ(request->execute(), 0);
     EXPECT_EQ(last().path(), "/api/v151/zendi/eventSubscribe");
     const auto entries = QJsonDocument::fromJson(QByteArray::fromStdString(wim_testing::body_of(last())))
-                             .object()[QStringLiteral("params")][QStringLiteral("subscriptions")]
+                             .object().value(QStringLiteral("params")).toObject().value(QStringLiteral("subscriptions"))
                              .toArray();
     QJsonObject by_type;
     for (const auto& entry : entries)
@@ -230,4 +233,88 @@ TEST_F(wim_users_packets_test, subscriptions_of_one_kind_travel_as_one_entry)
     EXPECT_EQ(second->get_state(), subscription_base::state::active);
     request->mark_all_active();
     EXPECT_EQ(mails->get_state(), subscription_base::state::active);
+}
+
+TEST_F(wim_users_packets_test, contact_list_and_ignore_list_queries)
+{
+    // The query after the session id, with the random request id shown as R.
+    const auto query = [this] {
+        std::string target = last().target;
+        target = target.substr(target.find("aimsid=") + 7);
+        target = target.substr(target.find('&'));
+        const auto r = target.find("&r=");
+        if (r != std::string::npos)
+            target.replace(r + 3, 36, "R");
+        return target;
+    };
+    const QString odd = QStringLiteral("a b&c+ü@t");
+    struct query_case
+    {
+        const char* name;
+        std::shared_ptr<wim_packet> packet;
+        const char* path;
+        std::string expected;
+    };
+    const auto params = wim_testing::session_params();
+    const query_case cases[] = {
+        { "add", std::make_shared<add_buddy>(params, odd, QStringLiteral("My group"), QStringLiteral("hi there")), "/api/v151/wim/buddylist/addBuddy",
+          "&r=R&buddy=a%20b%26c%2B%C3%BC%40t&group=My%20group&authorizationMsg=hi%20there&preAuthorized=1" },
+        { "add without a group", std::make_shared<add_buddy>(params, QStringLiteral("a@t"), QString(), QString()), "/api/v151/wim/buddylist/addBuddy",
+          "&r=R&buddy=a%40t&authorizationMsg=&preAuthorized=1" },
+        { "remove", std::make_shared<remove_buddy>(params, odd), "/api/v151/wim/buddylist/removeBuddy", "&buddy=a%20b%26c%2B%C3%BC%40t&r=R&allGroups=1" },
+        { "rename", std::make_shared<set_buddy_attribute>(params, QStringLiteral("a@t"), QStringLiteral("Ann & co")),
+          "/api/v151/wim/buddylist/setBuddyAttribute", "&buddy=a%40t&friendly=Ann%20%26%20co&r=R" },
+        { "ignore", std::make_shared<set_permit_deny>(params, QStringLiteral("x+y@t"), set_permit_deny::ignore), "/api/v151/wim/preference/setPermitDeny",
+          "&r=R&pdIgnore=x%2By%40t" },
+        { "stop ignoring", std::make_shared<set_permit_deny>(params, QStringLiteral("x@t"), set_permit_deny::ignore_remove),
+          "/api/v151/wim/preference/setPermitDeny", "&r=R&pdIgnoreRemove=x%40t&pdBlockRemove=x%40t" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        answer(R"({"response":{"statusCode":200,"statusText":"OK","data":{}}})");
+        ASSERT_EQ(c.packet->execute(), 0);
+        EXPECT_EQ(last().path(), c.path);
+        EXPECT_EQ(query(), c.expected);
+    }
+    // The reply must carry "data".
+    answer(R"({"response":{"statusCode":200,"statusText":"OK"}})");
+    EXPECT_EQ(std::make_shared<remove_buddy>(params, QStringLiteral("a@t"))->execute(), wpie_http_parse_response);
+
+    answer(R"({"response":{"statusCode":200,"statusText":"OK","data":{"blocks":["a"],"ignores":["b","a",7],"persons":[{"sn":"b","friendly":"B"}]}}})");
+    auto list = std::make_shared<get_permit_deny>(params);
+    ASSERT_EQ(list->execute(), 0);
+    EXPECT_EQ(last().target.substr(last().target.find("&friendly")), "&friendly=1");
+    EXPECT_EQ(list->get_permit_info().get_ignore_list(), (QSet<QString>{ QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(person_ids(list->get_permit_info().get_persons()), std::vector<std::string>{ "b" });
+    answer(R"({"response":{"statusCode":200,"statusText":"OK","data":{"ignores":"x"}}})");
+    auto none = std::make_shared<get_permit_deny>(params);
+    EXPECT_EQ(none->execute(), 0);
+    EXPECT_TRUE(none->get_permit_info().get_ignore_list().isEmpty());
+
+    rapidjson::Document doc;
+    doc.Parse(R"({"ignores":"x"})");
+    EXPECT_EQ(permit_info().unserialize(doc), wpie_http_parse_response);
+    doc.Parse(R"({"blocks":[]})");
+    EXPECT_EQ(permit_info().unserialize(doc), 0);
+}
+
+TEST_F(wim_users_packets_test, contact_reports_name_their_reason)
+{
+    struct reason_case
+    {
+        const char* gui;
+        const char* wire;
+    };
+    const reason_case cases[] = { { "porn", "porno" }, { "spam", "spam" }, { "violation", "violation" }, { "Spam", "other" }, { "", "other" } };
+    for (const auto& c : cases)
+    {
+        answer(api(20000));
+        ASSERT_EQ(std::make_shared<report_contact>(wim_testing::session_params(), QStringLiteral("a@t"), report_reason_from_text(QString::fromUtf8(c.gui)))
+                      ->execute(),
+                  0);
+        const QJsonValue params = QJsonDocument::fromJson(QByteArray::fromStdString(wim_testing::body_of(last()))).object().value(QStringLiteral("params"));
+        EXPECT_EQ(params.toObject(), (QJsonObject{ { "sn", "a@t" }, { "context", "profile" }, { "reason", c.wire } })) << c.gui;
+    }
+    EXPECT_EQ(last().path(), "/api/v151/zendi/reportAbuse");
 }

@@ -1,6 +1,6 @@
-// The session engine's operations on contacts and other users: user and id information and
-// telephone-exchange numbers from the server, the local contact search, the event subscriptions
-// that the GUI asks for, and the contact-list changes, which this build does not carry.
+// The session engine's operations on contacts and other users: the server's contact and ignore
+// lists, reports, chat mutes and counters, user and id information and telephone-exchange
+// numbers, the local contact search, and the event subscriptions that the GUI asks for.
 
 #include "core/async_task.h"
 #include "core/core_dispatcher.h"
@@ -9,7 +9,13 @@
 #include "core/wim/im_gui.h"
 #include "core/wim/local_contacts_search_params.h"
 #include "core/configuration/features.h"
+#include "core/archive/archive_handlers.h"
+#include "core/archive/dlg_state.h"
+#include "core/archive/face.h"
+#include "core/wim/packets/add_buddy.h"
 #include "core/wim/packets/contacts_mute.h"
+#include "core/wim/packets/permit_deny.h"
+#include "core/wim/packets/report_contact.h"
 #include "core/wim/packets/event_subscribe.h"
 #include "core/wim/packets/get_user_info.h"
 #include "core/wim/subscriptions/subscription.h"
@@ -298,40 +304,124 @@ namespace core::wim
 
     void im::unsubscribe_gp_chat_creation() { unsubscribe_event(std::make_shared<subscriptions::gp_chat_creation_subscription>()); }
 
-    // The contact-list changes below need server requests that this build does not carry yet;
-    // each answers as its failed request would.
-
-    void im::add_contact(int64_t seq, const QString& contact, const QString&, const QString&)
+    void im::add_contact(int64_t seq, const QString& contact, const QString& group, const QString& message)
     {
-        post_not_available("add_contact", "contacts/add/result", seq, [contact](coll_helper& c) { c.set_value_as_qstring("contact", contact); });
+        // The chat is there at once, before the server has the contact.
+        get_archive()->set_dlg_state(contact, archive::dlg_state())->on_result_ =
+            [weak = weak_from_this(), seq, contact, group, message](const archive::dlg_state&, const archive::dlg_state_changes&) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                self->post_dlg_state_to_gui(contact.toStdString(), false, true, false);
+                self->post_packet(std::make_shared<add_buddy>(self->make_wim_params(), contact, group, message))->on_result_ =
+                    [seq, contact](int32_t error) {
+                        auto coll = make_gui_collection();
+                        coll.set_value_as_int("error", error);
+                        coll.set_value_as_qstring("contact", contact);
+                        post_to_gui("contacts/add/result", seq, coll);
+                    };
+            };
     }
 
     void im::remove_contact(int64_t seq, const QString& contact)
     {
-        post_not_available("remove_contact", "contacts/remove/result", seq,
-                           [contact](coll_helper& c) { c.set_value_as_qstring("contact", contact); });
+        const auto post_result = [seq, contact](int32_t error) {
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", error);
+            coll.set_value_as_qstring("contact", contact);
+            post_to_gui("contacts/remove/result", seq, coll);
+        };
+        // The chat leaves the GUI and the archive first, then the server's list.
+        get_archive()->get_dlg_state(contact)->on_result_ = [weak = weak_from_this(), contact, post_result](const archive::dlg_state& state) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            const int64_t last_msg_id = state.get_last_msgid();
+            auto hidden = make_gui_collection();
+            hidden.set_value_as_qstring("contact", contact);
+            post_to_gui("active_dialogs_hide", 0, hidden);
+            self->get_archive()->clear_dlg_state(contact)->on_result_ = [weak, contact, last_msg_id, post_result](int32_t) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                self->hide_chat_async(contact, last_msg_id, [weak, contact, post_result](int32_t) {
+                    const auto self = weak.lock();
+                    if (!self)
+                        return;
+                    // A contact the list does not hold is not on the server's list either.
+                    if (!self->get_contact_list().exist(contact))
+                    {
+                        post_result(0);
+                        return;
+                    }
+                    self->post_packet(std::make_shared<remove_buddy>(self->make_wim_params(), contact))->on_result_ = post_result;
+                });
+            };
+        };
     }
 
     void im::rename_contact(int64_t seq, const QString& contact, const QString& friendly)
     {
-        post_not_available("rename_contact", "contacts/rename/result", seq, [contact, friendly](coll_helper& c) {
-            c.set_value_as_qstring("contact", contact);
-            c.set_value_as_qstring("friendly", friendly);
-        });
+        post_packet(std::make_shared<set_buddy_attribute>(make_wim_params(), contact, friendly))->on_result_ = [seq, contact,
+                                                                                                               friendly](int32_t error) {
+            auto coll = make_gui_collection();
+            coll.set_value_as_int("error", error);
+            coll.set_value_as_qstring("contact", contact);
+            coll.set_value_as_qstring("friendly", friendly);
+            post_to_gui("contacts/rename/result", seq, coll);
+        };
     }
 
-    // A failed ignore changes nothing and is not answered.
-    void im::ignore_contact(int64_t, const QString&, bool) { log_not_available("ignore_contact"); }
+    void im::ignore_contact(int64_t seq, const QString& contact, bool ignore)
+    {
+        const auto op = ignore ? set_permit_deny::ignore : set_permit_deny::ignore_remove;
+        post_packet(std::make_shared<set_permit_deny>(make_wim_params(), contact, op))->on_result_ = [weak = weak_from_this(), seq, contact,
+                                                                                                     ignore](int32_t error) {
+            const auto self = weak.lock();
+            // A refused change changes nothing here either.
+            if (!self || error != 0)
+                return;
+            const auto aimid = contact.toStdString();
+            auto& list = self->get_contact_list();
+            if (ignore)
+            {
+                list.ignore_contact(aimid);
+                self->get_ignore_list(0);
+                self->hide_chat(contact);
+                return;
+            }
+            list.unignore_contact(aimid);
+            self->get_ignore_list(seq);
+            // The contact is back in the GUI's list.
+            if (list.exist(aimid))
+            {
+                auto coll = make_gui_collection();
+                coll.set_value_as_string("type", std::string_view("created"));
+                list.serialize_contact(aimid, coll);
+                post_to_gui("contacts/ignore/remove", 0, coll);
+            }
+        };
+    }
 
-    // The ignore list is answered whatever the request's result, with what the request read:
-    // here nothing.
     void im::get_ignore_list(int64_t seq)
     {
-        log_not_available("get_ignore_list");
-        auto coll = make_gui_collection();
-        ibase_ptr<iarray> aimids(coll->create_array());
-        coll.set_value_as_array("aimids", aimids.get());
-        post_to_gui("contacts/get_ignore/result", seq, coll);
+        const auto packet = std::make_shared<get_permit_deny>(make_wim_params());
+        post_packet(packet)->on_result_ = [weak = weak_from_this(), packet, seq](int32_t) {
+            if (weak.expired())
+                return;
+            const auto& info = packet->get_permit_info();
+            merge_persons(info.get_persons());
+            auto coll = make_gui_collection();
+            ibase_ptr<iarray> aimids(coll->create_array());
+            for (const auto& aimid : info.get_ignore_list())
+            {
+                ibase_ptr<ivalue> value(coll->create_value());
+                value->set_as_string(aimid);
+                aimids->push_back(value.get());
+            }
+            coll.set_value_as_array("aimids", aimids.get());
+            post_to_gui("contacts/get_ignore/result", seq, coll);
+        };
     }
 
     void im::mute_contacts(int64_t seq, const QString& contact, int64_t duration, bool tie_counter, bool mute)
@@ -370,8 +460,23 @@ namespace core::wim
         post_not_available("search_contacts_server", "contacts/search/server/result", seq);
     }
 
-    // A failed report posts nothing of its own.
-    void im::report_contact(int64_t, const QString&, const QString&, bool) { log_not_available("report_contact"); }
+    void im::report_contact(int64_t seq, const QString& contact, const QString& reason, bool ignore_and_close)
+    {
+        const auto posted = post_packet(std::make_shared<wim::report_contact>(make_wim_params(), contact, report_reason_from_text(reason)));
+        if (!ignore_and_close)
+            return;
+        // Reported and closed, whatever the report's result: the contact is ignored, then removed.
+        posted->on_result_ = [weak = weak_from_this(), seq, contact](int32_t) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            self->post_packet(std::make_shared<set_permit_deny>(self->make_wim_params(), contact, set_permit_deny::ignore))->on_result_ =
+                [weak, seq, contact](int32_t) {
+                    if (const auto self = weak.lock())
+                        self->remove_contact(seq, contact);
+                };
+        };
+    }
 
     void im::get_tasks_miniapp_aimsid(const QString&, bool) { log_not_available("get_tasks_miniapp_aimsid"); }
 }

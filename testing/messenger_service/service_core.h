@@ -107,6 +107,8 @@ private:
     void chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key, const QString& value_key);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
+    // Copies what the users' requests left into the account's values.
+    void keep_user_values(const QString& aimid);
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);

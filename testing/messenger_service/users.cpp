@@ -103,7 +103,7 @@ bool users::is_users_method(const QString& method)
     return method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo") ||
            method == QLatin1String("getIdInfo") || method == QLatin1String("getIdInfoBatch") ||
            method == QLatin1String("contacts/mute") || method == QLatin1String("contacts/counter") ||
-           method == QLatin1String("eventSubscribe");
+           method == QLatin1String("eventSubscribe") || method == QLatin1String("reportAbuse");
 }
 
 api_answer users::subscribe(const QString& viewer, const QJsonObject& params)
@@ -123,9 +123,67 @@ api_answer users::subscribe(const QString& viewer, const QJsonObject& params)
         if (!kinds.contains(object.value(QLatin1String("type")).toString()) || !object.value(QLatin1String("data")).isObject())
             return bad_request(QStringLiteral("each subscription needs a known \"type\" and a \"data\" object"));
     }
-    QJsonArray& kept = subscriptions_[viewer];
     for (const QJsonValue& entry : list.toArray())
-        kept.append(entry);
+        append_value(viewer, QStringLiteral("eventSubscribe"), entry);
+    return {};
+}
+
+void users::append_value(const QString& viewer, const QString& key, const QJsonValue& value)
+{
+    QJsonObject& values = values_[viewer];
+    QJsonArray list = values.value(key).toArray();
+    list.append(value);
+    values.insert(key, list);
+}
+
+bool users::is_buddy_method(const QString& method)
+{
+    return method == QLatin1String("buddylist/addBuddy") || method == QLatin1String("buddylist/removeBuddy") ||
+           method == QLatin1String("buddylist/setBuddyAttribute") || method == QLatin1String("preference/setPermitDeny") ||
+           method == QLatin1String("preference/getPermitDeny");
+}
+
+classic_answer users::buddy_request(const store& data, const QString& viewer, const QString& method, const incoming_request& request)
+{
+    QJsonObject& values = values_[viewer];
+    if (method == QLatin1String("preference/getPermitDeny")) {
+        QJsonArray persons;
+        for (const QJsonValue& id : ignores_of(viewer)) {
+            const account_seed* a = data.account(id.toString());
+            persons.append(QJsonObject{{QStringLiteral("sn"), id}, {QStringLiteral("friendly"), a ? a->friendly : id.toString()}});
+        }
+        return {200, QStringLiteral("OK"),
+                QJsonObject{{QStringLiteral("ignores"), ignores_of(viewer)}, {QStringLiteral("blocks"), QJsonArray{}},
+                            {QStringLiteral("persons"), persons}}};
+    }
+    if (method == QLatin1String("preference/setPermitDeny")) {
+        QJsonArray ignores = ignores_of(viewer);
+        const QString add = request.param(QStringLiteral("pdIgnore"));
+        const QString remove = request.param(QStringLiteral("pdIgnoreRemove"));
+        if (add.isEmpty() && remove.isEmpty())
+            return {400, QStringLiteral("\"pdIgnore\" or \"pdIgnoreRemove\" is required"), std::nullopt};
+        if (!add.isEmpty() && !ignores.contains(add))
+            ignores.append(add);
+        for (qsizetype i = ignores.size() - 1; !remove.isEmpty() && i >= 0; --i)
+            if (ignores.at(i).toString() == remove)
+                ignores.removeAt(i);
+        values.insert(QStringLiteral("ignores"), ignores);
+        return {};
+    }
+    const QString buddy = request.param(QStringLiteral("buddy"));
+    if (buddy.isEmpty())
+        return {400, QStringLiteral("\"buddy\" is required"), std::nullopt};
+    if (!data.account(buddy) && !data.find_conversation(viewer, buddy))
+        return {400, QStringLiteral("no such contact"), std::nullopt};
+    const QString name = method.section(u'/', 1);
+    if (method == QLatin1String("buddylist/removeBuddy")) {
+        append_value(viewer, name, buddy);
+        return {};
+    }
+    QJsonObject map = values.value(name).toObject();
+    map.insert(buddy, method == QLatin1String("buddylist/addBuddy") ? request.param(QStringLiteral("group"))
+                                                                    : request.param(QStringLiteral("friendly")));
+    values.insert(name, map);
     return {};
 }
 
@@ -169,6 +227,12 @@ api_answer users::request(const store& data, const QString& viewer, const QStrin
         return chat_setting(data, viewer, method, params);
     if (method == QLatin1String("eventSubscribe"))
         return subscribe(viewer, params);
+    if (method == QLatin1String("reportAbuse")) {
+        if (params.value(QLatin1String("reason")).toString().isEmpty() || params.value(QLatin1String("context")).toString().isEmpty())
+            return bad_request(QStringLiteral("\"context\" and \"reason\" are required"));
+        append_value(viewer, method, params);
+        return {};
+    }
     if (method == QLatin1String("getUserInfo") || method == QLatin1String("getUserPbxInfo")) {
         const QString sn = params.value(QLatin1String("sn")).toString();
         if (sn.isEmpty())

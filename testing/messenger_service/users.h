@@ -5,6 +5,7 @@
 // that the user info reflects ("contacts/mute", "contacts/counter"); and the event subscriptions
 // ("eventSubscribe"), which it keeps for a look.
 
+#include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/store.h"
 
 #include <QHash>
@@ -15,6 +16,13 @@
 #include <optional>
 
 namespace messenger_service {
+
+// A classic answer: the status, its text and the "data" (an empty object by default).
+struct classic_answer {
+    int status = 200;
+    QString text = QStringLiteral("OK");
+    std::optional<QJsonObject> data = QJsonObject{};
+};
 
 struct api_answer {
     int code = 20000;
@@ -27,10 +35,16 @@ struct api_answer {
 class users {
 public:
     static bool is_users_method(const QString& method);
+    // The contact-list methods of the classic API: "buddylist/addBuddy", "buddylist/removeBuddy",
+    // "buddylist/setBuddyAttribute", "preference/setPermitDeny", "preference/getPermitDeny".
+    static bool is_buddy_method(const QString& method);
+    classic_answer buddy_request(const store& data, const QString& viewer, const QString& method, const incoming_request& request);
     // The answer to one of those methods asked by `viewer` with the request's "params".
     api_answer request(const store& data, const QString& viewer, const QString& method, const QJsonObject& params);
-    // Every subscription entry ("type" and "data") the account sent, in arrival order.
-    QJsonArray subscriptions_of(const QString& aimid) const { return subscriptions_.value(aimid); }
+    // What the account's requests left here, for a look: "eventSubscribe" (every subscription
+    // entry, in order), "reportAbuse" (every report's "params"), "addBuddy" (contact -> group),
+    // "removeBuddy" (contacts), "setBuddyAttribute" (contact -> name), "ignores" (contacts).
+    QJsonObject values_of(const QString& aimid) const { return values_.value(aimid); }
 
 private:
     struct chat_settings {
@@ -43,7 +57,10 @@ private:
     api_answer subscribe(const QString& viewer, const QJsonObject& params);
 
     QHash<QString, QHash<QString, chat_settings>> settings_;  // by viewer, then chat
-    QHash<QString, QJsonArray> subscriptions_;
+    void append_value(const QString& viewer, const QString& key, const QJsonValue& value);
+    QJsonArray ignores_of(const QString& viewer) const { return values_.value(viewer).value(QLatin1String("ignores")).toArray(); }
+
+    QHash<QString, QJsonObject> values_;
 };
 
 // A few demo users have telephone-exchange numbers; others have none.
