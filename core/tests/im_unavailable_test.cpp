@@ -55,6 +55,8 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
               e.misc_support(16, params);
           },
           "feedback/sent", [](coll_helper& c) { EXPECT_FALSE(c.get_value_as_bool("succeeded")); } },
+        { "search_contacts_server", [](auto& e) { e.search_contacts_server(17, QStringLiteral("ann"), QString()); },
+          "contacts/search/server/result", [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
     };
     for (const auto& c : cases)
     {
