@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/configuration_support.h"
 #include "core/wim/subscriptions/subscription.h"
 
 using namespace core::wim::subscriptions;
@@ -19,9 +20,11 @@ namespace
     {
     public:
         instant_subscription()
-            : subscription_base(subscription_type::unread_tasks_count, std::chrono::seconds(0))
+            : subscription_base(subscription_type::unread_tasks_count)
         {
         }
+
+        std::chrono::nanoseconds renew_interval() const override { return std::chrono::nanoseconds(0); }
     };
 }
 
@@ -73,4 +76,19 @@ TEST(wim_subscriptions, removal_takes_the_equal_one_and_renewal_follows_the_inte
     ASSERT_EQ(due.size(), 1u);
     EXPECT_EQ(due[0], instant);
     EXPECT_EQ(instant->get_state(), subscription_base::state::requested);
+}
+
+TEST(wim_subscriptions, a_changed_remote_interval_counts_at_the_next_pass)
+{
+    transport_testing::configuration_scope scope;
+    manager list;
+    auto subscription = status("a");
+    list.add(subscription);
+    list.take_due();
+    subscription->mark_active();
+    EXPECT_EQ(subscription->renew_interval(), std::chrono::hours(1));
+    EXPECT_TRUE(list.take_due().empty());
+
+    transport_testing::set_remote_config(R"({"subscr_renew_interval_status":0})");
+    EXPECT_EQ(list.take_due().size(), 1u);
 }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "libkappel/src/kappel.h"
+
 namespace core::wim::subscriptions
 {
-    using namespace std::chrono_literals;
-
-    subscription_base::subscription_base(subscription_type type, std::chrono::seconds renew_interval, std::vector<QString> ids)
+    subscription_base::subscription_base(subscription_type type, std::vector<QString> ids)
         : type_(type)
-        , renew_interval_(renew_interval)
         , ids_(std::move(ids))
     {
     }
@@ -32,33 +31,61 @@ namespace core::wim::subscriptions
     }
 
     status_subscription::status_subscription(std::vector<QString> contacts)
-        : subscription_base(subscription_type::status, 3600s, std::move(contacts))
+        : subscription_base(subscription_type::status, std::move(contacts))
     {
     }
 
     user_state_subscription::user_state_subscription(std::vector<QString> contacts)
-        : subscription_base(subscription_type::user_state, 300s, std::move(contacts))
+        : subscription_base(subscription_type::user_state, std::move(contacts))
     {
     }
 
     call_room_info_subscription::call_room_info_subscription(std::vector<QString> room_ids)
-        : subscription_base(subscription_type::call_room_info, 270s, std::move(room_ids))
+        : subscription_base(subscription_type::call_room_info, std::move(room_ids))
     {
     }
 
     mails_counter_subscription::mails_counter_subscription()
-        : subscription_base(subscription_type::unread_emails_count, 900s)
+        : subscription_base(subscription_type::unread_emails_count)
     {
     }
 
     mini_apps_settings_subscription::mini_apps_settings_subscription()
-        : subscription_base(subscription_type::mini_apps_settings, 300s)
+        : subscription_base(subscription_type::mini_apps_settings)
     {
     }
 
     gp_chat_creation_subscription::gp_chat_creation_subscription()
-        : subscription_base(subscription_type::gp_chat_creation, 3600s)
+        : subscription_base(subscription_type::gp_chat_creation)
     {
+    }
+
+    namespace
+    {
+        std::chrono::nanoseconds seconds_int(const char* key, int fallback) { return std::chrono::seconds(kappellib::get_int(key, fallback)); }
+        std::chrono::nanoseconds seconds_int64(const char* key, int64_t fallback)
+        {
+            return std::chrono::seconds(kappellib::get_int64(key, fallback));
+        }
+    }
+
+    std::chrono::nanoseconds status_subscription::renew_interval() const { return seconds_int("subscr_renew_interval_status", 3600); }
+    std::chrono::nanoseconds user_state_subscription::renew_interval() const { return seconds_int("subscr_renew_interval_user_state", 300); }
+    std::chrono::nanoseconds call_room_info_subscription::renew_interval() const
+    {
+        return seconds_int64("subscr_renew_interval_call_room_info", 270);
+    }
+    std::chrono::nanoseconds mails_counter_subscription::renew_interval() const
+    {
+        return seconds_int64("subscr_renew_interval_mails_counter", 900);
+    }
+    std::chrono::nanoseconds mini_apps_settings_subscription::renew_interval() const
+    {
+        return seconds_int64("subscr_renew_interval_mini_apps_settings", 300);
+    }
+    std::chrono::nanoseconds gp_chat_creation_subscription::renew_interval() const
+    {
+        return seconds_int64("subscr_renew_interval_gp_chat_creation", 3600);
     }
 
     void manager::add(const subscription_ptr& subscription)

@@ -27,14 +27,16 @@ namespace core::wim::subscriptions
         };
         using clock = std::chrono::steady_clock;
 
-        subscription_base(subscription_type type, std::chrono::seconds renew_interval, std::vector<QString> ids = {});
+        explicit subscription_base(subscription_type type, std::vector<QString> ids = {});
         virtual ~subscription_base() = default;
 
         subscription_type get_type() const { return type_; }
         const std::vector<QString>& get_ids() const { return ids_; }
         state get_state() const { return state_; }
         clock::time_point get_active_since() const { return active_since_; }
-        std::chrono::nanoseconds renew_interval() const { return renew_interval_; }
+        // How long the server keeps it; read again on every call, so a changed remote setting
+        // takes effect at the next pass.
+        virtual std::chrono::nanoseconds renew_interval() const = 0;
 
         void mark_active();
         void mark_requested() { state_ = state::requested; }
@@ -49,19 +51,19 @@ namespace core::wim::subscriptions
 
     private:
         subscription_type type_;
-        std::chrono::nanoseconds renew_interval_;
         std::vector<QString> ids_;
         state state_ = state::wanted;
         clock::time_point active_since_ = clock::time_point::min();
     };
 
-    // The kinds the GUI subscribes to and unsubscribes from by name; intervals are the defaults
-    // of each kind, in seconds.
+    // The kinds the GUI subscribes to and unsubscribes from by name; each renews on the interval
+    // of its remote setting.
     class status_subscription : public subscription_base
     {
     public:
         explicit status_subscription(std::vector<QString> contacts);
         std::string_view data_key() const override { return "contacts"; }
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     class user_state_subscription : public subscription_base
@@ -69,6 +71,7 @@ namespace core::wim::subscriptions
     public:
         explicit user_state_subscription(std::vector<QString> contacts);
         std::string_view data_key() const override { return "contacts"; }
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     class call_room_info_subscription : public subscription_base
@@ -76,24 +79,28 @@ namespace core::wim::subscriptions
     public:
         explicit call_room_info_subscription(std::vector<QString> room_ids);
         std::string_view data_key() const override { return "roomIds"; }
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     class mails_counter_subscription : public subscription_base
     {
     public:
         mails_counter_subscription();
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     class mini_apps_settings_subscription : public subscription_base
     {
     public:
         mini_apps_settings_subscription();
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     class gp_chat_creation_subscription : public subscription_base
     {
     public:
         gp_chat_creation_subscription();
+        std::chrono::nanoseconds renew_interval() const override;
     };
 
     // The account's subscriptions in the order they were added. Used on "core main" only.
