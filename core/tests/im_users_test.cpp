@@ -393,6 +393,11 @@ TEST_F(im_users_test, ignoring_and_reporting_a_contact)
     EXPECT_EQ(coll_helper(gui_.find("contacts/ignore/remove").collection, false).get_value_as_qstring("type"), QStringLiteral("created"));
     EXPECT_TRUE(ignored_on_service().isEmpty());
 
+    // A contact the list does not hold refreshes the ignore list only.
+    send("contacts/ignore", 85, [](coll_helper& c) { c.set_value_as_string("contact", std::string_view("stranger@tessary.test")); });
+    wait_result("contacts/get_ignore/result", 85);
+    EXPECT_EQ(gui_.find_all("contacts/ignore/remove").size(), 1u);
+
     // A report that keeps the chat open sends the report alone; the default also ignores and
     // removes the contact, and the GUI hears the removal under the report's number.
     send("report/contact", 83, [&](coll_helper& c) {
