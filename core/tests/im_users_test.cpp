@@ -338,6 +338,21 @@ TEST_F(im_users_test, contact_list_changes_reach_the_service)
     EXPECT_EQ(added.get_value_as_int("error"), 0);
     EXPECT_EQ(added.get_value_as_qstring("contact"), bob_id);
     EXPECT_EQ(values("addBuddy").toObject(), (QJsonObject{ { bob_id, "Friends" } }));
+    // The chat shows the message sent along as its last one.
+    EXPECT_TRUE(wait_until([&] {
+        for (const auto& posted : gui_.find_all("dlg_states"))
+        {
+            const auto* states = coll_helper(posted.collection, false).get_value_as_array("dlg_states");
+            for (int32_t i = 0; states && i < states->size(); ++i)
+            {
+                coll_helper state(states->get_at(i)->get_as_collection(), false);
+                if (state.get_value_as_qstring("contact") == bob_id && state.is_value_exist("message")
+                    && coll_helper(state.get_value_as_collection("message"), false).get_value_as_qstring("text") == QStringLiteral("hi"))
+                    return true;
+            }
+        }
+        return false;
+    }));
 
     send("contacts/rename", 71, [&](coll_helper& c) {
         c.set_value_as_qstring("contact", bob_id);

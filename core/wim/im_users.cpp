@@ -2,6 +2,8 @@
 // lists, reports, chat mutes and counters, user and id information and telephone-exchange
 // numbers, the local contact search, and the event subscriptions that the GUI asks for.
 
+#include <QDateTime>
+
 #include "core/async_task.h"
 #include "core/core_dispatcher.h"
 #include "core/wim/contactlist.h"
@@ -12,6 +14,9 @@
 #include "core/archive/archive_handlers.h"
 #include "core/archive/dlg_state.h"
 #include "core/archive/face.h"
+#include "core/archive/history_message.h"
+#include "core/tools/internal_id.h"
+#include "core/wim/auth_parameters.h"
 #include "core/wim/packets/add_buddy.h"
 #include "core/wim/packets/contacts_mute.h"
 #include "core/wim/packets/permit_deny.h"
@@ -306,8 +311,15 @@ namespace core::wim
 
     void im::add_contact(int64_t seq, const QString& contact, const QString& group, const QString& message)
     {
-        // The chat is there at once, before the server has the contact.
-        get_archive()->set_dlg_state(contact, archive::dlg_state())->on_result_ =
+        // The chat is there at once, before the server has the contact, with the message sent
+        // along as its last message.
+        archive::history_message last;
+        last.text = message;
+        last.internal_id = tools::generate_internal_id();
+        last.time = QDateTime::currentSecsSinceEpoch() - get_auth_parameters().time_offset;
+        archive::dlg_state state;
+        state.set_last_message(last);
+        get_archive()->set_dlg_state(contact, state)->on_result_ =
             [weak = weak_from_this(), seq, contact, group, message](const archive::dlg_state&, const archive::dlg_state_changes&) {
                 const auto self = weak.lock();
                 if (!self)
