@@ -439,3 +439,28 @@ TEST_F(im_users_test, ignoring_and_reporting_a_contact)
     EXPECT_EQ(ignored_on_service(), QJsonArray{ bob_id });
     EXPECT_EQ(service_->account_values(alice_id).value(QStringLiteral("removeBuddy")).toArray(), QJsonArray{ bob_id });
 }
+
+TEST_F(im_users_test, closing_a_strangers_banner_tells_the_server)
+{
+    const auto read_mark = [&](const QString& dialog) {
+        return service_->account_values(alice_id).value(QStringLiteral("setDlgState")).toObject().value(dialog).toObject();
+    };
+    // Bob's chat is in the archive once its first dialog state has reached the GUI.
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& posted : gui_.find_all("dlg_states"))
+        {
+            const auto* states = coll_helper(posted.collection, false).get_value_as_array("dlg_states");
+            for (int32_t i = 0; states && i < states->size(); ++i)
+                if (coll_helper(states->get_at(i)->get_as_collection(), false).get_value_as_qstring("contact") == bob_id)
+                    return true;
+        }
+        return false;
+    }));
+
+    // A chat the archive does not hold has no banner: nothing goes out.
+    send("dlg_state/close_stranger", 90, [](coll_helper& c) { c.set_value_as_string("contact", std::string_view("nobody@tessary.test")); });
+    send("dlg_state/close_stranger", 91, [&](coll_helper& c) { c.set_value_as_qstring("contact", bob_id); });
+    ASSERT_TRUE(wait_until([&] { return read_mark(bob_id).contains(QStringLiteral("stranger")); }));
+    EXPECT_EQ(read_mark(bob_id), (QJsonObject{ { "sn", bob_id }, { "stranger", false } }));
+    EXPECT_TRUE(read_mark(QStringLiteral("nobody@tessary.test")).isEmpty());
+}

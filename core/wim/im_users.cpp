@@ -17,6 +17,7 @@
 #include "core/archive/history_message.h"
 #include "core/tools/internal_id.h"
 #include "core/wim/auth_parameters.h"
+#include "core/wim/fortel/set_dlg_state.h"
 #include "core/wim/packets/add_buddy.h"
 #include "core/wim/packets/contacts_mute.h"
 #include "core/wim/packets/permit_deny.h"
@@ -412,6 +413,31 @@ namespace core::wim
                 list.serialize_contact(aimid, coll);
                 post_to_gui("contacts/ignore/remove", 0, coll);
             }
+        };
+    }
+
+    void im::close_stranger(const QString& contact)
+    {
+        get_archive()->get_dlg_state(contact)->on_result_ = [weak = weak_from_this(), contact](const archive::dlg_state& state) {
+            const auto self = weak.lock();
+            // Only a chat that exists has a banner to close.
+            if (!self || state.is_empty())
+                return;
+            archive::dlg_state closed = state;
+            closed.stranger_ = false;
+            self->get_archive()->set_dlg_state(contact, closed)->on_result_ = [weak, contact](const archive::dlg_state& stored,
+                                                                                              const archive::dlg_state_changes&) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                set_dlg_state_params params;
+                params.aimid = contact;
+                params.stranger = stored.stranger_;
+                self->set_dlg_state(std::move(params))->on_result_ = [weak, contact](int32_t) {
+                    if (const auto self = weak.lock())
+                        self->post_dlg_state_to_gui(contact.toStdString(), false, true, false);
+                };
+            };
         };
     }
 
