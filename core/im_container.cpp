@@ -81,6 +81,7 @@ namespace core
         register_dialog_handlers();
         register_theme_handlers();
         register_avatar_handlers();
+        register_contact_handlers();
     }
 
     void im_container::dispatch(std::string_view message, int64_t seq, coll_helper& params)

@@ -55,6 +55,7 @@ namespace core
         void register_dialog_handlers();
         void register_theme_handlers();
         void register_avatar_handlers();
+        void register_contact_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -119,6 +120,35 @@ namespace core
         void on_get_smartreplies(int64_t seq, coll_helper& params);
         void on_load_smartreply_suggests(int64_t seq, coll_helper& params);
         void on_clear_smartreply_suggests(int64_t seq, coll_helper& params);
+
+        // Contacts, users and subscriptions.
+        void on_add_contact(int64_t seq, coll_helper& params);
+        void on_remove_contact(int64_t seq, coll_helper& params);
+        void on_rename_contact(int64_t seq, coll_helper& params);
+        void on_ignore_contact(int64_t seq, coll_helper& params);
+        void on_get_ignore_list(int64_t seq, coll_helper& params);
+        void on_mute_contacts(int64_t seq, coll_helper& params);
+        void on_contacts_counter(int64_t seq, coll_helper& params);
+        void on_search_contacts_local(int64_t seq, coll_helper& params);
+        void on_search_contacts_server(int64_t seq, coll_helper& params);
+        void on_report_contact(int64_t seq, coll_helper& params);
+        void on_get_id_info(int64_t seq, coll_helper& params);
+        void on_get_id_info_batch(int64_t seq, coll_helper& params);
+        void on_get_user_info(int64_t seq, coll_helper& params);
+        void on_get_user_pbx_info(int64_t seq, coll_helper& params);
+        void on_subscribe_status(int64_t seq, coll_helper& params);
+        void on_unsubscribe_status(int64_t seq, coll_helper& params);
+        void on_subscribe_user_state(int64_t seq, coll_helper& params);
+        void on_unsubscribe_user_state(int64_t seq, coll_helper& params);
+        void on_subscribe_call_room_info(int64_t seq, coll_helper& params);
+        void on_unsubscribe_call_room_info(int64_t seq, coll_helper& params);
+        void on_subscribe_mails_counter(int64_t seq, coll_helper& params);
+        void on_unsubscribe_mails_counter(int64_t seq, coll_helper& params);
+        void on_subscribe_mini_apps_settings(int64_t seq, coll_helper& params);
+        void on_unsubscribe_mini_apps_settings(int64_t seq, coll_helper& params);
+        void on_subscribe_gp_chat_creation(int64_t seq, coll_helper& params);
+        void on_unsubscribe_gp_chat_creation(int64_t seq, coll_helper& params);
+        void on_get_tasks_miniapp_aimsid(int64_t seq, coll_helper& params);
 
         // Messages and history.
         void on_send_message(int64_t seq, coll_helper& params);

@@ -80,6 +80,8 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
               EXPECT_EQ(c.get_value_as_string("link"), std::string());
               EXPECT_EQ(c.get_value_as_string("file_id"), std::string("f3"));
           } },
+        { "search_contacts_server", [](auto& e) { e.search_contacts_server(17, QStringLiteral("ann"), QString()); },
+          "contacts/search/server/result", [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
     };
     for (const auto& c : cases)
     {

@@ -26,6 +26,8 @@ namespace core
 
 namespace core::wim
 {
+    struct local_contacts_search_params;
+
     // One contact's presence and profile fields as the contact list keeps them.
     struct cl_presence
     {
@@ -150,6 +152,21 @@ namespace core::wim
         void update_person(const cl_buddy& buddy);
         archive::persons_map_ptr get_persons() const { return persons_; }
 
+        // One match of the local search.
+        struct search_match
+        {
+            std::string aimid;
+            bool is_chat = false;
+            int32_t priority = 0;
+            std::vector<std::string> highlights;
+        };
+        // Contacts whose upper-cased id, name or nick holds the typed text, or else one of the
+        // texts the symbol patterns spell; ordered by id, ignored contacts left out.
+        std::vector<search_match> search(const local_contacts_search_params& params) const;
+        // The pattern of the newest search that finished with no other search in flight.
+        const QString& get_last_search_pattern() const { return last_search_pattern_; }
+        void set_last_search_pattern(const QString& pattern) { last_search_pattern_ = pattern; }
+
     private:
         // Reads one group of a server answer with its buddies, entering each buddy into the
         // index and the persons under the next id; null for a group without a numeric id.
@@ -160,6 +177,7 @@ namespace core::wim
         bool icons_changed_ = false;
         std::vector<std::shared_ptr<cl_group>> groups_;
         std::unordered_set<std::string> ignorelist_;
+        QString last_search_pattern_;
         archive::persons_map_ptr persons_;
         std::map<std::string, std::shared_ptr<cl_buddy>, std::less<>> contacts_index_;
     };

@@ -91,6 +91,11 @@ namespace core::wim
     class avatar_loader;
     class fetch_event_list;
     struct local_contacts_search_params;
+    namespace subscriptions
+    {
+        class subscription_base;
+        class manager;
+    }
     struct sent_message_reply;
     class wim_packet;
     class wim_send_thread;
@@ -448,6 +453,47 @@ namespace core::wim
         virtual void clear_smartreply_suggests(const QString& contact);
         virtual void clear_smartreply_suggests_for_message(const QString& contact, int64_t msgid);
 
+        // Contacts and other users: the contact list's changes, local and server search, user
+        // and id information, and the event subscriptions of presence, user states, call rooms,
+        // the mail counter, mini-app settings and chat-creation rights.
+        virtual void add_contact(int64_t seq, const QString& contact, const QString& group, const QString& message);
+        virtual void remove_contact(int64_t seq, const QString& contact);
+        virtual void rename_contact(int64_t seq, const QString& contact, const QString& friendly);
+        virtual void ignore_contact(int64_t seq, const QString& contact, bool ignore);
+        virtual void get_ignore_list(int64_t seq);
+        virtual void mute_contacts(int64_t seq, const QString& contact, int64_t duration, bool tie_counter, bool mute);
+        virtual void enable_contacts_counter(int64_t seq, const QString& contact, bool enable);
+        virtual void search_contacts_local(int64_t seq, const local_contacts_search_params& params);
+        virtual void search_contacts_server(int64_t seq, const QString& keyword, const QString& phone);
+        virtual void report_contact(int64_t seq, const QString& contact, const QString& reason, bool ignore_and_close);
+        virtual void get_user_info(int64_t seq, const QString& contact);
+        virtual void get_user_pbx_info(int64_t seq, const QString& contact);
+        virtual void get_id_info(int64_t seq, const QString& id);
+        virtual void get_id_info_batch(int64_t seq, const std::vector<QString>& ids);
+        virtual void subscribe_status(const std::vector<QString>& contacts);
+        virtual void unsubscribe_status(const std::vector<QString>& contacts);
+        virtual void subscribe_user_state(const std::vector<QString>& contacts);
+        virtual void unsubscribe_user_state(const std::vector<QString>& contacts);
+        virtual void subscribe_call_room_info(const QString& room_id);
+        virtual void unsubscribe_call_room_info(const QString& room_id);
+        virtual void subscribe_mails_counter();
+        virtual void unsubscribe_mails_counter();
+        virtual void subscribe_mini_apps_settings();
+        virtual void unsubscribe_mini_apps_settings();
+        virtual void subscribe_gp_chat_creation();
+        virtual void unsubscribe_gp_chat_creation();
+        virtual void get_tasks_miniapp_aimsid(const QString& id, bool force);
+        // Lists a subscription on the account's list (made on first use); a null one is ignored.
+        void subscribe_event(std::shared_ptr<subscriptions::subscription_base> subscription);
+        // Takes the equal subscription off the list; nothing without a list.
+        void unsubscribe_event(const std::shared_ptr<subscriptions::subscription_base>& subscription);
+        // A pass over the list: the due subscriptions go out in one request while the messenger
+        // or the group policy is on; the periodic timer repeats it every 10 s while the list holds any.
+        void update_subscriptions();
+        void start_subscriptions_timer();
+        // The account's subscription list; null before the first subscription.
+        std::shared_ptr<subscriptions::manager> get_subscriptions_manager() const { return subscriptions_; }
+
         // Chats open in the GUI.
         void add_opened_dialog(const std::string& contact);
         void remove_opened_dialog(const std::string& contact);
@@ -676,6 +722,7 @@ namespace core::wim
         std::shared_ptr<my_info_cache> my_info_cache_;
         std::shared_ptr<contactlist> contact_list_;
         friendly_container friendly_container_;
+        std::shared_ptr<subscriptions::manager> subscriptions_;
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
         std::shared_ptr<avatar_loader> avatar_loader_;

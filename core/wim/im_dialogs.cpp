@@ -19,7 +19,6 @@ namespace core::wim
     }
 
     void im::mute_buddy(const QString&, bool) { log_not_available("mute_buddy"); }
-    void im::close_stranger(const QString&) { log_not_available("close_stranger"); }
     void im::add_search_pattern(const QString&, const QString&) { log_not_available("add_search_pattern"); }
     void im::remove_search_pattern(const QString&, const QString&) { log_not_available("remove_search_pattern"); }
     void im::setup_local_search(int64_t, int32_t) { log_not_available("setup_local_search"); }

@@ -55,7 +55,7 @@ public:
     // What the account's sessions told the service about it: "TimeZoneOffset" (seconds),
     // "gdpr_pp" (bool), "setDlgState" (per dialog, the last read-mark "params"), "presence"
     // (the last "view"), "hideChat" and "attention" (per dialog, the last "lastMsgId" or
-    // "value" as text).
+    // "value" as text), and what the users' requests left (see users::values_of).
     QJsonObject account_values(const QString& aimid) const;
     // Queues an event for every session of the account, as the service's own events are.
     void push_event(const QString& aimid, const QString& type, const QJsonObject& data);

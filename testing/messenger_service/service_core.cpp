@@ -153,6 +153,14 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             return set_presence(id, request);
         if (method == QLatin1String("buddylist/hideChat"))
             return chat_mark(id, request, QStringLiteral("hideChat"), QStringLiteral("buddy"), QStringLiteral("lastMsgId"));
+        if (users::is_buddy_method(method)) {
+            session* s = store_.find_session(request.param(QStringLiteral("aimsid")));
+            if (!s || s->ended)
+                return classic_reply(id, 401, QStringLiteral("Authentication required"));
+            const classic_answer answer = users_.buddy_request(store_, s->aimid, method, request);
+            keep_user_values(s->aimid);
+            return classic_reply(id, answer.status, answer.text, answer.data);
+        }
         if (method == QLatin1String("recently/setAttentionAttribute"))
             return chat_mark(id, request, QStringLiteral("attention"), QStringLiteral("sn"), QStringLiteral("value"));
     } else if (match.captured(2) == QLatin1String("zendi")) {
@@ -167,10 +175,23 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         if (method == QLatin1String("message/status") || method == QLatin1String("message/readers") ||
             method == QLatin1String("message/csvReadReport"))
             return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) { message_report(i, s, method, p); });
+        if (users::is_users_method(method))
+            return json_api(id, request, [this, method](quint64 i, session& s, const QJsonObject& p) {
+                const api_answer answer = users_.request(store_, s.aimid, method, p);
+                keep_user_values(s.aimid);
+                api_reply(i, answer.code, answer.reason, answer.results);
+            });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
+}
+
+void service_core::keep_user_values(const QString& aimid)
+{
+    const QJsonObject values = users_.values_of(aimid);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        account_values_[aimid].insert(it.key(), it.value());
 }
 
 void service_core::drop_polls()

@@ -9,6 +9,7 @@
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
 #include "testing/messenger_service/store.h"
+#include "testing/messenger_service/users.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -108,6 +109,8 @@ private:
     void chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key, const QString& value_key);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
+    // Copies what the users' requests left into the account's values.
+    void keep_user_values(const QString& aimid);
 
     // File sharing.
     bool files_request(quint64 id, const incoming_request& request);
@@ -167,6 +170,7 @@ private:
     file_store files_;
     wallpaper_store wallpapers_ = wallpaper_store::demo();
     avatar_store avatars_;
+    users users_;
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;
