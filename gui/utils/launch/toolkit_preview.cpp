@@ -16,6 +16,7 @@
 #include <QtCore/QCollator>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStackedWidget>
@@ -30,7 +31,7 @@ namespace Utils
         using core::data::range_format;
         using Styling::StyleVariable;
 
-        constexpr int maxContacts = 9;
+        constexpr int maxContacts = 11;
 
         int dip(int value) { return Utils::scaleValue(value); }
 
@@ -184,14 +185,15 @@ namespace Utils
         return wide_ ? QPoint(wide_->horOffset() + dip(120), wide_->verOffset() + dip(12)) : rect().center();
     }
 
-    int ToolkitPreview::picturesShown() const
+    QStringList ToolkitPreview::picturesShown() const
     {
-        int shown = 0;
+        QStringList shown;
         for (const QString& id : contacts_)
         {
             bool isDefault = true;
             Logic::getAvatarStorage()->getRounded(id, Logic::getFriendlyContainer()->getFriendly(id), dip(40), isDefault);
-            shown += isDefault ? 0 : 1;
+            if (!isDefault)
+                shown.append(id);
         }
         return shown;
     }
@@ -342,7 +344,7 @@ namespace Utils
         {
             return previewFailure(QStringLiteral("\"what\" is \"page\", \"state\", \"dialog\" or \"menu\""));
         }
-        return { { QStringLiteral("contacts"), int(preview->contacts().size()) },
-                 { QStringLiteral("pictures"), preview->picturesShown() } };
+        return { { QStringLiteral("contacts"), QJsonArray::fromStringList(preview->contacts()) },
+                 { QStringLiteral("pictures"), QJsonArray::fromStringList(preview->picturesShown()) } };
     }
 }

@@ -18,8 +18,8 @@ namespace Utils
     public:
         explicit ToolkitPreview(QWidget* parent = nullptr);
 
-        // The number of listed contacts whose own picture (not a drawn default) is shown.
-        int picturesShown() const;
+        // The listed contacts whose own picture (not a drawn default) is shown.
+        QStringList picturesShown() const;
         QStringList contacts() const { return contacts_; }
         // Takes the contacts of the list again (it arrives from the core after sign-in).
         void refreshContacts();

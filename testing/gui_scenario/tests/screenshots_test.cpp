@@ -3,6 +3,9 @@
 // written to <build>/screenshots/<area>-<what>-<scheme>.png.
 
 #include "testing/gui_scenario/scenario_test.h"
+#include "testing/messenger_service/avatars.h"
+
+#include <QtCore/QJsonArray>
 
 namespace
 {
@@ -44,13 +47,21 @@ TEST_P(screenshots, toolkit_text_avatars_dialog_and_menu)
     const auto preview = [](const char* what) {
         return QJsonObject{ { QStringLiteral("cmd"), QStringLiteral("preview") }, { QStringLiteral("what"), QLatin1String(what) } };
     };
-    ASSERT_TRUE(alice.wait_reply(preview("page"), [](const QJsonObject& r) { return r.value(QLatin1String("contacts")).toInt() >= 6; },
+    ASSERT_TRUE(alice.wait_reply(preview("page"), [](const QJsonObject& r) { return r.value(QLatin1String("contacts")).toArray().size() >= 6; },
                                  "the contacts arriving"));
-    // Some demo colleagues have pictures and some do not; wait until the pictures are in.
+    // Some demo colleagues have pictures and some do not: wait until exactly those with one show it.
     ASSERT_TRUE(alice.wait_reply(preview("state"), [](const QJsonObject& r) {
-        const int pictures = r.value(QLatin1String("pictures")).toInt();
-        return pictures >= 0 && pictures <= r.value(QLatin1String("contacts")).toInt();
-    }, "contacts' pictures arriving"));
+        QStringList expected;
+        for (const auto& id : r.value(QLatin1String("contacts")).toArray())
+        {
+            if (messenger_service::avatar_store::has_picture(id.toString()))
+                expected.append(id.toString());
+        }
+        QStringList shown;
+        for (const auto& id : r.value(QLatin1String("pictures")).toArray())
+            shown.append(id.toString());
+        return !expected.isEmpty() && expected.size() < r.value(QLatin1String("contacts")).toArray().size() && shown == expected;
+    }, "the contacts' pictures arriving"));
     EXPECT_TRUE(save_screenshot(alice, QStringLiteral("toolkit"), QStringLiteral("text-and-avatars"), scheme));
 
     ASSERT_TRUE(alice.call(preview("menu")).value(QLatin1String("ok")).toBool());
