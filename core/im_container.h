@@ -54,6 +54,7 @@ namespace core
         void register_signin_handlers();
         void register_dialog_handlers();
         void register_theme_handlers();
+        void register_profile_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -155,6 +156,16 @@ namespace core
         void on_get_theme_wallpaper_preview(int64_t seq, coll_helper& params);
         void on_set_user_wallpaper(int64_t seq, coll_helper& params);
         void on_remove_user_wallpaper(int64_t seq, coll_helper& params);
+
+        // Last seen, profile, status, nickname, privacy and common chats.
+        void on_get_user_last_seen(int64_t seq, coll_helper& params);
+        void on_get_privacy_settings(int64_t seq, coll_helper& params);
+        void on_set_privacy_settings(int64_t seq, coll_helper& params);
+        void on_update_profile(int64_t seq, coll_helper& params);
+        void on_set_status(int64_t seq, coll_helper& params);
+        void on_nickname_check(int64_t seq, coll_helper& params);
+        void on_group_nickname_check(int64_t seq, coll_helper& params);
+        void on_get_common_chats(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

@@ -16,3 +16,4 @@ tessary_test(im_unavailable_test SOURCES im_unavailable_test.cpp wim_qt_main.cpp
 tessary_test(im_contacts_test SOURCES im_contacts_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_wallpapers_test SOURCES im_wallpapers_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_message_reports_test SOURCES im_message_reports_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(im_profile_test SOURCES im_profile_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)

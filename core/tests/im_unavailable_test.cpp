@@ -48,6 +48,8 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
               EXPECT_EQ(c.get_value_as_string("contact"), std::string("bob"));
               EXPECT_EQ(c.get_value_as_int64("id"), 42);
           } },
+        { "update_profile", [](auto& e) { e.update_profile(17, { { "about", "hi" } }); }, "update_profile/result",
+          [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
         { "misc_support",
           [](auto& e) {
               coll_helper params(core::wim::make_gui_collection());

@@ -4,6 +4,7 @@
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
 #include "testing/messenger_service/file_store.h"
+#include "testing/messenger_service/profile.h"
 #include "testing/messenger_service/wallpapers.h"
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
@@ -80,6 +81,7 @@ public:
     // The "Range" header of every file download so far ("" without one).
     QStringList downloads() const { return downloads_; }
     wallpaper_store& wallpapers() { return wallpapers_; }
+    profile_service& profile() { return profile_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -105,6 +107,8 @@ private:
     // "buddylist/hideChat" and "recently/setAttentionAttribute": kept per dialog.
     void chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key, const QString& value_key);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
+    // Last seen, privacy, nicknames and common chats (profile.cpp).
+    void profile_request(quint64 id, const incoming_request& request, const QString& method);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
 
     // File sharing.
@@ -161,6 +165,7 @@ private:
     QSet<QString> poll_answers_due_;
     file_store files_;
     wallpaper_store wallpapers_ = wallpaper_store::demo();
+    profile_service profile_{store_};
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;
