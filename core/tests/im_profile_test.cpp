@@ -239,3 +239,53 @@ TEST_F(im_profile_test, own_status_is_kept_at_once_and_marked_as_sending)
     }
     EXPECT_TRUE(logs_.contains(QStringLiteral("set_status: not available in this build")));
 }
+
+TEST_F(im_profile_test, a_local_passcode_holds_the_session_until_it_is_entered)
+{
+    auto first = signed_in(68, QStringLiteral("bob"), QStringLiteral("bob-demo"), bob_id);
+    const auto [id, folder] = on_core([&] { return std::pair(first->get_login_id().id, first->get_account_folder()); });
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(folder + QStringLiteral("/key/value.au")); }));
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    // The engine ends as at a program's exit: its caches are written, the own profile among them.
+    first.reset();
+    im_testing::release_engine(engines_.back());
+    engines_.clear();
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/info/cache")));
+    const int sessions_before = static_cast<int>(service_->sessions(bob_id).size());
+
+    // The program starts again with a passcode set: only the own profile is read.
+    on_core([] { core::g_core->set_local_pin("2468"); core::g_core->set_local_pin_enabled(true); });
+    gui_.clear();
+    auto locked = engine(id);
+    ASSERT_TRUE(service_->waiting_polls() == 0);
+    on_core([&] { locked->connect(); });
+    ASSERT_TRUE(gui_.wait_for("my_info")) << "the lock screen can show the user";
+    EXPECT_TRUE(on_core([&] { return locked->is_locked_by_local_pin(); }));
+
+    struct
+    {
+        const char* passcode;
+        bool right;
+    } entries[] = { { "1111", false }, { "2468", true }, { "2468", true } };
+    attach(locked);
+    int64_t seq = 40;
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE(entry.passcode);
+        on_core([&] {
+            coll_helper params(core::g_core->create_collection(), true);
+            params.set_value_as_string("password", entry.passcode);
+            container_->dispatch("localpin/entered", seq, params);
+        });
+        ASSERT_TRUE(wait_until([&] { return result("localpin/checked", seq).has_value(); }));
+        EXPECT_EQ(result("localpin/checked", seq)->get_value_as_bool("result"), entry.right);
+        EXPECT_EQ(on_core([&] { return locked->is_locked_by_local_pin(); }), !entry.right && seq == 40);
+        ++seq;
+    }
+    // The right passcode resumed the stored session once; the wrong one started nothing.
+    ASSERT_TRUE(gui_.wait_for("im/created"));
+    EXPECT_EQ(gui_.find_all("im/created").size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return service_->waiting_polls() == 1; }));
+    EXPECT_EQ(static_cast<int>(service_->sessions(bob_id).size()), sessions_before);
+    on_core([] { core::g_core->set_local_pin_enabled(false); });
+}

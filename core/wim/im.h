@@ -663,6 +663,8 @@ namespace core::wim
         std::shared_ptr<archive::face> archive_;
 
         std::shared_ptr<my_info_cache> my_info_cache_;
+        // `connect` found a local passcode: the session starts once it is entered.
+        bool waiting_for_local_pin_ = false;
         std::shared_ptr<contactlist> contact_list_;
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
