@@ -325,7 +325,7 @@ namespace Ui
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
 
         static QString getArchivedChatsCachePath();
-        static QString getFederationInfoCachePath();
+        static QString getFederationInfoPath();
         static QString getFoldersCachePath();
 
         // Typed requests (login)
