@@ -166,6 +166,9 @@ namespace core
         void on_nickname_check(int64_t seq, coll_helper& params);
         void on_group_nickname_check(int64_t seq, coll_helper& params);
         void on_get_common_chats(int64_t seq, coll_helper& params);
+        void on_suggest_group_nick(int64_t seq, coll_helper& params);
+        void on_get_ram_usage(int64_t seq, coll_helper& params);
+        void on_get_miniapp(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

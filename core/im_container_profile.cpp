@@ -1,5 +1,6 @@
 // The GUI's requests about other users' last-seen states, the own profile, status, nickname
-// and privacy, and the chats shared with a contact. Each forwards to the current session
+// and privacy, the chats shared with a contact, group nick suggestions, the memory report and
+// mini-app descriptions. Each forwards to the current session
 // engine and does nothing without one.
 
 #include "core/im_container.h"
@@ -20,6 +21,9 @@ namespace core
             { "nickname/check", &im_container::on_nickname_check },
             { "group_nickname/check", &im_container::on_group_nickname_check },
             { "common_chats/get", &im_container::on_get_common_chats },
+            { "suggest_group_nick", &im_container::on_suggest_group_nick },
+            { "get_ram_usage", &im_container::on_get_ram_usage },
+            { "miniapp/get", &im_container::on_get_miniapp },
         };
         for (const auto& [name, h] : handlers)
             messages_map_.emplace(name, h);
@@ -88,5 +92,24 @@ namespace core
     {
         if (const auto engine = get_im())
             engine->on_get_common_chats(seq, params.get_value_as_qstring("contact"));
+    }
+
+    void im_container::on_suggest_group_nick(int64_t seq, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->suggest_group_nick(seq, params.get_value_as_qstring("sn"), params.get_value_as_bool("public"));
+    }
+
+    void im_container::on_get_ram_usage(int64_t seq, coll_helper&)
+    {
+        if (const auto engine = get_im())
+            engine->get_ram_usage(seq);
+    }
+
+    void im_container::on_get_miniapp(int64_t seq, coll_helper& params)
+    {
+        if (const auto engine = get_im())
+            engine->get_miniapp(seq, params.get_value_as_qstring("id"), params.get_value_as_qstring("fragment"),
+                                params.get_value_as_qstring("path"), params.get_value_as_qstring("query"));
     }
 }

@@ -289,3 +289,16 @@ TEST_F(im_profile_test, a_local_passcode_holds_the_session_until_it_is_entered)
     EXPECT_EQ(static_cast<int>(service_->sessions(bob_id).size()), sessions_before);
     on_core([] { core::g_core->set_local_pin_enabled(false); });
 }
+
+TEST_F(im_profile_test, the_memory_report_names_the_process_and_the_archive)
+{
+    auto alice = signed_in(69, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    attach(alice);
+    const auto report = ask("get_ram_usage", 7, {}, "ram_usage_response");
+    EXPECT_GT(report.get_value_as_int64("ram_used"), 0);
+    EXPECT_GE(report.get_value_as_int64("real_mem"), report.get_value_as_int64("ram_used"));
+    EXPECT_GE(report.get_value_as_int64("archive_index"), 0);
+    EXPECT_GE(report.get_value_as_int64("archive_gallery"), 0);
+    EXPECT_TRUE(report.is_value_exist("voip_initialization"));
+    EXPECT_EQ(report.get_value_as_int64("voip_initialization"), 0);
+}

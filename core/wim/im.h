@@ -283,6 +283,10 @@ namespace core::wim
         virtual void on_nickname_check(int64_t seq, const QString& nick, bool set_nick);
         virtual void on_group_nickname_check(int64_t seq, const QString& nick);
         virtual void on_get_common_chats(int64_t seq, const QString& contact);
+        virtual void suggest_group_nick(int64_t seq, const QString& chat_id, bool is_public);
+        // "ram_usage_response": the process's memory and the archive's share of it.
+        virtual void get_ram_usage(int64_t seq);
+        virtual void get_miniapp(int64_t seq, const QString& id, const QString& fragment, const QString& path, const QString& query);
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);

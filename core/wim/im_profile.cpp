@@ -1,6 +1,11 @@
 // The session engine's profile and privacy operations: other users' last-seen states, the own
-// privacy groups, nickname checks, the chats shared with a contact and the own status.
+// privacy groups, nickname checks, the chats shared with a contact and the own status; and the
+// small account requests beside them (group nick suggestions, the memory report, mini-apps).
 
+#include <QFile>
+
+#include "core/archive/archive_handlers.h"
+#include "core/archive/face.h"
 #include "core/tools/time_seconds.h"
 #include "core/wim/auth_parameters.h"
 #include "core/wim/im.h"
@@ -28,6 +33,32 @@ namespace core::wim
                 case nick_packet::nick_not_allowed: return 4;
                 default: return 1;
             }
+        }
+
+        struct process_memory
+        {
+            int64_t private_bytes = 0;
+            int64_t resident_bytes = 0;
+        };
+
+        // The process's anonymous (private) and resident memory, from /proc/self/status.
+        process_memory read_process_memory()
+        {
+            process_memory out;
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return out;
+            for (const QByteArray& line : status.readAll().split('\n'))
+            {
+                const auto kilobytes = [&line](const char* key) {
+                    return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+                };
+                if (line.startsWith("RssAnon:"))
+                    out.private_bytes = kilobytes("RssAnon:");
+                else if (line.startsWith("VmRSS:"))
+                    out.resident_bytes = kilobytes("VmRSS:");
+            }
+            return out;
         }
 
         void answer_nick_check(const std::shared_ptr<async_task_handlers>& posted, std::weak_ptr<im> weak, int64_t seq, const char* answer)
@@ -162,5 +193,46 @@ namespace core::wim
             coll.set_value_as_int("error", error);
             post_to_gui("common_chats/get/result", seq, coll);
         };
+    }
+
+    void im::suggest_group_nick(int64_t seq, const QString&, bool)
+    {
+        // The suggestion request belongs to later work: the GUI hears that it failed.
+        qWarning("suggest_group_nick: not available in this build");
+        auto coll = make_gui_collection();
+        coll.set_value_as_int("error", wpie_invalid_request);
+        post_to_gui("suggest_group_nick/result", seq, coll);
+    }
+
+    void im::get_ram_usage(int64_t seq)
+    {
+        get_archive()->get_memory_usage()->on_result_ = [seq](int64_t index_bytes, int64_t gallery_bytes) {
+            const auto memory = read_process_memory();
+            auto coll = make_gui_collection();
+            coll.set_value_as_int64("ram_used", memory.private_bytes);
+            coll.set_value_as_int64("real_mem", memory.resident_bytes);
+            coll.set_value_as_int64("archive_index", index_bytes);
+            coll.set_value_as_int64("archive_gallery", gallery_bytes);
+            // No voice/video manager runs in this build.
+            coll.set_value_as_int64("voip_initialization", 0);
+            post_to_gui("ram_usage_response", seq, coll);
+        };
+    }
+
+    void im::get_miniapp(int64_t seq, const QString& id, const QString& fragment, const QString& path, const QString& query)
+    {
+        // The mini-app request belongs to later work: the answer carries the failure and what
+        // the GUI asked with.
+        qWarning("get_miniapp: not available in this build");
+        Q_UNUSED(id);
+        auto coll = make_gui_collection();
+        coll.set_value_as_int("error", wpie_invalid_request);
+        if (!fragment.isEmpty())
+            coll.set_value_as_qstring("fragment", fragment);
+        if (!path.isEmpty())
+            coll.set_value_as_qstring("path", path);
+        if (!query.isEmpty())
+            coll.set_value_as_qstring("query", query);
+        post_to_gui("miniapp/get/result", seq, coll);
     }
 }

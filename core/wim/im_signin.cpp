@@ -240,8 +240,9 @@ namespace core::wim
 
     void im::get_tovu_key(int64_t seq, const QString&)
     {
-        log_not_available("get_tovu_key");
-        post_failed("tovu/get_key/result", seq);
+        // A key that could not be had is not answered at all.
+        Q_UNUSED(seq);
+        qWarning("get_tovu_key: not available in this build");
     }
 
     void im::send_notify_sms(const QString&) { log_not_available("send_notify_sms"); }
