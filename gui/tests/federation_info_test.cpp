@@ -139,6 +139,20 @@ TEST_F(FederationInfoTest, ReadingTheFile)
     }
 }
 
+TEST_F(FederationInfoTest, TheCoreTellsWhenAChatBecomesFederated)
+{
+    send("chats/federation_changed", 0, [](core::coll_helper& c) {
+        c.set_value_as_string("aimId", "team@chat.sendrik");
+        c.set_value_as_bool("isFederation", true);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return info()->contains(QStringLiteral("team@chat.sendrik")); }, 5000));
+    send("chats/federation_changed", 0, [](core::coll_helper& c) {
+        c.set_value_as_string("aimId", "team@chat.sendrik");
+        c.set_value_as_bool("isFederation", false);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !info()->contains(QStringLiteral("team@chat.sendrik")); }, 5000));
+}
+
 TEST_F(FederationInfoTest, SignOutEmptiesTheFile)
 {
     info()->setFederation(QStringLiteral("a@fed"), true);
