@@ -56,6 +56,7 @@ namespace core
         void register_theme_handlers();
         void register_avatar_handlers();
         void register_contact_handlers();
+        void register_profile_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -192,6 +193,18 @@ namespace core
         void on_show_avatar(int64_t seq, coll_helper& params);
         void on_remove_avatars(int64_t seq, coll_helper& params);
         void on_clear_avatars(int64_t seq, coll_helper& params);
+        // Last seen, profile, status, nickname, privacy and common chats.
+        void on_get_user_last_seen(int64_t seq, coll_helper& params);
+        void on_get_privacy_settings(int64_t seq, coll_helper& params);
+        void on_set_privacy_settings(int64_t seq, coll_helper& params);
+        void on_update_profile(int64_t seq, coll_helper& params);
+        void on_set_status(int64_t seq, coll_helper& params);
+        void on_nickname_check(int64_t seq, coll_helper& params);
+        void on_group_nickname_check(int64_t seq, coll_helper& params);
+        void on_get_common_chats(int64_t seq, coll_helper& params);
+        void on_suggest_group_nick(int64_t seq, coll_helper& params);
+        void on_get_ram_usage(int64_t seq, coll_helper& params);
+        void on_get_miniapp(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

@@ -135,7 +135,7 @@ namespace Ui
 
     core_dispatcher::~core_dispatcher()
     {
-        federationInfo_->store(getFederationInfoCachePath());
+        federationInfo_->saveIfScheduled();
         if (guiConnector_)
         {
             if (coreConnector_)
@@ -185,7 +185,7 @@ namespace Ui
         connect(this, &core_dispatcher::loginComplete, this, &core_dispatcher::startAutoUpdates);
         connect(this, &core_dispatcher::logoutComplete, this, &core_dispatcher::stopAutoUpdates);
 
-        federationInfo_->load(getFederationInfoCachePath());
+        federationInfo_->load();
         return true;
     }
 
@@ -195,7 +195,7 @@ namespace Ui
     }
 
     QString core_dispatcher::getArchivedChatsCachePath() { return cachePath("archived_chats.json"); }
-    QString core_dispatcher::getFederationInfoCachePath() { return cachePath("federation_info.json"); }
+    QString core_dispatcher::getFederationInfoPath() { return cachePath("federation_info.json"); }
     QString core_dispatcher::getFoldersCachePath() { return cachePath("folders.json"); }
 
     core::icollection* core_dispatcher::createCollection() const
@@ -448,7 +448,7 @@ namespace Ui
         isImCreated_ = false;
         Q_EMIT sessionFinished();
         federationInfo_->clear();
-        federationInfo_->store(getFederationInfoCachePath());
+        federationInfo_->saveNow();
     }
 
     void core_dispatcher::onLogoutComplete(int64_t, core::coll_helper)

@@ -325,7 +325,7 @@ namespace Ui
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
 
         static QString getArchivedChatsCachePath();
-        static QString getFederationInfoCachePath();
+        static QString getFederationInfoPath();
         static QString getFoldersCachePath();
 
         // Typed requests (login)
@@ -500,6 +500,7 @@ namespace Ui
         void onFriendlyUpdate(int64_t seq, core::coll_helper helper);
         void onGetUserInfoResult(int64_t seq, core::coll_helper helper);
         void onGetUserLastSeenResult(int64_t seq, core::coll_helper helper);
+        void onFederationChanged(int64_t seq, core::coll_helper helper);
         void onGetUserPbxInfoResult(int64_t seq, core::coll_helper helper);
         void onIdInfoGetResult(int64_t seq, core::coll_helper helper);
         void onIdInfoGetBatchResult(int64_t seq, core::coll_helper helper);

@@ -48,6 +48,12 @@ namespace Ui
         registerHandler("suggest_to_notify_user", &core_dispatcher::onSuggestToNotifyUser);
         registerHandler("status", &core_dispatcher::onStatus);
         registerHandler("userState", &core_dispatcher::onUserState);
+        registerHandler("chats/federation_changed", &core_dispatcher::onFederationChanged);
+    }
+
+    void core_dispatcher::onFederationChanged(int64_t, core::coll_helper helper)
+    {
+        federationInfo_->setFederation(helper.get_value_as_qstring("aimId"), helper.get_value_as_bool("isFederation"));
     }
 
     void core_dispatcher::onContactList(int64_t seq, core::coll_helper helper)

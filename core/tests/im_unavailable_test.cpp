@@ -49,6 +49,23 @@ TEST_F(im_unavailable_test, gui_requests_are_answered_with_a_failure)
               EXPECT_EQ(c.get_value_as_string("contact"), std::string("bob"));
               EXPECT_EQ(c.get_value_as_int64("id"), 42);
           } },
+        { "update_profile", [](auto& e) { e.update_profile(17, { { "about", "hi" } }); }, "update_profile/result",
+          [](coll_helper& c) { EXPECT_NE(c.get_value_as_int("error"), 0); } },
+        { "suggest_group_nick", [](auto& e) { e.suggest_group_nick(18, QStringLiteral("team@chat.sendrik"), true); },
+          "suggest_group_nick/result", [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_FALSE(c.is_value_exist("nick"));
+          } },
+        { "get_miniapp",
+          [](auto& e) { e.get_miniapp(19, QStringLiteral("app"), QStringLiteral("frag"), QStringLiteral("/p"), QStringLiteral("q=1")); },
+          "miniapp/get/result",
+          [](coll_helper& c) {
+              EXPECT_NE(c.get_value_as_int("error"), 0);
+              EXPECT_EQ(c.get_value_as_string("fragment"), std::string("frag"));
+              EXPECT_EQ(c.get_value_as_string("path"), std::string("/p"));
+              EXPECT_EQ(c.get_value_as_string("query"), std::string("q=1"));
+              EXPECT_FALSE(c.is_value_exist("url"));
+          } },
         { "misc_support",
           [](auto& e) {
               coll_helper params(core::wim::make_gui_collection());
@@ -105,12 +122,14 @@ TEST_F(im_unavailable_test, internal_work_reports_that_it_did_not_run)
         engine_->download_holes("bob@tessary.test");
         engine_->get_messages_for_update("bob@tessary.test");
         engine_->get_poll(0, "poll-1");
+        engine_->get_tovu_key(20, QStringLiteral("user@tessary.test"));
     });
+    EXPECT_TRUE(gui_.find_all("tovu/get_key/result").empty()) << "a key that could not be had is not answered";
     auto result = downloaded->get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(result.get()) << "a download that never ran is not a finished one";
 
-    for (const char* operation : { "download_file", "download_holes", "get_messages_for_update", "get_poll" })
+    for (const char* operation : { "download_file", "download_holes", "get_messages_for_update", "get_poll", "get_tovu_key" })
         EXPECT_TRUE(logs_.contains(QStringLiteral("%1: not available in this build").arg(QLatin1String(operation)))) << operation;
     EXPECT_FALSE(logs_.contains(QStringLiteral("start download_holes"))) << "no hole download started";
     // A poll that was never asked for is not one that failed on the network and waits for a retry.

@@ -12,6 +12,7 @@ tessary_test(wim_fetch_test SOURCES wim_fetch_test.cpp wim_qt_main.cpp DEPS core
 tessary_test(wim_send_message_test SOURCES wim_send_message_test.cpp DEPS core_wim_request_support TIMEOUT 120)
 tessary_test(wim_messenger_flow_test SOURCES wim_messenger_flow_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(wim_fortel_test SOURCES wim_fortel_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(wim_profile_requests_test SOURCES wim_profile_requests_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(wim_contacts_cache_test SOURCES wim_contacts_cache_test.cpp DEPS tessary_core)
 tessary_test(wim_history_test SOURCES wim_history_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(wim_avatar_request_test SOURCES wim_avatar_request_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)

@@ -146,7 +146,7 @@ namespace core::wim
         return auth_params_->is_valid();
     }
 
-    bool im::is_locked_by_local_pin() const { return false; }
+    bool im::is_locked_by_local_pin() const { return waiting_for_local_pin_; }
 
     bool im::is_messenger_enabled() const
     {
@@ -160,7 +160,13 @@ namespace core::wim
         const bool pin_enabled = g_core && g_core->is_local_pin_enabled();
         qInfo("pin_enabled=%d", pin_enabled ? 1 : 0);
         if (!pin_enabled)
+        {
             load_auth_and_fetch_parameters();
+            return;
+        }
+        // The session waits for the passcode; the lock screen shows the stored own profile.
+        waiting_for_local_pin_ = true;
+        load_my_info();
     }
 
     wim_packet_params im::make_wim_params() const

@@ -123,6 +123,7 @@ namespace core::wim
     class contactlist;
     struct chat_heads;
     class my_info_cache;
+    class privacy_settings;
     class send_message;
     class get_history;
     struct get_history_params;
@@ -278,6 +279,22 @@ namespace core::wim
         virtual void remove_kappel_storage();
         virtual void get_tovu_key(int64_t seq, const QString& email);
         virtual void send_notify_sms(const QString& context);
+
+        // Other users' last-seen states, the own profile, status, nickname and privacy, and
+        // the chats shared with a contact. Each answers the GUI under `seq`.
+        virtual void get_user_last_seen(int64_t seq, const std::vector<std::string>& contacts);
+        virtual void get_privacy_settings(int64_t seq);
+        virtual void set_privacy_settings(int64_t seq, privacy_settings settings);
+        virtual void update_profile(int64_t seq, const std::vector<std::pair<std::string, std::string>>& fields);
+        // The own status is kept at once, marked as sending until the service took it.
+        virtual void set_status(const QString& status, int64_t duration, const QString& description);
+        virtual void on_nickname_check(int64_t seq, const QString& nick, bool set_nick);
+        virtual void on_group_nickname_check(int64_t seq, const QString& nick);
+        virtual void on_get_common_chats(int64_t seq, const QString& contact);
+        virtual void suggest_group_nick(int64_t seq, const QString& chat_id, bool is_public);
+        // "ram_usage_response": the process's memory and the archive's share of it.
+        virtual void get_ram_usage(int64_t seq);
+        virtual void get_miniapp(int64_t seq, const QString& id, const QString& fragment, const QString& path, const QString& query);
 
         // Messages and history.
         virtual void on_send_message(int64_t seq, coll_helper& params);
@@ -720,6 +737,8 @@ namespace core::wim
         std::shared_ptr<archive::face> archive_;
 
         std::shared_ptr<my_info_cache> my_info_cache_;
+        // `connect` found a local passcode: the session starts once it is entered.
+        bool waiting_for_local_pin_ = false;
         std::shared_ptr<contactlist> contact_list_;
         friendly_container friendly_container_;
         std::shared_ptr<subscriptions::manager> subscriptions_;

@@ -224,17 +224,25 @@ namespace core::wim
 
     void im::verify_local_pin(int64_t seq, const QString& passcode)
     {
+        const bool right = g_core && g_core->check_local_pin(passcode.toStdString());
         auto coll = make_gui_collection();
-        coll.set_value_as_bool("result", g_core && g_core->check_local_pin(passcode.toStdString()));
+        coll.set_value_as_bool("result", right);
         post_to_gui("localpin/checked", seq, coll);
+        // The right passcode starts the session that `connect` held back, once.
+        if (right && waiting_for_local_pin_)
+        {
+            waiting_for_local_pin_ = false;
+            load_auth_and_fetch_parameters();
+        }
     }
 
     void im::remove_kappel_storage() { QFile::remove(core_dispatcher::get_kappel_cache_path()); }
 
     void im::get_tovu_key(int64_t seq, const QString&)
     {
-        log_not_available("get_tovu_key");
-        post_failed("tovu/get_key/result", seq);
+        // A key that could not be had is not answered at all.
+        Q_UNUSED(seq);
+        qWarning("get_tovu_key: not available in this build");
     }
 
     void im::send_notify_sms(const QString&) { log_not_available("send_notify_sms"); }

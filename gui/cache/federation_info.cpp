@@ -1,5 +1,7 @@
 #include "gui/cache/federation_info.h"
 
+#include "gui/core_dispatcher.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -8,14 +10,55 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
+
+namespace
+{
+    constexpr int saveDelayMs = 1000;
+    const QString federatedContactsKey = QStringLiteral("federatedContacts");
+}
 
 FederationInfoContainer::FederationInfoContainer(QObject* parent)
     : QObject(parent)
+    , saveTimer_(new QTimer(this))
 {
+    saveTimer_->setObjectName(QStringLiteral("federationSaveTimer"));
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(saveDelayMs);
+    connect(saveTimer_, &QTimer::timeout, this, &FederationInfoContainer::saveIfScheduled);
+    connect(this, &FederationInfoContainer::federationChanged, this, &FederationInfoContainer::onFederationChanged);
 }
 
-void FederationInfoContainer::load(const QString& path)
+void FederationInfoContainer::onFederationChanged()
 {
+    // The first change of a burst arms the save; the others ride along.
+    if (saveScheduled_)
+        return;
+    saveScheduled_ = true;
+    saveTimer_->start();
+}
+
+void FederationInfoContainer::setFederation(const QString& aimId, bool federation)
+{
+    if (federated_.contains(aimId) == federation)
+        return;
+    if (federation)
+        federated_.insert(aimId);
+    else
+        federated_.remove(aimId);
+    Q_EMIT federationChanged(aimId, federation);
+}
+
+void FederationInfoContainer::clear()
+{
+    const auto old = std::exchange(federated_, {});
+    for (const auto& id : old)
+        Q_EMIT federationChanged(id, false);
+}
+
+void FederationInfoContainer::load()
+{
+    const QString path = Ui::core_dispatcher::getFederationInfoPath();
     QFile file(path);
     if (!file.exists())
     {
@@ -23,7 +66,10 @@ void FederationInfoContainer::load(const QString& path)
         return;
     }
     if (!file.open(QIODevice::ReadOnly))
+    {
+        qWarning("unable to read [%s]", qUtf8Printable(path));
         return;
+    }
     QJsonParseError error;
     const auto document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -36,48 +82,37 @@ void FederationInfoContainer::load(const QString& path)
         qWarning("ignoring invalid root object in [%s]", qUtf8Printable(path));
         return;
     }
-    const auto ids = document.object().value(QStringLiteral("federated")).toArray();
-    for (const auto& id : ids)
-        if (const QString text = id.toString(); !text.isEmpty())
-            federated_.insert(text);
-    changed_ = false;
+    fromVariantMap(document.object().toVariantMap());
 }
 
-void FederationInfoContainer::store(const QString& path)
+void FederationInfoContainer::fromVariantMap(const QVariantMap& map)
 {
-    if (!changed_)
-        return;
+    clear();
+    const QStringList ids = map.value(federatedContactsKey).toStringList();
+    federated_ = QSet<QString>(ids.cbegin(), ids.cend());
+    for (const auto& id : std::as_const(federated_))
+        Q_EMIT federationChanged(id, true);
+}
+
+void FederationInfoContainer::saveNow()
+{
+    saveScheduled_ = false;
     QJsonArray ids;
     for (const auto& id : std::as_const(federated_))
         ids.append(id);
-    QJsonObject root;
-    root.insert(QStringLiteral("federated"), ids);
+    const QByteArray data = QJsonDocument(QJsonObject{ { federatedContactsKey, ids } }).toJson(QJsonDocument::Indented);
+
+    const QString path = Ui::core_dispatcher::getFederationInfoPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-    {
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        if (file.commit())
-            changed_ = false;
-    }
-}
-
-void FederationInfoContainer::setFederation(const QString& aimId, bool federated)
-{
-    if (federated_.contains(aimId) == federated)
-        return;
-    if (federated)
-        federated_.insert(aimId);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        qInfo("saved [%s]", qUtf8Printable(path));
     else
-        federated_.remove(aimId);
-    changed_ = true;
-    Q_EMIT federationChanged(aimId, federated);
+        qWarning("unable to save [%s]: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
 }
 
-void FederationInfoContainer::clear()
+void FederationInfoContainer::saveIfScheduled()
 {
-    const auto ids = std::exchange(federated_, {});
-    changed_ = true;
-    for (const auto& id : ids)
-        Q_EMIT federationChanged(id, false);
+    if (saveScheduled_)
+        saveNow();
 }

@@ -3,8 +3,13 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
-// The set of federated contacts, cached as JSON between runs.
+class QTimer;
+
+// The contacts and chats that belong to another organisation reached through federation. The
+// set is kept in "federation_info.json" so that the marks are there at once after a restart;
+// a burst of changes is written once, a second after the first of them.
 class FederationInfoContainer : public QObject
 {
     Q_OBJECT
@@ -15,15 +20,21 @@ Q_SIGNALS:
 public:
     explicit FederationInfoContainer(QObject* parent);
 
-    void load(const QString& path);
-    // Writes the set when it changed since the last load or store.
-    void store(const QString& path);
-    void setFederation(const QString& aimId, bool federated);
-    bool isFederated(const QString& aimId) const { return federated_.contains(aimId); }
-    // Empties the set, telling every id that it is no longer federated.
+    bool contains(const QString& aimId) const { return federated_.contains(aimId); }
+    void setFederation(const QString& aimId, bool federation);
+    // Empties the set, announcing every id it held as no longer federated.
     void clear();
+    // Reads the file: a missing, unreadable or malformed one leaves the set as it is.
+    void load();
+    void saveNow();
+    void saveIfScheduled();
+    // Replaces the set by the "federatedContacts" of the map and announces every id.
+    void fromVariantMap(const QVariantMap& map);
 
 private:
+    void onFederationChanged();
+
     QSet<QString> federated_;
-    bool changed_ = false;
+    bool saveScheduled_ = false;
+    QTimer* saveTimer_;
 };

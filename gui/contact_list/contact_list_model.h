@@ -19,6 +19,8 @@ namespace Logic
     Q_SIGNALS:
         void muteChanged(const QString& aimid, bool isMuted);
         void contactRemoved(const QString& aimid);
+        // Something shown in the contact's row changed (its presence, for one).
+        void contactChanged(const QString& aimid);
         // The current chat changed; an empty id means none.
         void select(const QString& aimid, qint64 messageId, bool select, bool extraFlag);
         void liveChatJoinRequested(const QString& stamp, bool join);
@@ -26,6 +28,7 @@ namespace Logic
     public:
         void addContact(const QString& id, bool muted = false, bool channel = false);
         bool contains(const QString& id) const { return !id.isEmpty() && muted_.contains(id); }
+        bool hasContact(const QString& id) const { return contains(id); }
         // The number of contacts the list shows.
         int contactsCount() const { return int(muted_.size()); }
         QStringList contactIds() const { return muted_.keys(); }

@@ -92,8 +92,8 @@ TEST_F(ContactMessagesTest, ContactListUpdatesStatusesBotsAndFederation)
     };
     contactList("contactlist");
     EXPECT_EQ(order, (QStringList{QStringLiteral("status bot@x 🙂"), QStringLiteral("list 2 full")}));
-    EXPECT_TRUE(dispatcher_->getFederationInfo()->isFederated(QStringLiteral("bot@x")));
-    EXPECT_FALSE(dispatcher_->getFederationInfo()->isFederated(QStringLiteral("plain@x")));
+    EXPECT_TRUE(dispatcher_->getFederationInfo()->contains(QStringLiteral("bot@x")));
+    EXPECT_FALSE(dispatcher_->getFederationInfo()->contains(QStringLiteral("plain@x")));
     contactList("contactlist/diff");
     EXPECT_EQ(bots.size(), 1) << "a bot becomes known only once";
     EXPECT_EQ(order.size(), 4);

@@ -231,7 +231,7 @@ TEST_F(DispatcherTest, StartsConnectingWithCachePathsUnderSettings)
     EXPECT_EQ(dispatcher_->getConnectionState(), Ui::ConnectionState::stateConnecting);
     EXPECT_TRUE(Ui::core_dispatcher::getFoldersCachePath().endsWith(QLatin1String("/settings/folders.json")));
     EXPECT_TRUE(Ui::core_dispatcher::getArchivedChatsCachePath().endsWith(QLatin1String("/settings/archived_chats.json")));
-    EXPECT_TRUE(Ui::core_dispatcher::getFederationInfoCachePath().endsWith(QLatin1String("/settings/federation_info.json")));
+    EXPECT_TRUE(Ui::core_dispatcher::getFederationInfoPath().endsWith(QLatin1String("/settings/federation_info.json")));
 }
 
 TEST_F(DispatcherTest, StaleCallbacksAreDroppedBySweepsOnly)

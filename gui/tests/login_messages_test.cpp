@@ -147,14 +147,14 @@ TEST_F(LoginMessagesTest, SessionLifeUpdatesSharedState)
     federation->setFederation(QStringLiteral("a@fed"), true);
     QSignalSpy federationChanges(federation, &FederationInfoContainer::federationChanged);
     QSignalSpy finished(dispatcher_, &Ui::core_dispatcher::sessionFinished);
-    QFile::remove(Ui::core_dispatcher::getFederationInfoCachePath());
+    QFile::remove(Ui::core_dispatcher::getFederationInfoPath());
     send("session_finished", 0);
     deliver();
     EXPECT_FALSE(dispatcher_->isImCreated());
     EXPECT_EQ(finished.size(), 1);
     ASSERT_EQ(federationChanges.size(), 1);
     EXPECT_EQ(federationChanges.at(0).at(1).toBool(), false);
-    EXPECT_TRUE(QFile::exists(Ui::core_dispatcher::getFederationInfoCachePath()));
+    EXPECT_TRUE(QFile::exists(Ui::core_dispatcher::getFederationInfoPath()));
 }
 
 TEST_F(LoginMessagesTest, TypedLoginRequests)

@@ -218,8 +218,8 @@ TEST_F(SendingMessagesTest, DraftsScheduledMessagesAndBotAnswers)
 
     EXPECT_EQ(seen, (QStringList{QStringLiteral("draft c@x later 12"), QStringLiteral("draft d@x  0"), QStringLiteral("count c@x 2"),
                                  QStringLiteral("count c@x 0"), QStringLiteral("bot 5 r1 [ok] [https://bot] 1"), QStringLiteral("bot 6 r2 [] [] 0")}));
-    EXPECT_TRUE(federation->isFederated(QStringLiteral("c@x")));
-    EXPECT_FALSE(federation->isFederated(QStringLiteral("d@x")));
+    EXPECT_TRUE(federation->contains(QStringLiteral("c@x")));
+    EXPECT_FALSE(federation->contains(QStringLiteral("d@x")));
 }
 
 TEST_F(SendingMessagesTest, SmartRepliesSendStickerLinksOrTexts)

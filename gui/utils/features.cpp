@@ -189,6 +189,18 @@ namespace Features
             || Utils::getKappelValue("smartreply_suggests_feature_enabled", false);
     }
 
+    bool isUserStateSubscribeEnabled()
+    {
+        return Utils::getKappelValue("enable-user-state-subscribe", productFlag(config::features::enable_user_state_subscribe));
+    }
+
+    int getLastSeenSubscriptionLifetime()
+    {
+        const auto product = config::get().value(config::values::lastseen_subscription_lifetime_sec);
+        const int32_t local = std::holds_alternative<int64_t>(product) ? int32_t(std::get<int64_t>(product)) : 120;
+        return Utils::getKappelValue("lastseen_subscription_lifetime_sec", local);
+    }
+
     bool isLiveChatDeeplinkEnabled() { return config::get().is_on(config::features::livechat_deeplink_enabled); }
     bool isGroupPolicyEnabled() { return config::get().is_on(config::features::group_policy_enabled); }
 

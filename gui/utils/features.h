@@ -38,6 +38,10 @@ namespace Features
     int messageEditTimeLimit();
     // Smart-reply suggestions: the product feature or the remote key.
     bool isSmartreplyForSuggestsEnabled();
+    // Presence by user-state subscriptions rather than polling (remote "enable-user-state-subscribe").
+    bool isUserStateSubscribeEnabled();
+    // Seconds a polled last-seen value stays fresh (remote "lastseen_subscription_lifetime_sec").
+    int getLastSeenSubscriptionLifetime();
     bool isLiveChatDeeplinkEnabled();
     bool isGroupPolicyEnabled();
     // Remote "gp-chat-creation-enabled" over the product feature, with a client API above 133.

@@ -183,6 +183,8 @@ void service_core::on_request(quint64 id, const incoming_request& request)
             });
         if (method == QLatin1String("setUserAgreement"))
             return json_api(id, request, [this](quint64 i, session& s, const QJsonObject& p) { set_user_agreement(i, s, p); });
+        if (profile_service::handles(method))
+            return profile_request(id, request, method);
     }
     http_error(id, 404, QStringLiteral("no such method: ") + request.path);
 }

@@ -4,6 +4,7 @@
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
 #include "testing/messenger_service/file_store.h"
+#include "testing/messenger_service/profile.h"
 #include "testing/messenger_service/wallpapers.h"
 #include "testing/messenger_service/avatars.h"
 #include "testing/messenger_service/http_front.h"
@@ -83,6 +84,7 @@ public:
     QStringList downloads() const { return downloads_; }
     wallpaper_store& wallpapers() { return wallpapers_; }
     avatar_store& avatars() { return avatars_; }
+    profile_service& profile() { return profile_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -108,6 +110,8 @@ private:
     // "buddylist/hideChat" and "recently/setAttentionAttribute": kept per dialog.
     void chat_mark(quint64 id, const incoming_request& request, const QString& kind, const QString& contact_key, const QString& value_key);
     void set_user_agreement(quint64 id, session& s, const QJsonObject& params);
+    // Last seen, privacy, nicknames and common chats (profile.cpp).
+    void profile_request(quint64 id, const incoming_request& request, const QString& method);
     void set_dlg_state(quint64 id, session& s, const QJsonObject& params);
     // Copies what the users' requests left into the account's values.
     void keep_user_values(const QString& aimid);
@@ -171,6 +175,7 @@ private:
     wallpaper_store wallpapers_ = wallpaper_store::demo();
     avatar_store avatars_;
     users users_;
+    profile_service profile_{store_};
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;

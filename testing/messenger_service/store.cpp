@@ -505,6 +505,23 @@ QString store::peer_of(const QString& viewer, const conversation& c) const
     return viewer;
 }
 
+QStringList store::account_ids() const
+{
+    QStringList out;
+    for (const account_seed& a : accounts_)
+        out << a.aimid;
+    return out;
+}
+
+QStringList store::group_chat_ids() const
+{
+    QStringList out;
+    for (const auto& [key, c] : conversations_)
+        if (!c->chat_sn.isEmpty())
+            out << c->chat_sn;
+    return out;
+}
+
 std::vector<const conversation*> store::conversations_of(const QString& aimid) const
 {
     std::vector<const conversation*> out;

@@ -139,6 +139,10 @@ public:
     // persons; nothing when the viewer cannot see the conversation.
     std::optional<QJsonObject> recent_writers(const QString& viewer, const QString& sn, const QString& keyword) const;
 
+    // The ids of every account, and of every group chat (those ending in "@chat.sendrik").
+    QStringList account_ids() const;
+    QStringList group_chat_ids() const;
+
     // Wire shapes.
     QJsonObject my_info(const QString& aimid) const;
     QJsonObject buddy_list(const QString& aimid) const;

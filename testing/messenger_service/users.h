@@ -6,6 +6,7 @@
 // ("eventSubscribe"), which it keeps for a look.
 
 #include "testing/messenger_service/http_front.h"
+#include "testing/messenger_service/api_answer.h"
 #include "testing/messenger_service/store.h"
 
 #include <QHash>
@@ -22,12 +23,6 @@ struct classic_answer {
     int status = 200;
     QString text = QStringLiteral("OK");
     std::optional<QJsonObject> data = QJsonObject{};
-};
-
-struct api_answer {
-    int code = 20000;
-    QString reason = QStringLiteral("Ok");
-    std::optional<QJsonObject> results;
 };
 
 // The users' requests, with what each account set about its chats: muted until when, and
