@@ -80,6 +80,7 @@ namespace core
         register_signin_handlers();
         register_dialog_handlers();
         register_theme_handlers();
+        register_sticker_handlers();
     }
 
     void im_container::dispatch(std::string_view message, int64_t seq, coll_helper& params)

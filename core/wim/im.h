@@ -25,6 +25,7 @@
 #include "core/im_login.h"
 #include "core/login_info.h"
 #include "core/smartreply/smartreply_types.h"
+#include "core/tools/filesharing_id.h"
 #include "core/voip/voip_proto.h"
 
 namespace core
@@ -76,6 +77,13 @@ namespace core
 namespace core::themes
 {
     class wallpaper_loader;
+}
+
+namespace core::stickers
+{
+    class face;
+    struct download_task;
+    enum class sticker_size : int32_t;
 }
 
 namespace core::tools
@@ -397,6 +405,28 @@ namespace core::wim
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
 
+        // Stickers: the user's sets, sticker files and set icons through the sticker face; the
+        // store, packs, order, suggestions and id lookups are not carried by this build.
+        void get_stickers_meta(int64_t seq, const std::string& size);
+        void get_sticker(int64_t seq, int32_t set_id, int32_t sticker_id, const tools::filesharing_id& id, int32_t size);
+        void cancel_download_sticker(std::vector<tools::filesharing_id> ids, int32_t size);
+        void get_set_icon_big(int64_t seq, int32_t set_id);
+        void clean_set_icon_big(int64_t seq, int32_t set_id);
+        void get_fs_stickers_by_ids(int64_t seq, std::vector<std::pair<int32_t, int32_t>> ids);
+        void get_stickers_pack_info(int64_t seq, int32_t set_id, const std::string& store_id, const tools::filesharing_id& id);
+        void add_stickers_pack(int64_t seq, const std::string& store_id);
+        void remove_stickers_pack(int64_t seq, int32_t set_id, const std::string& store_id);
+        void get_stickers_store(int64_t seq);
+        void search_stickers_store(int64_t seq, const std::string& term);
+        void set_sticker_order(int64_t seq, std::vector<int32_t> values);
+        void get_sticker_suggests(const std::string& contact, const std::string& text);
+        void report_sticker(const std::string& id, const std::string& reason, const std::string& contact, const std::string& chat_id);
+        void report_stickerpack(int32_t id, const std::string& reason);
+        void get_emoji(int64_t seq, const std::string& code, int32_t size);
+        void check_themes_meta_updates(int64_t seq);
+        // The engine's sticker face, made on first use.
+        std::shared_ptr<stickers::face> get_stickers_face();
+
         // A chat as a whole and finding things (hiding, muting, attention, strangers, history
         // search in the archive and on the server, search patterns, tags, suggestions).
         virtual void hide_chat(const QString& contact);
@@ -653,6 +683,14 @@ namespace core::wim
         std::shared_ptr<contactlist> contact_list_;
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
+        std::shared_ptr<stickers::face> stickers_face_;
+        void download_stickers_metafile(int64_t seq, const std::string& size, const std::string& etag);
+        void load_stickers_data(int64_t seq, const std::string& size);
+        void download_stickers_and_icons();
+        void resume_download_stickers();
+        void post_stickers_meta_to_gui(int64_t seq, const std::string& size);
+        void on_sticker_downloaded(const stickers::download_task& task, int32_t error);
+        void on_set_icon_downloaded(const stickers::download_task& task, int32_t error);
         void get_wallpaper(const QString& id, bool preview);
         void download_wallpapers_recursively();
         int64_t last_user_activity_ = 0;

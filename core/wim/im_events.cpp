@@ -148,10 +148,4 @@ namespace core::wim
             reload_stickers_meta(0, "small");
         on_complete->callback(0);
     }
-
-    void im::reload_stickers_meta(int64_t seq, const std::string& size)
-    {
-        // The sticker store that would fetch the metadata again is not part of this engine yet.
-        qInfo("reload stickers meta for size: %s, seq=%lld", size.c_str(), static_cast<long long>(seq));
-    }
 }

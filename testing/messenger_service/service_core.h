@@ -4,6 +4,7 @@
 // {"status":{...},"results":{...}}, and keeps the long polls that wait for events.
 
 #include "testing/messenger_service/file_store.h"
+#include "testing/messenger_service/stickers.h"
 #include "testing/messenger_service/wallpapers.h"
 #include "testing/messenger_service/http_front.h"
 #include "testing/messenger_service/settings.h"
@@ -80,6 +81,7 @@ public:
     // The "Range" header of every file download so far ("" without one).
     QStringList downloads() const { return downloads_; }
     wallpaper_store& wallpapers() { return wallpapers_; }
+    sticker_store& stickers() { return stickers_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -111,6 +113,7 @@ private:
     bool files_request(quint64 id, const incoming_request& request);
     // "/images/wallpapers/<path>": the picture, 304 when the client's copy is as new, else 404.
     bool wallpaper_request(quint64 id, const incoming_request& request);
+    bool sticker_request(quint64 id, const incoming_request& request);
     void upload_session(quint64 id, const incoming_request& request);
     void upload_range(quint64 id, const incoming_request& request, const QString& token);
     void file_info(quint64 id, const incoming_request& request, const QString& file_id);
@@ -161,6 +164,7 @@ private:
     QSet<QString> poll_answers_due_;
     file_store files_;
     wallpaper_store wallpapers_ = wallpaper_store::demo();
+    sticker_store stickers_ = sticker_store::demo();
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;
