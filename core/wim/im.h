@@ -407,23 +407,23 @@ namespace core::wim
 
         // Stickers: the user's sets, sticker files and set icons through the sticker face; the
         // store, packs, order, suggestions and id lookups are not carried by this build.
-        void get_stickers_meta(int64_t seq, const std::string& size);
-        void get_sticker(int64_t seq, int32_t set_id, int32_t sticker_id, const tools::filesharing_id& id, int32_t size);
-        void cancel_download_sticker(std::vector<tools::filesharing_id> ids, int32_t size);
-        void get_set_icon_big(int64_t seq, int32_t set_id);
-        void clean_set_icon_big(int64_t seq, int32_t set_id);
-        void get_fs_stickers_by_ids(int64_t seq, std::vector<std::pair<int32_t, int32_t>> ids);
-        void get_stickers_pack_info(int64_t seq, int32_t set_id, const std::string& store_id, const tools::filesharing_id& id);
-        void add_stickers_pack(int64_t seq, const std::string& store_id);
-        void remove_stickers_pack(int64_t seq, int32_t set_id, const std::string& store_id);
-        void get_stickers_store(int64_t seq);
-        void search_stickers_store(int64_t seq, const std::string& term);
-        void set_sticker_order(int64_t seq, std::vector<int32_t> values);
-        void get_sticker_suggests(const std::string& contact, const std::string& text);
-        void report_sticker(const std::string& id, const std::string& reason, const std::string& contact, const std::string& chat_id);
-        void report_stickerpack(int32_t id, const std::string& reason);
-        void get_emoji(int64_t seq, const std::string& code, int32_t size);
-        void check_themes_meta_updates(int64_t seq);
+        virtual void get_stickers_meta(int64_t seq, const std::string& size);
+        virtual void get_sticker(int64_t seq, int32_t set_id, int32_t sticker_id, const tools::filesharing_id& id, int32_t size);
+        virtual void cancel_download_sticker(std::vector<tools::filesharing_id> ids, int32_t size);
+        virtual void get_set_icon_big(int64_t seq, int32_t set_id);
+        virtual void clean_set_icon_big(int64_t seq, int32_t set_id);
+        virtual void get_fs_stickers_by_ids(int64_t seq, std::vector<std::pair<int32_t, int32_t>> ids);
+        virtual void get_stickers_pack_info(int64_t seq, int32_t set_id, const std::string& store_id, const tools::filesharing_id& id);
+        virtual void add_stickers_pack(int64_t seq, const std::string& store_id);
+        virtual void remove_stickers_pack(int64_t seq, int32_t set_id, const std::string& store_id);
+        virtual void get_stickers_store(int64_t seq);
+        virtual void search_stickers_store(int64_t seq, const std::string& term);
+        virtual void set_sticker_order(int64_t seq, std::vector<int32_t> values);
+        virtual void get_sticker_suggests(const std::string& contact, const std::string& text);
+        virtual void report_sticker(const std::string& id, const std::string& reason, const std::string& contact, const std::string& chat_id);
+        virtual void report_stickerpack(int32_t id, const std::string& reason);
+        virtual void get_emoji(int64_t seq, const std::string& code, int32_t size);
+        virtual void check_themes_meta_updates(int64_t seq);
         // The engine's sticker face, made on first use.
         std::shared_ptr<stickers::face> get_stickers_face();
 

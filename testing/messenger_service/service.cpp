@@ -191,6 +191,11 @@ QStringList service::wallpaper_requests() const
     return call([this] { return core_->wallpapers().requests(); });
 }
 
+QStringList service::sticker_requests() const
+{
+    return call([this] { return core_->stickers().requests(); });
+}
+
 QStringList service::downloads() const
 {
     return call([this] { return core_->downloads(); });

@@ -98,6 +98,8 @@ public:
     // A wallpaper picture served under "/images/wallpapers/" + path, and the paths asked for.
     void add_wallpaper(const QString& path, const QByteArray& bytes);
     QStringList wallpaper_requests() const;
+    // The sticker pictures asked for so far, as "<size word>/<file id>".
+    QStringList sticker_requests() const;
 
 private:
     void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);

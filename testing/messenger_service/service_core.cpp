@@ -822,7 +822,7 @@ bool service_core::wallpaper_request(quint64 id, const incoming_request& request
 bool service_core::sticker_request(quint64 id, const incoming_request& request)
 {
     static const QRegularExpression index(QStringLiteral("^/api/v[0-9]+/store/store/my$"));
-    static const QRegularExpression picture(QStringLiteral("^/api/v[0-9]+/files/preview/max/sticker_([a-z]+)/([A-Za-z0-9]+)$"));
+    static const QRegularExpression picture(QStringLiteral("^/api/v[0-9]+/files/preview/max/sticker_([a-z]+)/([A-Za-z0-9]+)/?$"));
     if (request.method != "GET")
         return false;
     if (index.match(request.path).hasMatch()) {
