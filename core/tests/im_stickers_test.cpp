@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSize>
 
 #include "core/collection.h"
@@ -165,6 +166,20 @@ TEST_F(im_stickers_test, the_users_sets_come_from_the_store_and_then_from_the_st
     ASSERT_TRUE(wait_until([&] { return logs_.count(QStringLiteral("load stickers data with size: small")) == 2; }));
     EXPECT_EQ(posted("stickers/meta/get/result", 12).size(), 1u);
     EXPECT_EQ(posted("stickers/set_icon", 0).size(), 3u);
+}
+
+TEST_F(im_stickers_test, a_store_change_fetches_the_index_again_for_the_last_asked_size)
+{
+    sign_in();
+    send("stickers/meta/get", 13, [](coll_helper& c) { c.set_value_as_string("size", std::string_view("medium")); });
+    ASSERT_TRUE(wait_until([&] { return posted("stickers/meta/get/result", 13).size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return logs_.count(QStringLiteral("load stickers data with size: medium")) == 1; }));
+
+    service_->push_event(QStringLiteral("alice@tessary.test"), QStringLiteral("apps"),
+                         QJsonObject{ { QStringLiteral("appsData"), QJsonObject{ { QStringLiteral("store"), QJsonObject{} } } } });
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("reload stickers meta for size: medium, seq=0")));
+    ASSERT_TRUE(wait_until([&] { return logs_.count(QStringLiteral("load stickers data with size: medium")) == 2; }));
+    EXPECT_EQ(logs_.count(QStringLiteral("download stickers metafile for size: medium")), 2);
 }
 
 TEST_F(im_stickers_test, a_picture_is_downloaded_once_at_the_asked_size)

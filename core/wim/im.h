@@ -424,6 +424,8 @@ namespace core::wim
         virtual void report_stickerpack(int32_t id, const std::string& reason);
         virtual void get_emoji(int64_t seq, const std::string& code, int32_t size);
         virtual void check_themes_meta_updates(int64_t seq);
+        // The sticker size the GUI last asked the meta for ("small" until it asks).
+        static std::string get_stickers_size();
         // The engine's sticker face, made on first use.
         std::shared_ptr<stickers::face> get_stickers_face();
 

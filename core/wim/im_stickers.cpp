@@ -100,6 +100,8 @@ namespace core::wim
         }
     }
 
+    std::string im::get_stickers_size() { return sticker_size_text(); }
+
     std::shared_ptr<stickers::face> im::get_stickers_face()
     {
         if (!stickers_face_)
