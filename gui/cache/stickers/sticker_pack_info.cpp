@@ -45,7 +45,8 @@ namespace Ui
         if (const auto set = knownSet(setId, storeId, fsId))
         {
             dialog_->addLabel(set->getName());
-            dialog_->addText(set->getDescription(), 0);
+            if (!set->getDescription().isEmpty())
+                dialog_->addText(set->getDescription(), 0);
         }
         else
         {
