@@ -4,6 +4,8 @@
 
 #include "gui/cache/stickers/stickers.h"
 #include "gui/controls/general_dialog.h"
+#include "gui/data/my_info.h"
+#include "gui/main_window/main_window.h"
 #include "gui/tests/dispatcher_fixture.h"
 #include "gui/url_config.h"
 #include "gui/utils/utils.h"
@@ -475,4 +477,21 @@ TEST_F(StickerCacheTest, set_icons_are_taken_unless_the_core_reports_an_error)
     QTRY_COMPARE(posts("stickers/big_set_icon/clean").size(), 1);
     EXPECT_EQ(core::coll_helper(posts("stickers/big_set_icon/clean").front().collection, false).get_value_as_int("set_id"), 10);
     EXPECT_EQ(bigIcons.count(), 1);
+}
+
+TEST_F(StickerCacheTest, showing_the_login_page_again_starts_an_empty_cache)
+{
+    Ui::MyInfo()->setAimId(QString());
+    Ui::MainWindow window(true, false, QStringLiteral("alice@tessary.test"));
+    auto* before = Ui::Stickers::getCache();
+    before->requestStickersMeta();
+    before->getOrCreateSet(4);
+    EXPECT_FALSE(window.isLoginPageShown());
+
+    send("need_login", 0);
+    deliver();
+    ASSERT_TRUE(window.isLoginPageShown());
+    EXPECT_TRUE(Ui::Stickers::getSets().empty());
+    EXPECT_FALSE(Ui::Stickers::getCache()->isMetaRequested());
+    EXPECT_EQ(Ui::Stickers::getCache()->lastSearchSeq(), -1);
 }
