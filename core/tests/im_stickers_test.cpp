@@ -4,11 +4,13 @@
 // answered from there, a sticker the store lacks is answered with an error, and the requests
 // this build does not carry answer their failure.
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSize>
 
+#include "common/files/product_folders.h"
 #include "core/collection.h"
 #include "core/core_dispatcher.h"
 #include "core/im_container.h"
@@ -43,6 +45,10 @@ namespace
         {
             service_fixture::SetUp();
             core::tools::set_master_key("sticker test key");
+            // Every test starts without stored stickers, whatever ran before it.
+            const QDir data(Utils::getProductDataPath());
+            for (const auto& account : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                QDir(data.filePath(account) + QStringLiteral("/stickers")).removeRecursively();
         }
 
         void send(std::string_view name, int64_t seq, const std::function<void(coll_helper&)>& fill = {})
@@ -180,6 +186,19 @@ TEST_F(im_stickers_test, a_store_change_fetches_the_index_again_for_the_last_ask
     ASSERT_TRUE(logs_.wait_for(QStringLiteral("reload stickers meta for size: medium, seq=0")));
     ASSERT_TRUE(wait_until([&] { return logs_.count(QStringLiteral("load stickers data with size: medium")) == 2; }));
     EXPECT_EQ(logs_.count(QStringLiteral("download stickers metafile for size: medium")), 2);
+}
+
+TEST_F(im_stickers_test, a_failed_index_request_does_not_stop_later_ones)
+{
+    sign_in();
+    service_->fail_sticker_index(1);
+    send("stickers/meta/get", 14, [](coll_helper& c) { c.set_value_as_string("size", std::string_view("small")); });
+    ASSERT_TRUE(logs_.wait_for(QStringLiteral("stickers metafile request failed seq=14")));
+
+    send("stickers/meta/get", 15, [](coll_helper& c) { c.set_value_as_string("size", std::string_view("small")); });
+    ASSERT_TRUE(wait_until([&] { return posted("stickers/meta/get/result", 15).size() == 1; }));
+    EXPECT_EQ(sets_of(posted("stickers/meta/get/result", 15).front()).size(), 3u);
+    EXPECT_TRUE(posted("stickers/meta/get/result", 14).empty());
 }
 
 TEST_F(im_stickers_test, a_picture_is_downloaded_once_at_the_asked_size)

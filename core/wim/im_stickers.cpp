@@ -184,6 +184,11 @@ namespace core::wim
                     qWarning("failed to loading stickers metafile seq=%lld", static_cast<long long>(seq));
                     face->set_meta_failed(true);
                 }
+                else
+                {
+                    // Any other failure ends this request too: the next meta request asks again.
+                    qWarning("stickers metafile request failed seq=%lld error=%d", static_cast<long long>(seq), error);
+                }
                 face->set_meta_requested(false);
                 return;
             }

@@ -2,6 +2,7 @@
 // request fills the cache with the user's sets and their icons, and a sticker's picture arrives
 // at the asked size and is held under its file-sharing id.
 
+#include "common/files/product_folders.h"
 #include "core/core_dispatcher.h"
 #include "core/tests/wim_request_support.h"
 #include "gui/cache/stickers/stickers.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -24,6 +26,10 @@ namespace
         void SetUp() override
         {
             wim_testing::environment();
+            // Every test starts without stored stickers, whatever ran before it.
+            const QDir data(Utils::getProductDataPath());
+            for (const auto& account : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                QDir(data.filePath(account) + QStringLiteral("/stickers")).removeRecursively();
             service_ = std::make_unique<messenger_service::service>(messenger_service::fixture::demo(), settings());
             const quint16 port = service_->start();
             ASSERT_NE(port, 0) << service_->error().toStdString();

@@ -196,6 +196,11 @@ QStringList service::sticker_requests() const
     return call([this] { return core_->stickers().requests(); });
 }
 
+void service::fail_sticker_index(int count)
+{
+    call([&] { core_->stickers().fail_index(count); });
+}
+
 QStringList service::downloads() const
 {
     return call([this] { return core_->downloads(); });

@@ -100,6 +100,8 @@ public:
     QStringList wallpaper_requests() const;
     // The sticker pictures asked for so far, as "<size word>/<file id>".
     QStringList sticker_requests() const;
+    // The next `count` requests for the sticker index fail with HTTP 500.
+    void fail_sticker_index(int count);
 
 private:
     void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);

@@ -831,6 +831,10 @@ bool service_core::sticker_request(quint64 id, const incoming_request& request)
             http_error(id, 401, QStringLiteral("unknown session"));
             return true;
         }
+        if (stickers_.take_index_failure()) {
+            http_error(id, 500, QStringLiteral("failure asked for by the test"));
+            return true;
+        }
         const QByteArray tag = '"' + stickers_.etag() + '"';
         if (request.header("if-none-match") == tag) {
             front_->answer_bytes(id, 304, {}, "application/json", {{"ETag", tag}});

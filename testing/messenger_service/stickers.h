@@ -40,10 +40,14 @@ public:
     // The paths of the pictures asked for so far, in order.
     const QStringList& requests() const { return requests_; }
     void note_request(const QString& path) { requests_ << path; }
+    // The next `count` index requests are answered with a server error.
+    void fail_index(int count) { index_failures_ = count; }
+    bool take_index_failure() { return index_failures_ > 0 && index_failures_-- > 0; }
 
 private:
     QList<sticker_set> sets_;
     QStringList requests_;
+    int index_failures_ = 0;
 };
 
 }
