@@ -83,6 +83,7 @@ namespace core
         register_avatar_handlers();
         register_contact_handlers();
         register_profile_handlers();
+        register_sticker_handlers();
     }
 
     void im_container::dispatch(std::string_view message, int64_t seq, coll_helper& params)

@@ -57,6 +57,7 @@ namespace core
         void register_avatar_handlers();
         void register_contact_handlers();
         void register_profile_handlers();
+        void register_sticker_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -187,6 +188,23 @@ namespace core
         void on_get_theme_wallpaper_preview(int64_t seq, coll_helper& params);
         void on_set_user_wallpaper(int64_t seq, coll_helper& params);
         void on_remove_user_wallpaper(int64_t seq, coll_helper& params);
+        void on_get_stickers_meta(int64_t seq, coll_helper& params);
+        void on_get_sticker(int64_t seq, coll_helper& params);
+        void on_cancel_sticker_download(int64_t seq, coll_helper& params);
+        void on_get_fs_stickers_by_ids(int64_t seq, coll_helper& params);
+        void on_get_stickers_pack_info(int64_t seq, coll_helper& params);
+        void on_add_stickers_pack(int64_t seq, coll_helper& params);
+        void on_remove_stickers_pack(int64_t seq, coll_helper& params);
+        void on_get_stickers_store(int64_t seq, coll_helper& params);
+        void on_search_stickers_store(int64_t seq, coll_helper& params);
+        void on_get_set_icon_big(int64_t seq, coll_helper& params);
+        void on_clean_set_icon_big(int64_t seq, coll_helper& params);
+        void on_set_sticker_order(int64_t seq, coll_helper& params);
+        void on_get_sticker_suggests(int64_t seq, coll_helper& params);
+        void on_get_emoji(int64_t seq, coll_helper& params);
+        void on_check_themes_meta_updates(int64_t seq, coll_helper& params);
+        void on_report_sticker(int64_t seq, coll_helper& params);
+        void on_report_stickerpack(int64_t seq, coll_helper& params);
 
         // Avatars.
         void on_get_avatar(int64_t seq, coll_helper& params);

@@ -354,6 +354,7 @@ namespace Ui
         initSendingMessageMap();
         initContactsMessageMap();
         initThemesMessageMap();
+        initStickersMessageMap();
         initNoticesMessageMap();
     }
 

@@ -299,6 +299,9 @@ namespace Ui
         void onWallpaper(const QString& _id, const QPixmap& _image);
         void onWallpaperPreview(const QString& _id, const QPixmap& _image);
 
+        // Stickers
+        void onStickers();
+
     public Q_SLOTS:
         void received(const QString& receivedMessage, qlonglong seq, QSharedPointer<core::icollection> params);
         void received_qt(const QString& receivedMessage, qlonglong seq, const QVariantMap& params);
@@ -323,6 +326,14 @@ namespace Ui
         GostProxyConfig getGostProxyConfig() const { return gostProxyConfig_; }
         voip_proxy::VoipController& getVoipController();
         FederationInfoContainer* getFederationInfo() const { return federationInfo_; }
+
+        // Sticker requests.
+        qint64 getSticker(const Utils::FileSharingId& _fsId, int _size);
+        qint64 getSticker(int _setId, int _stickerId, int _size);
+        qint64 cancelStickers(const QList<Utils::FileSharingId>& _fsIds, int _size);
+        qint64 getSetBigIcon(int _setId);
+        void cleanSetBigIcon(int _setId);
+        int64_t searchStickersStore(const QString& _term);
 
         static QString getArchivedChatsCachePath();
         static QString getFederationInfoPath();
@@ -415,6 +426,11 @@ namespace Ui
         bool init(core::icore_interface* core);
         void initMessageMap();
         void initThemesMessageMap();
+        void initStickersMessageMap();
+        void onStickersMetaGetResult(int64_t seq, core::coll_helper helper);
+        void onStickersStickerGetResult(int64_t seq, core::coll_helper helper);
+        void onStickersSetIcon(int64_t seq, core::coll_helper helper);
+        void onStickersSetIconBig(int64_t seq, core::coll_helper helper);
         void onThemesSettings(int64_t seq, core::coll_helper helper);
         void onThemesWallpaperGetResult(int64_t seq, core::coll_helper helper);
         void onThemesWallpaperPreviewGetResult(int64_t seq, core::coll_helper helper);

@@ -1,6 +1,7 @@
 # Tests of content transfer: the records of metainfo and link metadata, the upload requests and
 # engine, the asynchronous loader and the downloads.
 tessary_test(loader_meta_test SOURCES loader_meta_test.cpp DEPS core_test_support)
+tessary_test(core_sticker_cache_test SOURCES sticker_cache_test.cpp DEPS core_test_support)
 
 # The local messenger service over HTTPS, a linked core and a session of its account.
 add_library(core_transfer_test_support STATIC transfer_test_support.cpp transfer_test_main.cpp)

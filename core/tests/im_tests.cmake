@@ -15,6 +15,7 @@ tessary_test(im_phone_login_test SOURCES im_phone_login_test.cpp DEPS core_wim_r
 tessary_test(im_unavailable_test SOURCES im_unavailable_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_contacts_test SOURCES im_contacts_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_wallpapers_test SOURCES im_wallpapers_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(im_stickers_test SOURCES im_stickers_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_message_reports_test SOURCES im_message_reports_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_avatars_test SOURCES im_avatars_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(avatar_loader_test SOURCES avatar_loader_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)

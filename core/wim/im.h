@@ -80,6 +80,13 @@ namespace core::themes
     class wallpaper_loader;
 }
 
+namespace core::stickers
+{
+    class face;
+    struct download_task;
+    enum class sticker_size : int32_t;
+}
+
 namespace core::tools
 {
     class binary_stream;
@@ -443,6 +450,30 @@ namespace core::wim
         void post_chat_heads(const chat_heads& heads);
         virtual void reload_stickers_meta(int64_t seq, const std::string& size);
 
+        // Stickers: the user's sets, sticker files and set icons through the sticker face; the
+        // store, packs, order, suggestions and id lookups are not carried by this build.
+        virtual void get_stickers_meta(int64_t seq, const std::string& size);
+        virtual void get_sticker(int64_t seq, int32_t set_id, int32_t sticker_id, const tools::filesharing_id& id, int32_t size);
+        virtual void cancel_download_sticker(std::vector<tools::filesharing_id> ids, int32_t size);
+        virtual void get_set_icon_big(int64_t seq, int32_t set_id);
+        virtual void clean_set_icon_big(int64_t seq, int32_t set_id);
+        virtual void get_fs_stickers_by_ids(int64_t seq, std::vector<std::pair<int32_t, int32_t>> ids);
+        virtual void get_stickers_pack_info(int64_t seq, int32_t set_id, const std::string& store_id, const tools::filesharing_id& id);
+        virtual void add_stickers_pack(int64_t seq, const std::string& store_id);
+        virtual void remove_stickers_pack(int64_t seq, int32_t set_id, const std::string& store_id);
+        virtual void get_stickers_store(int64_t seq);
+        virtual void search_stickers_store(int64_t seq, const std::string& term);
+        virtual void set_sticker_order(int64_t seq, std::vector<int32_t> values);
+        virtual void get_sticker_suggests(const std::string& contact, const std::string& text);
+        virtual void report_sticker(const std::string& id, const std::string& reason, const std::string& contact, const std::string& chat_id);
+        virtual void report_stickerpack(int32_t id, const std::string& reason);
+        virtual void get_emoji(int64_t seq, const std::string& code, int32_t size);
+        virtual void check_themes_meta_updates(int64_t seq);
+        // The sticker size the GUI last asked the meta for ("small" until it asks).
+        static std::string get_stickers_size();
+        // The engine's sticker face, made on first use.
+        std::shared_ptr<stickers::face> get_stickers_face();
+
         // A chat as a whole and finding things (hiding, muting, attention, strangers, history
         // search in the archive and on the server, search patterns, tags, suggestions).
         virtual void hide_chat(const QString& contact);
@@ -745,6 +776,14 @@ namespace core::wim
         std::shared_ptr<async_loader> async_loader_;
         std::shared_ptr<themes::wallpaper_loader> wallpaper_loader_;
         std::shared_ptr<avatar_loader> avatar_loader_;
+        std::shared_ptr<stickers::face> stickers_face_;
+        void download_stickers_metafile(int64_t seq, const std::string& size, const std::string& etag);
+        void load_stickers_data(int64_t seq, const std::string& size);
+        void download_stickers_and_icons();
+        void resume_download_stickers();
+        void post_stickers_meta_to_gui(int64_t seq, const std::string& size);
+        void on_sticker_downloaded(const stickers::download_task& task, int32_t error);
+        void on_set_icon_downloaded(const stickers::download_task& task, int32_t error);
         void get_wallpaper(const QString& id, bool preview);
         void download_wallpapers_recursively();
         int64_t last_user_activity_ = 0;

@@ -144,14 +144,8 @@ namespace core::wim
 
     void im::on_event_appsdata(fetch_event_appsdata* event, std::shared_ptr<auto_callback> on_complete)
     {
-        if (event->is_store_changed())
-            reload_stickers_meta(0, "small");
+        if (const auto size = get_stickers_size(); event->is_store_changed() && !size.empty())
+            reload_stickers_meta(0, size);
         on_complete->callback(0);
-    }
-
-    void im::reload_stickers_meta(int64_t seq, const std::string& size)
-    {
-        // The sticker store that would fetch the metadata again is not part of this engine yet.
-        qInfo("reload stickers meta for size: %s, seq=%lld", size.c_str(), static_cast<long long>(seq));
     }
 }

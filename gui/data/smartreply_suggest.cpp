@@ -36,7 +36,7 @@ namespace Data
         suggest.contact = c.get_value_as_qstring("contact");
         const QString data = c.get_value_as_qstring("data");
         if (suggest.isStickerType())
-            suggest.data = StickerId{data, std::nullopt};
+            suggest.data = Utils::FileSharingId{data, std::nullopt};
         else
             suggest.data = data;
     }

@@ -27,9 +27,6 @@ namespace Utils
 
 namespace Data
 {
-    // The id of one sticker: its file-sharing id and an optional source id.
-    using StickerId = Utils::FileSharingId;
-
     // A suggested reply: a sticker (types 1 and 2) or a text (type 3).
     struct SmartreplySuggest
     {
@@ -43,7 +40,7 @@ namespace Data
         int32_t type = 0;
         int64_t msgId = -1;
         QString contact;
-        std::variant<QString, StickerId> data;
+        std::variant<QString, Utils::FileSharingId> data;
 
         bool isStickerType() const { return type == sticker_smartreply || type == sticker_by_text; }
         bool isTextType() const { return type == text_smartreply; }

@@ -1,5 +1,6 @@
 #include "gui/main_window/main_window.h"
 
+#include "gui/cache/stickers/stickers.h"
 #include "gui/core_dispatcher.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/main_window/login_page.h"
@@ -76,6 +77,8 @@ namespace Ui
 
     void MainWindow::showLoginPage(bool _isAuthError)
     {
+        // The signed-in user's caches go with their pages.
+        Ui::Stickers::resetCache();
         pages_->setCurrentWidget(loginPage_);
         if (_isAuthError)
             loginPage_->authError(1);

@@ -68,8 +68,8 @@ TEST(SmartreplyAndTyping, SuggestionsAndTypingNames)
 
     Data::SmartreplySuggest sticker;
     Data::SmartreplySuggest::unserialize(sticker, Coll().i("type", 2).s("data", QStringLiteral("fs123")).s("contact", QStringLiteral("c@x")));
-    ASSERT_TRUE(std::holds_alternative<Data::StickerId>(sticker.data));
-    EXPECT_FALSE(std::get<Data::StickerId>(sticker.data).sourceId);
+    ASSERT_TRUE(std::holds_alternative<Utils::FileSharingId>(sticker.data));
+    EXPECT_FALSE(std::get<Utils::FileSharingId>(sticker.data).sourceId);
     Coll back;
     sticker.serialize(back.get());
     EXPECT_EQ(back.helper().get_value_as_qstring("data"), QStringLiteral("fs123"));

@@ -8,6 +8,7 @@
 #include "gui/cache/emoji/emoji_images.h"
 #include "gui/cache/friendly_container.h"
 #include "gui/cache/status_container.h"
+#include "gui/cache/stickers/stickers.h"
 #include "gui/contact_list/contact_list_model.h"
 #include "gui/core_dispatcher.h"
 #include "gui/gui_settings.h"
@@ -92,6 +93,7 @@ namespace Utils
         Logic::resetContactListModel();
         Logic::resetFriendlyContainer();
         Logic::resetStatusContainer();
+        Ui::Stickers::resetCache();
         Emoji::clearEmojiCache();
         Ui::ResetMyInfo();
         guard_.reset();

@@ -26,6 +26,11 @@ namespace
 
 namespace Features
 {
+    bool isSharedFederationStickerpacksSupported()
+    {
+        return productFlag(config::features::support_shared_federation_stickerpacks);
+    }
+
     bool isFormattingInInputEnabled()
     {
         return productFlag(config::features::formatting_in_input) || Utils::getKappelValue("formatting_in_input", false);

@@ -21,6 +21,8 @@ namespace Features
     bool isLeadingLastName();
     bool isThreadsEnabled();
     bool isChatMembersNotificationsManagingEnabled();
+    // The product feature "support_shared_federation_stickerpacks".
+    bool isSharedFederationStickerpacksSupported();
 
     // Chat ids under the remote key "bots_commands_disabled"; empty when absent.
     QStringList botsCommandsDisabledChats();

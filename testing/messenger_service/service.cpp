@@ -201,6 +201,16 @@ QList<avatar_request> service::avatar_requests() const
     return call([this] { return core_->avatars().requests(); });
 }
 
+QStringList service::sticker_requests() const
+{
+    return call([this] { return core_->stickers().requests(); });
+}
+
+void service::fail_sticker_index(int count)
+{
+    call([&] { core_->stickers().fail_index(count); });
+}
+
 QStringList service::downloads() const
 {
     return call([this] { return core_->downloads(); });

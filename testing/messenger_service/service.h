@@ -102,6 +102,10 @@ public:
     // Gives an account this avatar picture at every size; the avatar requests served so far.
     void replace_avatar(const QString& aimid, const QByteArray& bytes);
     QList<avatar_request> avatar_requests() const;
+    // The sticker pictures asked for so far, as "<size word>/<file id>".
+    QStringList sticker_requests() const;
+    // The next `count` requests for the sticker index fail with HTTP 500.
+    void fail_sticker_index(int count);
 
 private:
     void push_event_value(const QString& aimid, const QString& type, const QJsonValue& data);

@@ -118,7 +118,7 @@ void service_core::on_request(quint64 id, const incoming_request& request)
         qCInfo(lc_service) << request.method.constData() << "host configuration";
         return front_->answer(id, 200, compact(host_config()));
     }
-    if (files_request(id, request) || wallpaper_request(id, request) || avatar_request(id, request))
+    if (files_request(id, request) || wallpaper_request(id, request) || avatar_request(id, request) || sticker_request(id, request))
         return;
     static const QRegularExpression sms(QStringLiteral("^/api/v[0-9]+/smsreg/([A-Za-z]+)\\.php$"));
     if (const auto m = sms.match(request.path); m.hasMatch())
@@ -838,6 +838,44 @@ bool service_core::wallpaper_request(quint64 id, const incoming_request& request
     }
     front_->answer_bytes(id, 200, picture->bytes, "image/jpeg");
     return true;
+}
+
+// The sticker store: the user's sets (answered 304 when the client's entity tag is current) and
+// sticker pictures by size word and file id.
+bool service_core::sticker_request(quint64 id, const incoming_request& request)
+{
+    static const QRegularExpression index(QStringLiteral("^/api/v[0-9]+/store/store/my$"));
+    static const QRegularExpression picture(QStringLiteral("^/api/v[0-9]+/files/preview/max/sticker_([a-z]+)/([A-Za-z0-9]+)/?$"));
+    if (request.method != "GET")
+        return false;
+    if (index.match(request.path).hasMatch()) {
+        qCInfo(lc_service) << "GET stickers index";
+        if (!store_.find_session(request.param(QStringLiteral("aimsid")))) {
+            http_error(id, 401, QStringLiteral("unknown session"));
+            return true;
+        }
+        if (stickers_.take_index_failure()) {
+            http_error(id, 500, QStringLiteral("failure asked for by the test"));
+            return true;
+        }
+        const QByteArray tag = '"' + stickers_.etag() + '"';
+        if (request.header("if-none-match") == tag) {
+            front_->answer_bytes(id, 304, {}, "application/json", {{"ETag", tag}});
+            return true;
+        }
+        front_->answer_bytes(id, 200, stickers_.index_json(), "application/json", {{"ETag", tag}});
+        return true;
+    }
+    if (const auto m = picture.match(request.path); m.hasMatch()) {
+        stickers_.note_request(m.captured(1) + QLatin1Char('/') + m.captured(2));
+        const QByteArray bytes = stickers_.picture(m.captured(2), m.captured(1));
+        if (bytes.isEmpty())
+            http_error(id, 404, QStringLiteral("no such sticker"));
+        else
+            front_->answer_bytes(id, 200, bytes, "image/png");
+        return true;
+    }
+    return false;
 }
 
 QString service_core::authority_for(const incoming_request& request) const

@@ -5,6 +5,7 @@
 
 #include "testing/messenger_service/file_store.h"
 #include "testing/messenger_service/profile.h"
+#include "testing/messenger_service/stickers.h"
 #include "testing/messenger_service/wallpapers.h"
 #include "testing/messenger_service/avatars.h"
 #include "testing/messenger_service/http_front.h"
@@ -85,6 +86,7 @@ public:
     wallpaper_store& wallpapers() { return wallpapers_; }
     avatar_store& avatars() { return avatars_; }
     profile_service& profile() { return profile_; }
+    sticker_store& stickers() { return stickers_; }
 
 private:
     void on_request(quint64 id, const incoming_request& request);
@@ -123,6 +125,7 @@ private:
     // "/api/v<N>/files/avatar/get": the target's picture at the size, 304 when the client's copy is
     // as new, 404 when the target has none.
     bool avatar_request(quint64 id, const incoming_request& request);
+    bool sticker_request(quint64 id, const incoming_request& request);
     void upload_session(quint64 id, const incoming_request& request);
     void upload_range(quint64 id, const incoming_request& request, const QString& token);
     void file_info(quint64 id, const incoming_request& request, const QString& file_id);
@@ -176,6 +179,7 @@ private:
     avatar_store avatars_;
     users users_;
     profile_service profile_{store_};
+    sticker_store stickers_ = sticker_store::demo();
     int cuts_pending_ = 0;
     int cuts_skipped_ = 0;
     int ranges_received_ = 0;
