@@ -15,6 +15,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -70,10 +71,13 @@ namespace
         edit->setAccessibleName(accessibleName);
         Utils::applyStyle(edit, QStringLiteral("QWidget { ") + QStringLiteral("background-color: %1; ").arg(hexColor(SV::BASE_GLOBALWHITE))
                                     + QStringLiteral("border: none; padding-left: 16dip; padding-right: 16dip; padding-top: 0dip; padding-bottom: 0dip; }"));
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, Styling::getColor(SV::SECONDARY_ATTENTION));
-        edit->setPalette(palette);
         edit->setText(text);
+        // The style sheet replaces the palette, so the colour goes into the text itself.
+        QTextCursor cursor(edit->document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat format;
+        format.setForeground(Styling::getColor(SV::SECONDARY_ATTENTION));
+        cursor.mergeCharFormat(format);
         // Fitted to the panel's width: the whole text shows without scrolling.
         edit->setFixedWidth(width);
         edit->document()->setTextWidth(std::max(0, width - 2 * Utils::scaleValue(sideMargin)));
@@ -138,6 +142,7 @@ namespace Ui
             mainHost->setFixedWidth(Utils::scaleValue(options.fixedWidth > 0 ? options.fixedWidth : panelWidth));
         else
             mainHost->setMaximumSize(Utils::mainWindowGeometry().size() - QSize(2 * Utils::scaleValue(8), 2 * Utils::scaleValue(8)));
+        hostWidth = mainHost->maximumWidth();
 
         auto makeHost = [this](const char* name, QSizePolicy::Policy h, QSizePolicy::Policy v, bool oneDip)
         {
@@ -244,7 +249,7 @@ namespace Ui
 
     int GeneralDialog::labelMaxWidth() const
     {
-        return std::max(0, mainHost->maximumWidth() - 2 * Utils::scaleValue(sideMargin));
+        return std::max(0, hostWidth - 2 * Utils::scaleValue(sideMargin));
     }
 
     QLabel* GeneralDialog::addLabel(const QString& text, Qt::Alignment alignment, int maxLines, int textAlignment)
@@ -350,7 +355,7 @@ namespace Ui
         errorHost->show();
         errorHost->setContentsMargins(0, Utils::scaleValue(16), 0, Utils::scaleValue(16));
         auto layout = Utils::emptyVLayout(errorHost);
-        const int width = mainHost->maximumWidth();
+        const int width = hostWidth;
 
         auto heading = makeErrorEdit(errorHost, QCoreApplication::translate("popup_window", "Unfortunately, an error occurred:"), width,
                                      QStringLiteral("AS GeneralPopup errorLabel"));
@@ -401,7 +406,9 @@ namespace Ui
         label->setText(wrapAnywhere(text));
         label->setFont(Fonts::appFontScaled(15));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(hexColor(SV::TEXT_SOLID)));
-        label->setFixedWidth(std::max(0, mainHost->maximumWidth() - Utils::scaleValue(2 * 8 + 12 + 28)));
+        // The box's own margins count too, so that the text stays inside the panel's width.
+        const QMargins boxMargins = outer->contentsMargins();
+        label->setFixedWidth(std::max(0, hostWidth - boxMargins.left() - boxMargins.right() - Utils::scaleValue(2 * 8 + 12 + 28)));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setAccessibleName(QStringLiteral("AS GeneralPopup attention text label"));
         row->addWidget(label);

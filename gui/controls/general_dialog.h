@@ -162,6 +162,9 @@ namespace Ui
         QLabel* textLabel_ = nullptr;
         QMetaObject::Connection acceptConnection_;
         Styling::ThemeColorKey headerTextColor;
+        // The panel's width (or its greatest width) as set at construction; the layout's size
+        // constraint later replaces the panel's own maximum.
+        int hostWidth = 0;
         bool shadowPending = true;
         std::unordered_set<int> ignoredKeys;
         Options options;

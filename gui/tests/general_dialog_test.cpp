@@ -14,7 +14,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QTextBrowser>
 
 #include <functional>
 #include <memory>
@@ -288,6 +290,23 @@ TEST_F(GeneralDialogTest, TitleAndPanelSizes)
     EXPECT_EQ(label->text(), QStringLiteral("Another"));
     EXPECT_EQ(label->font(), font);
     EXPECT_EQ(label->parentWidget()->layout()->contentsMargins(), margins);
+
+    // The attention box and the error block stay inside the fixed panel, however long their text.
+    Dialog boxed(nullptr, &window_);
+    boxed.addAttentionText(QStringLiteral("Messages cannot be restored once the chat is deleted from every device."));
+    boxed.addError(QStringLiteral("The server did not answer in time."));
+    boxed.addButtonsPair(QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    boxed.getMainHost()->adjustSize();
+    boxed.getMainHost()->layout()->activate();
+    EXPECT_EQ(boxed.getMainHost()->width(), Utils::scaleValue(360));
+    EXPECT_LE(boxed.getMainHost()->layout()->minimumSize().width(), Utils::scaleValue(360));
+    for (auto edit : boxed.findChildren<QTextBrowser*>())
+    {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(1);
+        EXPECT_EQ(cursor.charFormat().foreground().color(), Styling::getColor(Styling::StyleVariable::SECONDARY_ATTENTION)) << edit->accessibleName().toStdString();
+    }
+    EXPECT_EQ(boxed.findChildren<QTextBrowser*>().size(), 2);
 
     Dialog::Options wide;
     wide.fixedWidth = 500;
