@@ -355,3 +355,33 @@ TEST_F(TransparentScrollBarTest, ContentWidthLimitCentresTheContent)
     EXPECT_TRUE(plain.findChildren<Ui::MouseMoveEventFilterForTrScrollBar*>().isEmpty());
     EXPECT_EQ(a->getScrollBarV()->findChildren<Ui::MouseMoveEventFilterForTrScrollBar*>().size(), 1);
 }
+
+TEST_F(TransparentScrollBarTest, ContactsOnScreenFollowScrollingAndHiding)
+{
+    auto model = rows(300);
+    model->item(1)->setText(QStringLiteral("~service~"));
+    auto view = Ui::CreateFocusableViewAndSetTrScrollBar(&window_);
+    view->setModel(model.get());
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setGeometry(0, 0, 300, 200);
+    view->show();
+    WAIT_UNTIL(view->getVisibleIds().contains(QStringLiteral("contact0")));
+    EXPECT_FALSE(view->getVisibleIds().contains(QStringLiteral("~service~"))) << "service rows have no status";
+    EXPECT_FALSE(view->getVisibleIds().contains(QStringLiteral("contact299")));
+    const QModelIndex lastShown = view->indexAt(view->viewport()->rect().bottomLeft());
+    ASSERT_TRUE(lastShown.isValid());
+    EXPECT_TRUE(view->getVisibleIds().contains(lastShown.data().toString()));
+    EXPECT_FALSE(view->getVisibleIds().contains(model->item(lastShown.row() + 2)->text()));
+
+    // Wheeled to the end: each wheel event takes the rows then on screen.
+    const int notches = view->verticalScrollBar()->maximum() / (QApplication::wheelScrollLines() * 15) + 1;
+    for (int i = 0; i < notches; ++i)
+        sendWheel(view->viewport(), QPoint(0, -120));
+    WAIT_UNTIL(view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum());
+    sendWheel(view->viewport(), QPoint(0, -120));
+    WAIT_UNTIL(view->getVisibleIds().contains(QStringLiteral("contact299")));
+    EXPECT_FALSE(view->getVisibleIds().contains(QStringLiteral("contact0")));
+
+    view->hide();
+    EXPECT_TRUE(view->getVisibleIds().isEmpty());
+}
