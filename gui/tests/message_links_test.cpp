@@ -295,7 +295,7 @@ TEST_F(MessageLinksTest, CancellingAJoinRequestAsksFirst)
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, button, text]()
         {
-            auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+            auto dialog = Ui::GeneralDialog::activeInstance();
             if (!dialog)
                 return;
             timer->deleteLater();
@@ -308,7 +308,7 @@ TEST_F(MessageLinksTest, CancellingAJoinRequestAsksFirst)
     };
 
     QString text;
-    answer("cancelButton", &text);
+    answer("left_button", &text);
     Utils::cancelJoinRequest(chat);
     EXPECT_TRUE(core_->postsNamed("livechat/join/cancel").isEmpty());
     EXPECT_EQ(text, QStringLiteral("After canceling the request, the channel will disappear from the chat list"));

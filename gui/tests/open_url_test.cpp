@@ -48,7 +48,7 @@ namespace
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, answer, accept, tick]()
         {
-            auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+            auto dialog = Ui::GeneralDialog::activeInstance();
             if (!dialog || !dialog->isVisible())
                 return;
             timer->stop();
@@ -62,7 +62,7 @@ namespace
                 auto box = dialog->findChild<QCheckBox*>();
                 QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
             }
-            QTest::mouseClick(dialog->findChild<QPushButton*>(accept ? QStringLiteral("acceptButton") : QStringLiteral("cancelButton")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(accept ? QStringLiteral("acceptButton") : QStringLiteral("left_button")), Qt::LeftButton);
         });
         timer->start();
     }

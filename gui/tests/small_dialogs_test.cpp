@@ -27,7 +27,7 @@ namespace
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [timer, action]()
         {
-            auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+            auto dialog = Ui::GeneralDialog::activeInstance();
             if (!dialog || !dialog->isVisible())
                 return;
             timer->stop();
@@ -75,7 +75,7 @@ TEST_F(SmallDialogsTest, ConfirmationAnswersByItsButtonsAndKeys)
     onNextDialog([&seen, &parent](Ui::GeneralDialog* d)
     {
         seen = texts(d);
-        parent = d->parentWidget();
+        parent = d->window();
         click(d, "acceptButton");
     });
     EXPECT_TRUE(Utils::getConfirmation(QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("Leave the chat?"), QStringLiteral("Leave")));
@@ -83,7 +83,7 @@ TEST_F(SmallDialogsTest, ConfirmationAnswersByItsButtonsAndKeys)
     EXPECT_TRUE(seen.contains(QStringLiteral("Leave")));
     EXPECT_EQ(parent, &window_) << "over the main window by default";
 
-    onNextDialog([](Ui::GeneralDialog* d) { click(d, "cancelButton"); });
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "left_button"); });
     EXPECT_FALSE(Utils::getConfirmation(QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("t"), QString()));
 
     onNextDialog([](Ui::GeneralDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
@@ -103,10 +103,10 @@ TEST_F(SmallDialogsTest, HubClosesDialogsUnlessTheyIgnoreIt)
     onNextDialog([](Ui::GeneralDialog*) { Q_EMIT Utils::InterConnector::instance().closeAnySemitransparentWindow({-1, 1}); });
     EXPECT_FALSE(Utils::getConfirmation(QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("t"), QString()));
 
-    // With the last option flag set the hub's request leaves it open; the user accepts.
+    // The main window's resize request (0, 0) leaves it open; the user accepts.
     onNextDialog([](Ui::GeneralDialog* d)
     {
-        Q_EMIT Utils::InterConnector::instance().closeAnySemitransparentWindow({-1, 1});
+        Q_EMIT Utils::InterConnector::instance().closeAnySemitransparentWindow({0, 0});
         EXPECT_TRUE(d->isVisible());
         click(d, "acceptButton");
     });
@@ -136,14 +136,18 @@ TEST_F(SmallDialogsTest, InfoErrorAndOkDialogs)
     onNextDialog([&seen](Ui::GeneralDialog* d)
     {
         seen = texts(d);
-        auto error = d->findChild<QLabel*>(QStringLiteral("errorLabel"));
+        auto heading = d->findChild<QTextEdit*>(QStringLiteral("errorLabel"));
+        auto error = d->findChild<QTextEdit*>(QStringLiteral("errorText"));
+        ASSERT_NE(heading, nullptr);
         ASSERT_NE(error, nullptr);
-        EXPECT_EQ(error->accessibleName(), QStringLiteral("AS GeneralPopup errorLabel"));
-        click(d, "cancelButton");
+        EXPECT_EQ(heading->accessibleName(), QStringLiteral("AS GeneralPopup errorLabel"));
+        EXPECT_EQ(heading->toPlainText(), QStringLiteral("Unfortunately, an error occurred:"));
+        EXPECT_EQ(error->accessibleName(), QStringLiteral("AS GeneralPopup errorText"));
+        EXPECT_EQ(error->toPlainText(), QStringLiteral("timeout"));
+        click(d, "left_button");
     });
     EXPECT_FALSE(Utils::getErrorConfirmation(QStringLiteral("Cancel"), QStringLiteral("Retry"), QStringLiteral("Sending failed"), QStringLiteral("timeout")));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Unfortunately, an error occurred:")));
-    EXPECT_TRUE(seen.contains(QStringLiteral("timeout")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Sending failed")));
 
     // A long word is wrapped anywhere, never a dialog wider than its frame allows.
     onNextDialog([](Ui::GeneralDialog* d)
@@ -176,7 +180,7 @@ TEST_F(SmallDialogsTest, EditTextTakesTypedTextAndEnter)
         auto edit = d->findChild<QTextEdit*>(QStringLiteral("input_edit_control"));
         QTest::keyClick(edit, Qt::Key_Return); // a line break: Enter does not accept here
         EXPECT_TRUE(d->isVisible());
-        click(d, "cancelButton");
+        click(d, "left_button");
     });
     result.clear();
     EXPECT_FALSE(Utils::getEditText(nullptr, QStringLiteral("x"), QStringLiteral("Save"), QStringLiteral("Rename"), result, false));
@@ -267,13 +271,13 @@ TEST_F(SmallDialogsTest, LinkInputAndScheduleTime)
     EXPECT_TRUE(Utils::getLinkInput(nullptr, QStringLiteral("shown text"), link));
     EXPECT_EQ(link, QStringLiteral("https://example.com/a"));
 
-    onNextDialog([](Ui::GeneralDialog* d) { click(d, "cancelButton"); });
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "left_button"); });
     EXPECT_FALSE(Utils::getLinkInput(nullptr, QString(), link));
     EXPECT_EQ(link, QStringLiteral("https://example.com/a"));
 
     // Cancelling leaves the time as it was.
     qint64 time = 42;
-    onNextDialog([](Ui::GeneralDialog* d) { click(d, "cancelButton"); });
+    onNextDialog([](Ui::GeneralDialog* d) { click(d, "left_button"); });
     EXPECT_FALSE(Utils::pickScheduleTime(&window_, time, 0));
     EXPECT_EQ(time, 42);
 

@@ -301,7 +301,10 @@ TEST_F(UrlCommandTest, MessageLinksOpenOrSayTheyAreIncorrect)
 
 TEST_F(UrlCommandTest, CallLinksAskOnceAndAreNotRepeatedWithin100ms)
 {
+    // The confirmation shows inside the main window, so the window is shown.
     QWidget window;
+    window.resize(800, 600);
+    window.show();
     Utils::InterConnector::instance().setMainWindow(&window);
     Ui::get_gui_settings()->setValue(QStringLiteral("settings_voip_show_join_confirm"), true);
     QSignalSpy closes(&Utils::InterConnector::instance(), &Utils::InterConnector::closeAnySemitransparentWindow);
@@ -311,7 +314,7 @@ TEST_F(UrlCommandTest, CallLinksAskOnceAndAreNotRepeatedWithin100ms)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [&dialogs]()
     {
-        auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+        auto dialog = Ui::GeneralDialog::activeInstance();
         if (!dialog || dialog->objectName() != QLatin1String("joinConfirmation"))
             return;
         ++dialogs;

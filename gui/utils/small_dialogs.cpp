@@ -37,8 +37,9 @@ namespace
 
     Ui::GeneralDialog::Options optionsWithFlag(bool flag)
     {
+        // The flag is the last of the default options: the title row's thread plate.
         Ui::GeneralDialog::Options options;
-        options.ignoreCloseAnyWindow = flag;
+        options.withThreadPlate = flag;
         return options;
     }
 
