@@ -110,22 +110,6 @@ namespace Ui::TextRendering
         applyFormats();
     }
 
-    TextWord::TextWord(TextWord&& other) noexcept
-        : TextWord(static_cast<const TextWord&>(other))
-    {
-        other.view_ = {};
-    }
-
-    TextWord& TextWord::operator=(TextWord&& other) noexcept
-    {
-        if (this != &other)
-        {
-            *this = static_cast<const TextWord&>(other);
-            other.view_ = {};
-        }
-        return *this;
-    }
-
     void TextWord::recogniseKind()
     {
         if (linksVisibility_ != SHOW_LINKS || type_ == EMOJI)
@@ -496,8 +480,12 @@ namespace Ui::TextRendering
 
     void TextWord::setUnderline(bool on)
     {
-        if (!(type_ == EMOJI && !linkTarget_.isEmpty()))
+        // Setting an unchanged flag would still detach the font from the one it shares.
+        if (!(type_ == EMOJI && !linkTarget_.isEmpty()) && font_.underline() != on)
+        {
             font_.setUnderline(on);
+            font_ = sharedFont(font_);
+        }
         for (auto& w : subwords_)
             w.setUnderline(on);
     }
@@ -537,6 +525,9 @@ namespace Ui::TextRendering
             setStrikethrough(true);
         if (formatFlags_ & unsigned(format_type::underline))
             setUnderline(true);
+        // Words of one style share one font, which keeps the per-font caches quick to search.
+        if (!font_.isCopyOf(font))
+            font_ = sharedFont(font_);
     }
 
     void TextWord::inheritStyle(const TextWord& parent)

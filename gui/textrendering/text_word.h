@@ -43,8 +43,8 @@ namespace Ui::TextRendering
 
         TextWord(const TextWord&) = default;
         TextWord& operator=(const TextWord&) = default;
-        TextWord(TextWord&& other) noexcept;
-        TextWord& operator=(TextWord&& other) noexcept;
+        TextWord(TextWord&& other) noexcept = default;
+        TextWord& operator=(TextWord&& other) noexcept = default;
 
         // Text access. Mode 0: shown text; 1: source text; 2: text of the pieces.
         QString getText(int mode = 0) const;

@@ -118,8 +118,18 @@ namespace Ui::TextRendering
             return *byFont.insert(text, runs);
         }
 
+        // Spaces leave no ink unless the font draws lines through or under them.
+        bool drawsNothing(const QFont& font, QStringView text)
+        {
+            if (font.underline() || font.strikeOut() || font.overline())
+                return false;
+            return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+        }
+
         void drawShaped(QPainter* painter, const QFont& font, const QString& text, QPointF baselinePoint)
         {
+            if (drawsNothing(font, text))
+                return;
             for (const auto& run : shapedText(font, text))
                 painter->drawGlyphRun(baselinePoint, run);
         }
