@@ -176,6 +176,24 @@ namespace Ui::TextRendering
         return (word.getLinksVisibility() == SHOW_LINKS && word.isLinkLike()) ? linkColor_ : word.getColor();
     }
 
+    void WordPainter::usePen(const QColor& color)
+    {
+        if (penSet_ && color == pen_)
+            return;
+        painter_->setPen(color);
+        pen_ = color;
+        penSet_ = true;
+    }
+
+    void WordPainter::useFont(const QFont& font)
+    {
+        if (fontSet_ && font.isCopyOf(font_))
+            return;
+        painter_->setFont(font);
+        font_ = font;
+        fontSet_ = true;
+    }
+
     double WordPainter::baselineOffset(const QFont& font) const
     {
         const auto& fm = cachedMetrics(font);
@@ -421,7 +439,7 @@ namespace Ui::TextRendering
             boxTop -= fontAscent(font);
 
         const bool upright = font.style() == QFont::StyleNormal;
-        painter_->setFont(font);
+        useFont(font);
         const double baseline = y_ + baselineOffset(font) - lineSpacing_ / 2;
         for (qsizetype si = 0; si < segments_.size(); ++si)
         {
@@ -456,10 +474,10 @@ namespace Ui::TextRendering
             }
             if (word.shadowColor().isValid())
             {
-                painter_->setPen(word.shadowColor());
+                usePen(word.shadowColor());
                 drawShaped(painter_, font, segText, QPointF(x_ + word.shadowOffsetX(), baseline + word.shadowOffsetY()));
             }
-            painter_->setPen(seg.textColor);
+            usePen(seg.textColor);
             drawShaped(painter_, font, segText, QPointF(x_, baseline));
             x_ += itemWidth;
             if (seg.dotted)
@@ -499,8 +517,8 @@ namespace Ui::TextRendering
                 spaces += u' ';
             if (!isFinalPart && word.isSpaceAfter())
                 spaces += u' ';
-            painter_->setFont(font);
-            painter_->setPen((selected || highlighted) ? word.getColor() : linkColor_);
+            useFont(font);
+            usePen((selected || highlighted) ? word.getColor() : linkColor_);
             drawShaped(painter_, font, spaces, QPointF(x_ - 1, y_ + baselineOffset(font) - lineSpacing_ / 2));
         }
         if (!image.isNull())
