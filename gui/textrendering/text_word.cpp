@@ -237,8 +237,8 @@ namespace Ui::TextRendering
     {
         if (type_ == EMOJI)
             return EmojiByProperties::codeToString(code_);
-        if (mode == 0 && !displayText_.isEmpty())
-            return displayText_.string();
+        if (mode == 0 && hasDisplayText())
+            return displayText_->string();
         if (!subwords_.isEmpty() && mode != 1)
         {
             QString result;
@@ -262,15 +262,15 @@ namespace Ui::TextRendering
 
     Data::FStringView TextWord::getVisibleView() const
     {
-        if (!displayText_.isEmpty())
-            return Data::FStringView(displayText_);
+        if (hasDisplayText())
+            return Data::FStringView(*displayText_);
         return view_;
     }
 
     QStringView TextWord::getVisibleText() const
     {
-        if (!displayText_.isEmpty())
-            return displayText_.string();
+        if (hasDisplayText())
+            return displayText_->string();
         return getViewWithoutSpace().string();
     }
 
@@ -407,7 +407,7 @@ namespace Ui::TextRendering
     {
         if (type_ == EMOJI)
             return false;
-        if (!subwords_.isEmpty() && displayText_.isEmpty())
+        if (!subwords_.isEmpty() && !hasDisplayText())
             return getText(0).isRightToLeft();
         return getVisibleText().isRightToLeft();
     }
@@ -418,7 +418,7 @@ namespace Ui::TextRendering
             return true;
         if (isRightToLeft())
             return true;
-        if (!subwords_.isEmpty() && displayText_.isEmpty())
+        if (!subwords_.isEmpty() && !hasDisplayText())
         {
             const QString t = getText(0);
             return t.size() == 1 && (t.front().isPunct() || t.front().isSpace());
@@ -1040,12 +1040,13 @@ namespace Ui::TextRendering
 
     void TextWord::setDisplayText(const Data::FStringView& view)
     {
-        displayText_ = view.toFString();
+        auto text = view.toFString();
+        displayText_ = text.isEmpty() ? nullptr : std::make_shared<const Data::FString>(std::move(text));
     }
 
     void TextWord::setDisplayText(const QString& text)
     {
-        displayText_ = Data::FString(text);
+        displayText_ = text.isEmpty() ? nullptr : std::make_shared<const Data::FString>(text);
     }
 
     bool TextWord::matchesMention(QStringView id) const
