@@ -3,6 +3,7 @@
 // search highlights.
 #include "gui/tests/dispatcher_fixture.h"
 
+#include "gui/contact_list/contact_list_model.h"
 #include "gui/gui_settings.h"
 #include "gui/textrendering/text_metrics.h"
 #include "gui/textrendering/text_unit.h"
@@ -335,6 +336,7 @@ protected:
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        Logic::resetContactListModel();
         DispatcherFixture::TearDown();
     }
 
