@@ -170,8 +170,21 @@ TEST(TextSelection, DraggingBetweenPoints)
     const Data::FString spacedText(QStringLiteral("one two three four"));
     auto spaced = blockWithSpacedWords(spacedText, advance(QStringLiteral("one two")));
     ASSERT_GE(spaced->getLinesCount(), 2);
+    EXPECT_EQ(spaced->getSelectedText(0), QStringLiteral("\n")) << "nothing selected yet";
     spaced->selectAll();
     EXPECT_EQ(spaced->getSelectedText(0), spacedText.string() + u'\n') << "the words at the line ends keep their spaces";
+
+    // A right-to-left line is laid out from its end: its last word is the leftmost.
+    const QString first = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const QString second = QStringLiteral("\u05E2\u05D5\u05DC\u05DD");
+    auto rtl = makeUnit(first + u' ' + second, 1000);
+    const auto rtlBlock = dynamic_cast<const TextDrawingBlock*>(rtl->blocks().front().get());
+    ASSERT_NE(rtlBlock, nullptr);
+    const auto& rtlLine = rtlBlock->lines().front();
+    ASSERT_EQ(rtlLine.last().getText(0), second);
+    const int y = rtlBlock->lineHeight() / 2;
+    rtl->select(QPoint(0, y), QPoint(int(rtlLine.last().cachedWidth()) + 1, y));
+    EXPECT_EQ(rtl->getSelectedText().string(), second);
 
     // A drag over part of a mention takes all of it; text type 1 gives its markup.
     const Data::MentionMap mentions{{QStringLiteral("42"), QStringLiteral("Alice")}};
