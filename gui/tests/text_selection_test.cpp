@@ -174,6 +174,16 @@ TEST(TextSelection, DraggingBetweenPoints)
     spaced->selectAll();
     EXPECT_EQ(spaced->getSelectedText(0), spacedText.string() + u'\n') << "the words at the line ends keep their spaces";
 
+    // A drag that runs on below takes its first line to the end, also what hangs over the block's
+    // edge: here an emoji wider than the block.
+    const QString emoji = QStringLiteral("\U0001F600");
+    auto narrow = makeUnit(emoji + QStringLiteral(" tail"), 8);
+    const auto narrowBlock = dynamic_cast<const TextDrawingBlock*>(narrow->blocks().front().get());
+    ASSERT_NE(narrowBlock, nullptr);
+    ASSERT_GT(lineWidth(narrowBlock->lines().front()), 16);
+    narrow->select(QPoint(0, narrowBlock->lineHeight() / 2), QPoint(8, narrow->cachedSize().height() + 5));
+    EXPECT_EQ(narrow->getSelectedText().string(), emoji + QStringLiteral(" tail"));
+
     // A right-to-left line is laid out from its end: its last word is the leftmost.
     const QString first = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     const QString second = QStringLiteral("\u05E2\u05D5\u05DC\u05DD");

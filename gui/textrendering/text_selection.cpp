@@ -141,6 +141,9 @@ namespace Ui::TextRendering
 
             int xStart = std::max(0, leftX);
             int xEnd = std::min(blockWidth, rightX);
+            // Where the selection runs on past this line, it takes the line to its very end, also
+            // what hangs over the block's edge (a space at a full line's end, a word too wide to cut).
+            const int lineEnd = std::max(blockWidth, ceilToInt(lineWidth(line)));
             if ((onlyHere && y0 >= lineTop - 1 && y1 <= lineBottom + 1) || (fromAbove && y0 < y1 && y1 < lineBottom)
                 || (continuesBelow && y0 < y1 && y0 > lineTop))
             {
@@ -152,7 +155,7 @@ namespace Ui::TextRendering
                 else if (continuesBelow)
                 {
                     xStart = std::max(0, from.x());
-                    xEnd = blockWidth;
+                    xEnd = lineEnd;
                 }
             }
             else if (onlyHere && ((y0 < 1 && i == 0) || (y1 >= blockHeight && i == count - 1)))
@@ -165,7 +168,7 @@ namespace Ui::TextRendering
                 else if (y1 > blockHeight)
                 {
                     xStart = std::max(0, from.x());
-                    xEnd = blockWidth;
+                    xEnd = lineEnd;
                 }
             }
             else
