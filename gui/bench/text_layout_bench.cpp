@@ -15,7 +15,7 @@
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 using core::data::format_type;
@@ -133,12 +133,20 @@ namespace
         }
     }
 
+    double threadSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+
+    // CPU time of this thread, so that other work on a shared machine does not tilt the ratio.
     template <typename F>
     double timed(F f)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     }
 }
 

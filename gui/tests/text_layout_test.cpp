@@ -357,6 +357,166 @@ TEST(TextLayout, ElideAndPaint)
 
 namespace
 {
+    struct PlacedWord
+    {
+        QString text;
+        QPoint center;
+    };
+
+    // The centre of every word of every line in unit coordinates, in the order a hit test walks
+    // a line (a right-to-left line from its last word); paragraphs through their insets.
+    void placeWords(const BlocksList& blocks, QPoint origin, QList<PlacedWord>& out)
+    {
+        int top = origin.y();
+        for (const auto& b : blocks)
+        {
+            if (const auto text = dynamic_cast<const TextDrawingBlock*>(b.get()))
+            {
+                for (qsizetype i = 0; i < text->lines().size(); ++i)
+                {
+                    const auto& line = text->lines()[i];
+                    const bool rtl = std::any_of(line.begin(), line.end(), [](const TextWord& w) { return w.isRightToLeft(); });
+                    double x = 0;
+                    for (qsizetype k = 0; k < line.size(); ++k)
+                    {
+                        const auto& w = line[rtl ? line.size() - 1 - k : k];
+                        if (!w.isSingleSpace() && w.cachedWidth() >= 2)
+                            out.append({w.getText(0), QPoint(origin.x() + int(x + w.cachedWidth() / 2), top + int(i) * text->lineHeight() + text->lineHeight() / 2)});
+                        x += w.cachedWidth() + (w.isSpaceAfter() ? w.getSpaceWidth() : 0);
+                    }
+                }
+            }
+            else if (const auto paragraph = dynamic_cast<const TextDrawingParagraph*>(b.get()))
+            {
+                int inner = 0;
+                for (const auto& ib : paragraph->blocks())
+                    inner += ib->getCachedHeight();
+                // What is left of the height above the inner blocks is the top margin and inset.
+                const int above = paragraph->getCachedHeight() - inner - paragraph->insets().bottom();
+                placeWords(paragraph->blocks(), QPoint(origin.x() + paragraph->insets().left(), top + above), out);
+            }
+            top += b->getCachedHeight();
+        }
+    }
+
+    // The line heights of every text block, paragraphs included.
+    int linesHeight(const BlocksList& blocks)
+    {
+        int sum = 0;
+        for (const auto& b : blocks)
+        {
+            if (const auto text = dynamic_cast<const TextDrawingBlock*>(b.get()))
+                sum += int(text->lines().size()) * text->lineHeight();
+            else if (const auto paragraph = dynamic_cast<const TextDrawingParagraph*>(b.get()))
+                sum += linesHeight(paragraph->blocks());
+        }
+        return sum;
+    }
+
+    QString withoutSpaces(QString s)
+    {
+        s.remove(u' ');
+        s.remove(u'\n');
+        return s;
+    }
+}
+
+TEST(TextLayout, FormattedTextsAtSeveralWidths)
+{
+    const QString longWord = QStringLiteral("Supercalifragilisticexpialidocious") + QString(30, u'x');
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D2\u05D3\u05D5\u05DC \u05DE\u05D0\u05D5\u05D3");
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString listText = QStringLiteral("first point\nsecond point here\nthird");
+    const QString code = QStringLiteral("int main()\n{\n    return 0;\n}");
+    const Data::MentionMap mentions{{QStringLiteral("42"), QStringLiteral("Alice Smith")}};
+    struct Case
+    {
+        const char* name;
+        Data::FString text;
+        int linesWhenWide; // lines at the widest width
+    };
+    const Case cases[] = {
+        {"bold and italic", Data::FString(QStringLiteral("some bold words and italic ones at the end"), core::data::format_list{
+            {format_type::bold, {5, 10}}, {format_type::italic, {20, 10}}}), 1},
+        {"inline code", Data::FString(QStringLiteral("run make install now please"), range_format{format_type::inline_code, {4, 12}}), 1},
+        {"code block", Data::FString(code, range_format{format_type::pre, {0, int(code.size())}}), 4},
+        {"quote", Data::FString(QStringLiteral("quoted words of someone\nmy answer"), range_format{format_type::quote, {0, 23}}), 2},
+        {"ordered list", Data::FString(listText, range_format{format_type::ordered_list, {0, int(listText.size())}}), 3},
+        {"unordered list", Data::FString(listText, range_format{format_type::unordered_list, {0, int(listText.size())}}), 3},
+        {"link", Data::FString(QStringLiteral("look at https://example.com/a/long/path/to/the/page?with=query now")), 1},
+        {"formatted link", Data::FString(QStringLiteral("read the manual today"), range_format{format_type::link, {5, 10}, std::string("https://example.com")}), 1},
+        {"mention and nick", Data::FString(QStringLiteral("hello @[42] and @nick, see /help #tag")), 1},
+        {"emoji", Data::FString(QStringLiteral("good ") + emoji + QStringLiteral(" morning ") + emoji + emoji + QStringLiteral(" all")), 1},
+        {"right to left", Data::FString(hebrew + QStringLiteral(" end")), 1},
+        {"very long word", Data::FString(QStringLiteral("a ") + longWord + QStringLiteral(" b")), 1},
+    };
+    const int widths[] = {1000, 220, 90};
+    for (const auto& c : cases)
+    {
+        int previousLines = 0;
+        for (const int width : widths)
+        {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            auto unit = makeUnit(c.text, -1, 0, mentions);
+            const int height = unit->getHeight(width);
+            const int lines = unit->getLinesCount();
+
+            // Line breaks: nothing lost or repeated, no line wider than its block, fewer lines when wider.
+            EXPECT_EQ(withoutSpaces(lineTexts(unit->blocks()).join(QString())), withoutSpaces(unit->getText()));
+            EXPECT_LE(unit->getMaxLineWidth(), width + 1);
+            if (width == widths[0])
+            {
+                EXPECT_EQ(lines, c.linesWhenWide);
+            }
+            EXPECT_GE(lines, previousLines);
+            previousLines = lines;
+
+            // Heights: the blocks' heights add up, and every line has room.
+            int sum = 0;
+            for (const auto& b : unit->blocks())
+                sum += b->getCachedHeight();
+            EXPECT_EQ(height, sum);
+            EXPECT_GE(height, linesHeight(unit->blocks()));
+
+            // Hit tests: the middle of every word finds that word.
+            unit->setOffsets(7, 11);
+            QList<PlacedWord> placed;
+            placeWords(unit->blocks(), QPoint(7, 11), placed);
+            ASSERT_FALSE(placed.isEmpty());
+            for (const auto& p : placed)
+            {
+                const auto hit = unit->getWordAt(p.center);
+                ASSERT_TRUE(hit.has_value()) << p.text.toStdString();
+                EXPECT_EQ(hit->word.getText(0), p.text);
+            }
+            EXPECT_FALSE(unit->getWordAt(QPoint(7 + width + 5, 11 + 2)).has_value());
+            EXPECT_FALSE(unit->getWordAt(QPoint(7, 11 + height + 5)).has_value());
+
+            // Painting stays inside the unit's rectangle.
+            QImage image(width + 40, height + 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                unit->setOffsets(20, 20);
+                unit->draw(&painter);
+            }
+            int outside = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    const bool inside = x >= 20 && x < 20 + width + 1 && y >= 20 && y < 20 + height + 2;
+                    if (!inside && image.pixel(x, y) != qRgb(255, 255, 255))
+                        ++outside;
+                }
+            }
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
+namespace
+{
     // "text:KIND" for every word of the unit's first text block.
     QStringList wordsOf(const TextUnit& unit)
     {

@@ -189,17 +189,6 @@ namespace Ui::TextRendering
         painter->restore();
     }
 
-    void TextDrawingBlock::selectAll()
-    {
-        if (selectionFixed_)
-            return;
-        for (auto& line : lines_)
-        {
-            for (qsizetype i = 0; i < line.size(); ++i)
-                line[i].selectAll(i == line.size() - 1);
-        }
-    }
-
     void TextDrawingBlock::clearSelection()
     {
         if (selectionFixed_)
@@ -277,12 +266,6 @@ namespace Ui::TextRendering
         if (!result.isEmpty())
             result += u'\n';
         return result;
-    }
-
-    std::function<void()> TextDrawingBlock::clicked(QPoint, const HashtagHandler&, const QString&) const
-    {
-        qWarning("text block clicks: not available in this build");
-        return {};
     }
 
     bool TextDrawingBlock::isOverLink(QPoint point) const
@@ -537,11 +520,6 @@ namespace Ui::TextRendering
                 cachedDesiredWidth_ += w.getSpaceWidth();
             words_.append(std::move(w));
         }
-    }
-
-    void TextDrawingBlock::setHighlighted(const QList<QString>& terms)
-    {
-        forAllWords([&terms](TextWord& w) { w.highlightTerms(terms); });
     }
 
     void TextDrawingBlock::setHighlighted(bool on)

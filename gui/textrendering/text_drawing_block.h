@@ -61,6 +61,14 @@ namespace Ui::TextRendering
 
     using HashtagHandler = std::function<void(const QString&)>;
 
+    // The result of a hit test: a copy of the word under the point and, when asked for,
+    // the spell-check range of the word under the point.
+    struct WordWithBoundary
+    {
+        TextWord word;
+        std::optional<SpellRange> boundary;
+    };
+
     class BaseDrawingBlock
     {
     public:
@@ -78,15 +86,19 @@ namespace Ui::TextRendering
         virtual int getHeight(int width, int lineSpacing, bool force, bool insideSeveralBlocks) = 0;
         virtual int getCachedHeight() const = 0;
         virtual int getCachedWidth() const = 0;
+        virtual void select(QPoint from, QPoint to) = 0;
         virtual void selectAll() = 0;
         virtual void fixSelection() = 0;
         virtual void clearSelection() = 0;
         virtual void releaseSelection() = 0;
         virtual bool isSelected() const = 0;
         virtual bool isAllSelected() const = 0;
+        virtual QString getSelectedText(int textType) const = 0;
+        virtual Data::FStringView getSelectedTextView() const = 0;
         virtual QString getText() const = 0;
         virtual Data::FString getSourceText() const = 0;
         virtual std::function<void()> clicked(QPoint point, const HashtagHandler& handler, const QString& context) const = 0;
+        virtual bool doubleClicked(QPoint point, bool fixSelection) = 0;
         virtual bool isOverLink(QPoint point) const = 0;
         virtual LinkInfo getTooltipInfo(QPoint point) const = 0;
         virtual void applyMentions(const Data::MentionMap&) {}
@@ -122,6 +134,7 @@ namespace Ui::TextRendering
         virtual void disableCommands() = 0;
         virtual bool isPreformatted() const { return false; }
         virtual QList<QRect> getLinkRects() const { return {}; }
+        virtual std::optional<WordWithBoundary> getWordAt(QPoint, bool) const { return std::nullopt; }
         virtual void setShadow(int dx, int dy, const QColor& color) = 0;
         virtual void updateWordsView(const std::function<Data::FStringView(const Data::FStringView&)>& transform) = 0;
         virtual int getFirstSelectedItemNumber() const { return 1; }
@@ -146,15 +159,19 @@ namespace Ui::TextRendering
         int getHeight(int width, int lineSpacing, bool force, bool insideSeveralBlocks) override;
         int getCachedHeight() const override { return cachedHeight_; }
         int getCachedWidth() const override { return 0; }
+        void select(QPoint, QPoint) override {}
         void selectAll() override {}
         void fixSelection() override {}
         void clearSelection() override {}
         void releaseSelection() override {}
         bool isSelected() const override { return false; }
         bool isAllSelected() const override { return true; }
+        QString getSelectedText(int) const override { return QStringLiteral("\n"); }
+        Data::FStringView getSelectedTextView() const override { return view_; }
         QString getText() const override { return QStringLiteral("\n"); }
         Data::FString getSourceText() const override { return Data::FString(QStringLiteral("\n")); }
         std::function<void()> clicked(QPoint, const HashtagHandler&, const QString&) const override { return {}; }
+        bool doubleClicked(QPoint, bool) override { return false; }
         bool isOverLink(QPoint) const override { return false; }
         LinkInfo getTooltipInfo(QPoint) const override { return {}; }
         int desiredWidth() const override { return 0; }
@@ -207,15 +224,19 @@ namespace Ui::TextRendering
         int getHeight(int width, int lineSpacing, bool force, bool insideSeveralBlocks) override;
         int getCachedHeight() const override { return cachedSize_.height(); }
         int getCachedWidth() const override { return cachedSize_.width(); }
+        void select(QPoint from, QPoint to) override;
         void selectAll() override;
         void fixSelection() override { selectionFixed_ = true; }
         void clearSelection() override;
         void releaseSelection() override;
         bool isSelected() const override;
         bool isAllSelected() const override;
+        QString getSelectedText(int textType) const override;
+        Data::FStringView getSelectedTextView() const override;
         QString getText() const override;
         Data::FString getSourceText() const override;
         std::function<void()> clicked(QPoint point, const HashtagHandler& handler, const QString& context) const override;
+        bool doubleClicked(QPoint point, bool fixSelection) override;
         bool isOverLink(QPoint point) const override;
         LinkInfo getTooltipInfo(QPoint point) const override;
         void applyMentions(const Data::MentionMap& mentions) override;
@@ -250,6 +271,7 @@ namespace Ui::TextRendering
         bool isBigEmojiOnly() const override { return bigEmoji_; }
         void disableCommands() override;
         QList<QRect> getLinkRects() const override;
+        std::optional<WordWithBoundary> getWordAt(QPoint point, bool withBoundary) const override;
         void setShadow(int dx, int dy, const QColor& color) override;
         void updateWordsView(const std::function<Data::FStringView(const Data::FStringView&)>& transform) override;
         QRect getWordRect(const QString& text) const override;
@@ -271,6 +293,9 @@ namespace Ui::TextRendering
         void addLinkRect(const QRect& rect, const TextWord& word, LayoutState* state);
         template <typename F> void forAllWords(F f);
         int lineShift(qsizetype lineIndex) const;
+        // The index of the line whose y range holds y strictly, or -1.
+        qsizetype lineAt(int y) const;
+        void selectLine(QList<TextWord>& line, int xStart, int xEnd, bool continuesBelow, bool rtl);
 
         QList<TextWord> words_;
         QList<TextWord> fullWords_;
@@ -310,15 +335,19 @@ namespace Ui::TextRendering
         int getHeight(int width, int lineSpacing, bool force, bool insideSeveralBlocks) override;
         int getCachedHeight() const override { return cachedSize_.height(); }
         int getCachedWidth() const override { return cachedSize_.width(); }
+        void select(QPoint from, QPoint to) override;
         void selectAll() override;
         void fixSelection() override;
         void clearSelection() override;
         void releaseSelection() override;
         bool isSelected() const override;
         bool isAllSelected() const override;
+        QString getSelectedText(int textType) const override;
+        Data::FStringView getSelectedTextView() const override;
         QString getText() const override;
         Data::FString getSourceText() const override;
         std::function<void()> clicked(QPoint point, const HashtagHandler& handler, const QString& context) const override;
+        bool doubleClicked(QPoint point, bool fixSelection) override;
         bool isOverLink(QPoint point) const override;
         LinkInfo getTooltipInfo(QPoint point) const override;
         void applyMentions(const Data::MentionMap& mentions) override;
@@ -351,6 +380,7 @@ namespace Ui::TextRendering
         bool isBigEmojiOnly() const override { return false; }
         void disableCommands() override;
         bool isPreformatted() const override { return paragraphType_ == PRE; }
+        std::optional<WordWithBoundary> getWordAt(QPoint point, bool withBoundary) const override;
         void setShadow(int dx, int dy, const QColor& color) override;
         void updateWordsView(const std::function<Data::FStringView(const Data::FStringView&)>& transform) override;
         int getFirstSelectedItemNumber() const override;
@@ -382,6 +412,15 @@ namespace Ui::TextRendering
     QString getBlocksText(const BlocksList& blocks);
     Data::FString getBlocksSourceText(const BlocksList& blocks);
     void blocksClicked(const BlocksList& blocks, QPoint point, const HashtagHandler& handler, const QString& context);
+    void selectBlocks(const BlocksList& blocks, QPoint from, QPoint to);
+    bool blocksDoubleClicked(const BlocksList& blocks, QPoint point, bool fixSelection);
+    std::optional<WordWithBoundary> getBlocksWordAt(const BlocksList& blocks, QPoint point, bool withBoundary);
+    QString getBlocksSelectedText(const BlocksList& blocks, int textType);
+    // The selected views of the blocks joined into one view of the source; startNumber gets the
+    // item number of the first selected list item when it is not 1.
+    Data::FStringView getBlocksSelectedTextView(const BlocksList& blocks, int& startNumber);
+    // The selection of the blocks as a formatted string, an ordered list starting at its first selected item.
+    Data::FString getBlocksSelectedFormattedText(const BlocksList& blocks);
     bool isBlocksOverLink(const BlocksList& blocks, QPoint point, int blockSpacing);
     LinkInfo getBlocksTooltipInfo(const BlocksList& blocks, QPoint point, int blockSpacing);
     void appendBlocksWords(BlocksList& to, BlocksList& from);

@@ -9,6 +9,7 @@
 #include <QtGui/QFontMetricsF>
 
 #include <cmath>
+#include <optional>
 
 namespace Ui::TextRendering
 {
@@ -29,10 +30,22 @@ namespace Ui::TextRendering
             return w.cachedWidth() + (w.isSpaceAfter() ? w.getSpaceWidth() : 0);
         }
 
+        // The first character of the shown text, read in place when the word shows its own view.
+        std::optional<QChar> firstShownChar(const TextWord& w)
+        {
+            if (w.isEmoji() || w.hasSubwords())
+            {
+                const QString t = w.getText(0);
+                return t.isEmpty() ? std::nullopt : std::optional<QChar>(t.front());
+            }
+            const QStringView t = w.getVisibleText();
+            return t.isEmpty() ? std::nullopt : std::optional<QChar>(t.front());
+        }
+
         bool startsWithPunct(const TextWord& w)
         {
-            const QString t = w.getText(0);
-            return !t.isEmpty() && t.front().isPunct();
+            const auto c = firstShownChar(w);
+            return c && c->isPunct();
         }
 
         bool isQuoteChar(const TextWord& w)
@@ -111,7 +124,7 @@ namespace Ui::TextRendering
         if (index + 1 >= words_.size())
             return false;
         const auto& next = words_[index + 1];
-        if (next.isLinkLike() || next.getText(0).isEmpty())
+        if (next.isLinkLike() || !firstShownChar(next))
             return false;
         const bool even = s.quotes % 2 == 0;
         if (w.isOpeningBracket() || (w.isOpeningQuote() && !even))
@@ -165,8 +178,8 @@ namespace Ui::TextRendering
                 return true;
 
             const auto& next = words_[index + 1];
-            const QString nt = next.getText(0);
-            if (!next.isLinkLike() && !nt.isEmpty() && lw + ww + storedWidth(next) > W && nt.front().isPunct() && !nt.front().hasMirrored())
+            const auto first = firstShownChar(next);
+            if (!next.isLinkLike() && first && lw + ww + storedWidth(next) > W && first->isPunct() && !first->hasMirrored())
                 return true;
         }
         if (isQuoteChar(words_[index]))
@@ -288,7 +301,7 @@ namespace Ui::TextRendering
             {
                 if (!isLastWord && !lastLineMode && needsBreakBefore(s, index, ww))
                 {
-                    startLine(s, t, ww);
+                    startLine(s, std::move(t), ww);
                     s.plainText.clear();
                     if (lines_.size() == maxLinesCount_)
                         return true;
@@ -298,7 +311,7 @@ namespace Ui::TextRendering
                     s.plainText = t.getView().toString();
                 else
                     addLinkRect(QRect(int(s.lineWidth), int(lines_.size()), int(ww), 0), t, &s);
-                s.line.append(t);
+                s.line.append(std::move(t));
                 s.lineWidth += ww;
             }
             else if (t.isSingleSpace() && !s.line.isEmpty())
@@ -312,7 +325,7 @@ namespace Ui::TextRendering
             else
             {
                 s.plainText.clear();
-                startLine(s, t, ww);
+                startLine(s, std::move(t), ww);
                 if (lines_.size() == maxLinesCount_)
                     return true;
             }

@@ -10,55 +10,47 @@
 #include <QtCore/QHash>
 
 #include <cmath>
-#include <functional>
-#include <map>
 
 namespace Ui::TextRendering
 {
     namespace
     {
-        std::map<QFont, QFontMetricsF>& metricsCache()
+        // What is measured of one font. Advances of the texts measured in it are kept because
+        // words repeat a lot across messages and every measure would otherwise shape the text
+        // again; bounded by clearing when large.
+        struct FontRecord
         {
-            static std::map<QFont, QFontMetricsF> cache;
+            explicit FontRecord(const QFont& font)
+                : metrics(font)
+                , space(metrics.horizontalAdvance(spaceString()))
+            {
+            }
+
+            QFontMetricsF metrics;
+            double space;
+            QHash<QString, double> advances;
+        };
+
+        FontKeyedCache<FontRecord>& fontRecords()
+        {
+            static FontKeyedCache<FontRecord> cache;
             return cache;
         }
 
-        // Advances of the texts measured in one font. Words repeat a lot across messages, and
-        // every measure would otherwise shape the text again; bounded by clearing when large.
-        std::map<QFont, QHash<QString, double>>& advanceCache()
+        FontRecord& recordOf(const QFont& font)
         {
-            static std::map<QFont, QHash<QString, double>> cache;
-            return cache;
+            return fontRecords().get(font, [&font]() { return FontRecord(font); });
         }
+    }
 
-        // The entry of the font asked for last: copies of one font share their data, which
-        // QFont::isCopyOf tells without comparing every attribute.
-        template <typename Map>
-        typename Map::mapped_type& entryOf(Map& map, const QFont& font, QFont& lastFont, typename Map::mapped_type*& lastEntry,
-                                           const std::function<typename Map::mapped_type()>& make)
-        {
-            if (lastEntry && font.isCopyOf(lastFont))
-                return *lastEntry;
-            auto it = map.find(font);
-            if (it == map.end())
-                it = map.emplace(font, make()).first;
-            lastFont = font;
-            lastEntry = &it->second;
-            return it->second;
-        }
-
-        std::map<QFont, double>& spaceCache()
-        {
-            static std::map<QFont, double> cache;
-            return cache;
-        }
+    const QFont& sharedFont(const QFont& font)
+    {
+        return fontRecords().key(font, [&font]() { return FontRecord(font); });
     }
 
     const QFontMetricsF& cachedMetrics(const QFont& font)
     {
-        static QFont lastFont;
-        static QFontMetricsF* lastEntry = nullptr;
-        return entryOf(metricsCache(), font, lastFont, lastEntry, [&font]() { return QFontMetricsF(font); });
+        return recordOf(font).metrics;
     }
 
     double fontAscent(const QFont& font) { return cachedMetrics(font).ascent(); }
@@ -67,22 +59,19 @@ namespace Ui::TextRendering
 
     double spaceWidth(const QFont& font)
     {
-        static QFont lastFont;
-        static double* lastEntry = nullptr;
-        return entryOf(spaceCache(), font, lastFont, lastEntry, [&font]() { return cachedMetrics(font).horizontalAdvance(spaceString()); });
+        return recordOf(font).space;
     }
 
     double textAdvance(const QFont& font, QStringView text)
     {
         constexpr qsizetype maxEntries = 20000;
-        static QFont lastFont;
-        static QHash<QString, double>* lastEntry = nullptr;
-        auto& byFont = entryOf(advanceCache(), font, lastFont, lastEntry, []() { return QHash<QString, double>(); });
+        auto& record = recordOf(font);
+        auto& byFont = record.advances;
         const QString key = QString::fromRawData(text.data(), text.size());
         if (const auto it = byFont.constFind(key); it != byFont.cend())
             return *it;
         const QString owned = text.toString();
-        const double advance = cachedMetrics(font).horizontalAdvance(owned);
+        const double advance = record.metrics.horizontalAdvance(owned);
         if (byFont.size() >= maxEntries)
             byFont.clear();
         byFont.insert(owned, advance);

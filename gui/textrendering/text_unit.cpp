@@ -514,6 +514,18 @@ namespace Ui::TextRendering
         return getBlocksText(blocks_);
     }
 
+    Data::FString TextUnit::getSelectedText(int textType) const
+    {
+        if (text_.hasFormats())
+            return getBlocksSelectedFormattedText(blocks_);
+        return Data::FString(getBlocksSelectedText(blocks_, textType));
+    }
+
+    void TextUnit::select(QPoint from, QPoint to)
+    {
+        selectBlocks(blocks_, mapPoint(from), mapPoint(to));
+    }
+
     void TextUnit::clearSelection()
     {
         for (auto& b : blocks_)
@@ -551,6 +563,18 @@ namespace Ui::TextRendering
     void TextUnit::clicked(QPoint point, const HashtagHandler& linkCallback, const QString& context)
     {
         blocksClicked(blocks_, mapPoint(point), linkCallback, context);
+    }
+
+    void TextUnit::doubleClicked(QPoint point, bool fixSelection, const std::function<void(bool)>& callback)
+    {
+        const bool result = blocksDoubleClicked(blocks_, mapPoint(point), fixSelection);
+        if (callback)
+            callback(result);
+    }
+
+    std::optional<WordWithBoundary> TextUnit::getWordAt(QPoint point) const
+    {
+        return getBlocksWordAt(blocks_, mapPoint(point), true);
     }
 
     bool TextUnit::isOverLink(QPoint point) const

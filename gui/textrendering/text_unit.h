@@ -120,7 +120,11 @@ namespace Ui::TextRendering
 
         QString getText() const;
         Data::FString getSourceText() const { return text_; }
+        // The selection as a formatted string; textType 1 gives mentions as their source markup
+        // when the text carries no formats.
+        Data::FString getSelectedText(int textType = 0) const;
 
+        void select(QPoint from, QPoint to);
         void clearSelection();
         void fixSelection();
         void releaseSelection();
@@ -128,6 +132,8 @@ namespace Ui::TextRendering
         bool isSelected() const;
         bool isAllSelected() const;
         void clicked(QPoint point, const HashtagHandler& linkCallback = {}, const QString& context = {});
+        void doubleClicked(QPoint point, bool fixSelection, const std::function<void(bool)>& callback = {});
+        std::optional<WordWithBoundary> getWordAt(QPoint point) const;
         bool isOverLink(QPoint point) const;
         LinkInfo getTooltipInfo(QPoint point) const;
         QList<QRect> getLinkRects() const;

@@ -110,22 +110,6 @@ namespace Ui::TextRendering
         applyFormats();
     }
 
-    TextWord::TextWord(TextWord&& other) noexcept
-        : TextWord(static_cast<const TextWord&>(other))
-    {
-        other.view_ = {};
-    }
-
-    TextWord& TextWord::operator=(TextWord&& other) noexcept
-    {
-        if (this != &other)
-        {
-            *this = static_cast<const TextWord&>(other);
-            other.view_ = {};
-        }
-        return *this;
-    }
-
     void TextWord::recogniseKind()
     {
         if (linksVisibility_ != SHOW_LINKS || type_ == EMOJI)
@@ -253,8 +237,8 @@ namespace Ui::TextRendering
     {
         if (type_ == EMOJI)
             return EmojiByProperties::codeToString(code_);
-        if (mode == 0 && !displayText_.isEmpty())
-            return displayText_.string();
+        if (mode == 0 && hasDisplayText())
+            return displayText_->string();
         if (!subwords_.isEmpty() && mode != 1)
         {
             QString result;
@@ -278,15 +262,15 @@ namespace Ui::TextRendering
 
     Data::FStringView TextWord::getVisibleView() const
     {
-        if (!displayText_.isEmpty())
-            return Data::FStringView(displayText_);
+        if (hasDisplayText())
+            return Data::FStringView(*displayText_);
         return view_;
     }
 
     QStringView TextWord::getVisibleText() const
     {
-        if (!displayText_.isEmpty())
-            return displayText_.string();
+        if (hasDisplayText())
+            return displayText_->string();
         return getViewWithoutSpace().string();
     }
 
@@ -423,7 +407,7 @@ namespace Ui::TextRendering
     {
         if (type_ == EMOJI)
             return false;
-        if (!subwords_.isEmpty() && displayText_.isEmpty())
+        if (!subwords_.isEmpty() && !hasDisplayText())
             return getText(0).isRightToLeft();
         return getVisibleText().isRightToLeft();
     }
@@ -434,7 +418,7 @@ namespace Ui::TextRendering
             return true;
         if (isRightToLeft())
             return true;
-        if (!subwords_.isEmpty() && displayText_.isEmpty())
+        if (!subwords_.isEmpty() && !hasDisplayText())
         {
             const QString t = getText(0);
             return t.size() == 1 && (t.front().isPunct() || t.front().isSpace());
@@ -496,8 +480,12 @@ namespace Ui::TextRendering
 
     void TextWord::setUnderline(bool on)
     {
-        if (!(type_ == EMOJI && !linkTarget_.isEmpty()))
+        // Setting an unchanged flag would still detach the font from the one it shares.
+        if (!(type_ == EMOJI && !linkTarget_.isEmpty()) && font_.underline() != on)
+        {
             font_.setUnderline(on);
+            font_ = sharedFont(font_);
+        }
         for (auto& w : subwords_)
             w.setUnderline(on);
     }
@@ -537,6 +525,9 @@ namespace Ui::TextRendering
             setStrikethrough(true);
         if (formatFlags_ & unsigned(format_type::underline))
             setUnderline(true);
+        // Words of one style share one font, which keeps the per-font caches quick to search.
+        if (!font_.isCopyOf(font))
+            font_ = sharedFont(font_);
     }
 
     void TextWord::inheritStyle(const TextWord& parent)
@@ -1049,12 +1040,13 @@ namespace Ui::TextRendering
 
     void TextWord::setDisplayText(const Data::FStringView& view)
     {
-        displayText_ = view.toFString();
+        auto text = view.toFString();
+        displayText_ = text.isEmpty() ? nullptr : std::make_shared<const Data::FString>(std::move(text));
     }
 
     void TextWord::setDisplayText(const QString& text)
     {
-        displayText_ = Data::FString(text);
+        displayText_ = text.isEmpty() ? nullptr : std::make_shared<const Data::FString>(text);
     }
 
     bool TextWord::matchesMention(QStringView id) const

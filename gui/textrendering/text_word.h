@@ -13,6 +13,7 @@
 #include <QtGui/QFont>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Ui::TextRendering
@@ -43,8 +44,8 @@ namespace Ui::TextRendering
 
         TextWord(const TextWord&) = default;
         TextWord& operator=(const TextWord&) = default;
-        TextWord(TextWord&& other) noexcept;
-        TextWord& operator=(TextWord&& other) noexcept;
+        TextWord(TextWord&& other) noexcept = default;
+        TextWord& operator=(TextWord&& other) noexcept = default;
 
         // Text access. Mode 0: shown text; 1: source text; 2: text of the pieces.
         QString getText(int mode = 0) const;
@@ -72,7 +73,8 @@ namespace Ui::TextRendering
         void setLinksVisibility(LinksVisibility v) { linksVisibility_ = v; }
         unsigned int getFormatFlags() const { return formatFlags_; }
         void setFormatFlags(unsigned int flags) { formatFlags_ = flags; }
-        const Data::FString& getDisplayText() const { return displayText_; }
+        const Data::FString& getDisplayText() const { return displayText_ ? *displayText_ : Data::FString::emptyString(); }
+        bool hasDisplayText() const { return displayText_ && !displayText_->isEmpty(); }
 
         // Classification.
         bool isLinkLike() const;
@@ -187,7 +189,8 @@ namespace Ui::TextRendering
         QString linkTarget_;
         LinksUnderline linksUnderline_ = NO_UNDERLINE;
         QString link_;
-        Data::FString displayText_;
+        // Shared by the copies of the word: it never changes, only gets replaced.
+        std::shared_ptr<const Data::FString> displayText_;
         int emojiPixelSize_ = 22;
         double width_ = 0;
         int selectedFrom_ = -1;

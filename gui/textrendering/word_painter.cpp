@@ -118,8 +118,18 @@ namespace Ui::TextRendering
             return *byFont.insert(text, runs);
         }
 
+        // Spaces leave no ink unless the font draws lines through or under them.
+        bool drawsNothing(const QFont& font, QStringView text)
+        {
+            if (font.underline() || font.strikeOut() || font.overline())
+                return false;
+            return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+        }
+
         void drawShaped(QPainter* painter, const QFont& font, const QString& text, QPointF baselinePoint)
         {
+            if (drawsNothing(font, text))
+                return;
             for (const auto& run : shapedText(font, text))
                 painter->drawGlyphRun(baselinePoint, run);
         }
@@ -164,6 +174,24 @@ namespace Ui::TextRendering
     QColor WordPainter::textColorOf(const TextWord& word) const
     {
         return (word.getLinksVisibility() == SHOW_LINKS && word.isLinkLike()) ? linkColor_ : word.getColor();
+    }
+
+    void WordPainter::usePen(const QColor& color)
+    {
+        if (penSet_ && color == pen_)
+            return;
+        painter_->setPen(color);
+        pen_ = color;
+        penSet_ = true;
+    }
+
+    void WordPainter::useFont(const QFont& font)
+    {
+        if (fontSet_ && font.isCopyOf(font_))
+            return;
+        painter_->setFont(font);
+        font_ = font;
+        fontSet_ = true;
     }
 
     double WordPainter::baselineOffset(const QFont& font) const
@@ -411,7 +439,7 @@ namespace Ui::TextRendering
             boxTop -= fontAscent(font);
 
         const bool upright = font.style() == QFont::StyleNormal;
-        painter_->setFont(font);
+        useFont(font);
         const double baseline = y_ + baselineOffset(font) - lineSpacing_ / 2;
         for (qsizetype si = 0; si < segments_.size(); ++si)
         {
@@ -446,10 +474,10 @@ namespace Ui::TextRendering
             }
             if (word.shadowColor().isValid())
             {
-                painter_->setPen(word.shadowColor());
+                usePen(word.shadowColor());
                 drawShaped(painter_, font, segText, QPointF(x_ + word.shadowOffsetX(), baseline + word.shadowOffsetY()));
             }
-            painter_->setPen(seg.textColor);
+            usePen(seg.textColor);
             drawShaped(painter_, font, segText, QPointF(x_, baseline));
             x_ += itemWidth;
             if (seg.dotted)
@@ -489,8 +517,8 @@ namespace Ui::TextRendering
                 spaces += u' ';
             if (!isFinalPart && word.isSpaceAfter())
                 spaces += u' ';
-            painter_->setFont(font);
-            painter_->setPen((selected || highlighted) ? word.getColor() : linkColor_);
+            useFont(font);
+            usePen((selected || highlighted) ? word.getColor() : linkColor_);
             drawShaped(painter_, font, spaces, QPointF(x_ - 1, y_ + baselineOffset(font) - lineSpacing_ / 2));
         }
         if (!image.isNull())

@@ -51,6 +51,9 @@ namespace Ui::TextRendering
         double baselineOffset(const QFont& font) const;
         void drawDots(const QFont& font, double x0, double x1, double baseline);
         QColor textColorOf(const TextWord& word) const;
+        // The painter's pen and font, set only when they change between words.
+        void usePen(const QColor& color);
+        void useFont(const QFont& font);
 
         QPainter* painter_;
         double x_ = 0;
@@ -65,6 +68,10 @@ namespace Ui::TextRendering
         QColor linkColor_;
         QVarLengthArray<PaintSegment, 16> segments_;
         double spaceAdvance_ = 0;
+        QColor pen_;
+        QFont font_;
+        bool penSet_ = false;
+        bool fontSet_ = false;
     };
 
     // Emoji pictures drawn from the colour emoji font, cached per code and size.
