@@ -117,6 +117,8 @@ namespace Ui
         , options(_options)
     {
         setParent(background);
+        // Found by this name in tests and screenshots, unless the caller names it.
+        setObjectName(QStringLiteral("generalDialog"));
 
         // A dialog over the call video window answers that window's hang-up confirmation.
         for (QObject* o = background; o; o = o->parent())

@@ -206,21 +206,24 @@ TEST_F(StickerCacheTest, a_pack_known_by_ids_opens_its_dialog_and_an_empty_ident
     deliver();
 
     const auto findDialog = []() -> Ui::GeneralDialog* {
-        for (auto* widget : QApplication::topLevelWidgets())
-            if (widget->objectName() == QLatin1String("stickerPackDialog") && widget->isVisible())
-                return qobject_cast<Ui::GeneralDialog*>(widget);
-        return nullptr;
+        auto* dialog = Ui::GeneralDialog::activeInstance();
+        return dialog && dialog->objectName() == QLatin1String("stickerPackDialog") && dialog->isVisible() ? dialog : nullptr;
     };
 
     Ui::Stickers::showStickersPack(Data::StickerId{ std::nullopt, std::make_pair(42, 7) }, 0);
     EXPECT_FALSE(findDialog()) << "opened on the next turn of the event loop";
     QString header;
-    QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(findDialog());
+    // The dialog runs its own loop; this answers it from inside that loop once it shows.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* dialog = findDialog();
+        if (!dialog)
+            return;
+        answerer.stop();
         header = dialog->headerLabel()->text();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
     });
+    answerer.start(10);
     QTRY_VERIFY(!header.isEmpty());
     EXPECT_EQ(header, QStringLiteral("Forty-two"));
     QTRY_VERIFY(!findDialog());

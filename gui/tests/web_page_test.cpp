@@ -530,13 +530,13 @@ TEST_F(WebPageTest, JavaScriptConfirmationsAskInTheStandardDialog)
         QString shownText;
         QTimer answerer;
         QObject::connect(&answerer, &QTimer::timeout, [&] {
-            auto dialog = qobject_cast<Ui::GeneralDialog*>(QApplication::activeModalWidget());
+            auto dialog = Ui::GeneralDialog::activeInstance();
             if (!dialog || !dialog->isVisible())
                 return;
             answerer.stop();
             for (auto label : dialog->findChildren<QLabel*>())
                 shownText += label->text();
-            QTest::mouseClick(dialog->findChild<QPushButton*>(accept ? QStringLiteral("acceptButton") : QStringLiteral("cancelButton")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(accept ? QStringLiteral("acceptButton") : QStringLiteral("left_button")), Qt::LeftButton);
         });
         answerer.start(10);
         eval(QStringLiteral("window.answer = window.confirm('Delete the task?'); true"));
