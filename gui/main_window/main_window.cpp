@@ -3,6 +3,7 @@
 #include "gui/cache/stickers/stickers.h"
 #include "gui/core_dispatcher.h"
 #include "gui/contact_list/contact_list_model.h"
+#include "gui/cache/friendly_container.h"
 #include "gui/main_window/login_page.h"
 #include "gui/data/my_info.h"
 #include "gui/styles/style_sheet_container.h"
@@ -41,8 +42,10 @@ namespace Ui
 
         connect(loginPage_, &LoginPage::loggedIn, this, &MainWindow::showAppsOrPin);
         connect(MyInfo(), &my_info::onAimId, this, &MainWindow::updateSignedIn);
-        // The contact list is kept from the first list the core sends after sign-in.
+        // The contact list and the display names are kept from the first messages the core sends
+        // after sign-in, so their keepers exist before.
         Logic::getContactListModel();
+        Logic::getFriendlyContainer();
         if (auto dispatcher = GetDispatcher())
             connect(dispatcher, &core_dispatcher::needLogin, this, &MainWindow::showLoginPage);
 

@@ -344,7 +344,11 @@ namespace Utils
         {
             return previewFailure(QStringLiteral("\"what\" is \"page\", \"state\", \"dialog\" or \"menu\""));
         }
-        return { { QStringLiteral("contacts"), QJsonArray::fromStringList(preview->contacts()) },
+        const QStringList contacts = preview->contacts();
+        const bool named = std::all_of(contacts.begin(), contacts.end(),
+                                       [](const QString& id) { return Logic::getFriendlyContainer()->getFriendly(id) != id; });
+        return { { QStringLiteral("named"), !contacts.isEmpty() && named },
+                 { QStringLiteral("contacts"), QJsonArray::fromStringList(contacts) },
                  { QStringLiteral("pictures"), QJsonArray::fromStringList(preview->picturesShown()) } };
     }
 }

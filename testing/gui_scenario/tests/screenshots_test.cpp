@@ -5,7 +5,9 @@
 #include "testing/gui_scenario/scenario_test.h"
 #include "testing/messenger_service/avatars.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
+#include <QtGui/QImage>
 
 namespace
 {
@@ -49,6 +51,9 @@ TEST_P(screenshots, toolkit_text_avatars_dialog_and_menu)
     };
     ASSERT_TRUE(alice.wait_reply(preview("page"), [](const QJsonObject& r) { return r.value(QLatin1String("contacts")).toArray().size() >= 6; },
                                  "the contacts arriving"));
+    // The contacts are shown by their names, which come from the core with the contact list.
+    ASSERT_TRUE(alice.wait_reply(preview("state"), [](const QJsonObject& r) { return r.value(QLatin1String("named")).toBool(); },
+                                 "showing the contacts' names"));
     // Some demo colleagues have pictures and some do not: wait until exactly those with one show it.
     ASSERT_TRUE(alice.wait_reply(preview("state"), [](const QJsonObject& r) {
         QStringList expected;
@@ -70,8 +75,24 @@ TEST_P(screenshots, toolkit_text_avatars_dialog_and_menu)
     ASSERT_TRUE(alice.key(QStringLiteral("previewMenu"), QStringLiteral("Escape")));
     ASSERT_TRUE(alice.wait_for(QStringLiteral("previewMenu"), [](const gui_scenario::widget_state& w) { return !w.visible(); }, "closing"));
 
+    const auto corner = [&alice]() -> QRgb {
+        const auto image = alice.grab(QSize(1280, 800), QStringLiteral("MainWindow"));
+        return image ? image->pixel(8, 792) : 0;
+    };
+    const QRgb undimmed = corner();
     ASSERT_TRUE(alice.call(preview("dialog")).value(QLatin1String("ok")).toBool());
     ASSERT_TRUE(alice.wait_visible(QStringLiteral("generalDialog")));
+    // The veil behind the dialog fades in: wait until the window's corner is dimmed and settled.
+    QRgb last = undimmed;
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired())
+    {
+        const QRgb now = corner();
+        if (now != undimmed && now == last)
+            break;
+        last = now;
+    }
+    EXPECT_NE(last, undimmed) << "the window behind the dialog is not dimmed";
     EXPECT_TRUE(save_screenshot(alice, QStringLiteral("toolkit"), QStringLiteral("confirmation-dialog"), scheme, QStringLiteral("MainWindow")));
 }
 
