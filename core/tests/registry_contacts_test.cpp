@@ -12,6 +12,7 @@
 #include "core/tests/test_support.h"
 #include "core/wim/im.h"
 #include "core/wim/local_contacts_search_params.h"
+#include "registry_test_support.h"
 #include "services_test_support.h"
 
 using core::coll_helper;
@@ -101,60 +102,10 @@ namespace
         }
     };
 
-    void set(coll_helper& c, std::string_view name, std::string_view value) { c.set_value_as_string(name, value); }
-
-    void set_texts(coll_helper& c, std::string_view name, std::initializer_list<std::string_view> values)
-    {
-        ibase_ptr<core::iarray> array(c->create_array());
-        for (auto v : values)
-        {
-            ibase_ptr<core::ivalue> value(c->create_value());
-            value->set_as_string(v.data(), int32_t(v.size()));
-            array->push_back(value.get());
-        }
-        c.set_value_as_array(name, array.get());
-    }
-
-    // "symbols_array": one element per list, each with its "symbols_patterns".
-    void set_symbols(coll_helper& c, std::initializer_list<std::initializer_list<std::string_view>> lists)
-    {
-        ibase_ptr<core::iarray> array(c->create_array());
-        for (const auto& list : lists)
-        {
-            coll_helper item(c->create_collection(), true);
-            set_texts(item, "symbols_patterns", list);
-            ibase_ptr<core::ivalue> value(c->create_value());
-            value->set_as_collection(item.get());
-            array->push_back(value.get());
-        }
-        c.set_value_as_array("symbols_array", array.get());
-    }
-
     using calls = std::vector<std::string>;
 
-    class registry_contacts : public product_folders_test
+    class registry_contacts : public registry_test<contacts_engine>
     {
-    protected:
-        void SetUp() override
-        {
-            product_folders_test::SetUp();
-            core_ = std::make_unique<service_core>(engine_factory<contacts_engine>(calls_));
-        }
-
-        void TearDown() override { core_.reset(); }
-
-        calls send(std::string_view name, const std::function<void(coll_helper&)>& fill = {})
-        {
-            on_core([this] { calls_->clear(); });
-            coll_helper coll(new core::collection(), true);
-            if (fill)
-                fill(coll);
-            core_->connector->receive_message(name, 6, coll.get());
-            return on_core([this] { return *calls_; });
-        }
-
-        recording_engine::calls calls_ = std::make_shared<std::vector<std::string>>();
-        std::unique_ptr<service_core> core_;
     };
 
     struct request_case

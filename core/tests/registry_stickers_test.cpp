@@ -8,6 +8,7 @@
 #include "core/core_dispatcher.h"
 #include "core/im_container.h"
 #include "core/wim/im.h"
+#include "registry_test_support.h"
 #include "services_test_support.h"
 
 using core::coll_helper;
@@ -79,20 +80,6 @@ namespace
         void check_themes_meta_updates(int64_t seq) override { record("check_themes_meta_updates " + std::to_string(seq)); }
     };
 
-    void set(coll_helper& c, std::string_view name, std::string_view value) { c.set_value_as_string(name, value); }
-
-    void set_ints(coll_helper& c, std::string_view name, std::initializer_list<int32_t> values)
-    {
-        ibase_ptr<core::iarray> array(c->create_array());
-        for (auto v : values)
-        {
-            ibase_ptr<core::ivalue> value(c->create_value());
-            value->set_as_int(v);
-            array->push_back(value.get());
-        }
-        c.set_value_as_array(name, array.get());
-    }
-
     // "ids": one collection per (file id, source id) pair.
     void set_ids(coll_helper& c, std::initializer_list<std::pair<std::string_view, std::string_view>> ids)
     {
@@ -109,29 +96,8 @@ namespace
         c.set_value_as_array("ids", array.get());
     }
 
-    class registry_stickers : public product_folders_test
+    class registry_stickers : public registry_test<stickers_engine>
     {
-    protected:
-        void SetUp() override
-        {
-            product_folders_test::SetUp();
-            core_ = std::make_unique<service_core>(engine_factory<stickers_engine>(calls_));
-        }
-
-        void TearDown() override { core_.reset(); }
-
-        std::vector<std::string> send(std::string_view name, const std::function<void(coll_helper&)>& fill = {})
-        {
-            on_core([this] { calls_->clear(); });
-            coll_helper coll(new core::collection(), true);
-            if (fill)
-                fill(coll);
-            core_->connector->receive_message(name, 6, coll.get());
-            return on_core([this] { return *calls_; });
-        }
-
-        recording_engine::calls calls_ = std::make_shared<std::vector<std::string>>();
-        std::unique_ptr<service_core> core_;
     };
 
     using calls = std::vector<std::string>;
