@@ -667,3 +667,38 @@ TEST(TextLayout, WrappedLinesNeverStartWithASpace)
         }
     }
 }
+
+// Inline code, in its smaller monospace font, stands on the same baseline as the text around it.
+TEST(TextLayout, InlineCodeSharesTheLineBaseline)
+{
+    const QString text = QStringLiteral("mmmm mmmm");
+    const Data::FString formatted(text, core::data::format_list{ range_format{ format_type::inline_code, { 5, 4 } } });
+    auto unit = makeTextUnit(formatted, {}, SHOW_LINKS, KEEP_LINE_FEEDS, 0, ALL_CODE_MARKUP);
+    TextUnit::InitializeParameters params(textFont(), QColor(Qt::black));
+    params.monospaceFont = codeFont();
+    unit->init(params);
+    unit->getHeight(600);
+    QImage image(600, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        unit->setOffsets(0, 0);
+        unit->draw(&p);
+    }
+    // The lowest inked row of each word: the plain one starts at x = 0, the code one after the gap.
+    const auto lowestInk = [&image](int fromX, int toX) {
+        int lowest = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = fromX; x < toX; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    lowest = y;
+        return lowest;
+    };
+    const int plainEnd = advance(QStringLiteral("mmmm")) - 2;
+    const int codeStart = plainEnd + advance(QStringLiteral(" "));
+    const int plain = lowestInk(0, plainEnd);
+    const int code = lowestInk(codeStart, image.width());
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(code, 0);
+    EXPECT_LE(std::abs(plain - code), 1) << "plain text ends at row " << plain << ", inline code at row " << code;
+}

@@ -199,7 +199,7 @@ namespace Ui::TextRendering
         const auto& fm = cachedMetrics(font);
         switch (verticalPosition_)
         {
-            case TOP: return fm.ascent() - 1;
+            case TOP: return std::max(double(fm.ascent()), lineAscent_) - 1;
             case MIDDLE:
             {
                 const int ra = int(std::lround(fm.ascent()));
@@ -223,6 +223,12 @@ namespace Ui::TextRendering
                 x_ += alignment == CENTER ? (width - w) * 0.5 : (width - w);
         }
         y_ = point.y();
+        lineAscent_ = 0;
+        for (const auto& w : words)
+        {
+            if (!w.isEmoji())
+                lineAscent_ = std::max(lineAscent_, double(fontAscent(w.getFont())));
+        }
 
         if (isRtl(words.front()))
         {

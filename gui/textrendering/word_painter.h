@@ -62,6 +62,9 @@ namespace Ui::TextRendering
         int lineSpacing_;
         int topOffset_;
         VerticalPosition verticalPosition_;
+        // The largest ascent of the line's text fonts: words in a smaller font (inline code) sit
+        // on the same baseline as the rest of the line.
+        double lineAscent_ = 0;
         QColor selectionColor_;
         QColor highlightColor_;
         QColor highlightTextColor_;
