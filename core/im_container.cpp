@@ -84,6 +84,7 @@ namespace core
         register_contact_handlers();
         register_profile_handlers();
         register_sticker_handlers();
+        register_settings_handlers();
     }
 
     void im_container::dispatch(std::string_view message, int64_t seq, coll_helper& params)

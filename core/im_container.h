@@ -58,6 +58,7 @@ namespace core
         void register_contact_handlers();
         void register_profile_handlers();
         void register_sticker_handlers();
+        void register_settings_handlers();
         void logout_locally(bool is_auth_error);
 
         // Sign-in and session.
@@ -223,6 +224,14 @@ namespace core
         void on_suggest_group_nick(int64_t seq, coll_helper& params);
         void on_get_ram_usage(int64_t seq, coll_helper& params);
         void on_get_miniapp(int64_t seq, coll_helper& params);
+
+        // Local settings and usage statistics.
+        void on_set_locale(int64_t seq, coll_helper& params);
+        void on_set_user_proxy_settings(int64_t seq, coll_helper& params);
+        void on_messenger_state(int64_t seq, coll_helper& params);
+        void on_update_recents_avatars_size(int64_t seq, coll_helper& params);
+        void on_stats_event(int64_t seq, coll_helper& params);
+        void on_stats_alert(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

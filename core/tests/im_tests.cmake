@@ -20,3 +20,4 @@ tessary_test(im_message_reports_test SOURCES im_message_reports_test.cpp wim_qt_
 tessary_test(im_avatars_test SOURCES im_avatars_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(avatar_loader_test SOURCES avatar_loader_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
 tessary_test(im_profile_test SOURCES im_profile_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
+tessary_test(im_settings_test SOURCES im_settings_test.cpp wim_qt_main.cpp DEPS core_wim_request_support NO_MAIN TIMEOUT 120)
