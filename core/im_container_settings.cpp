@@ -1,6 +1,7 @@
 // The GUI's local settings the core must know (locale, user proxy, messenger state, avatar size
 // in the chat list) and the usage statistics the GUI records. These go to the core dispatcher or
-// its statistics service; only the locale waits for a session engine.
+// its statistics service; only the locale waits for a session engine. The content cache rows
+// ask the engine.
 
 #include "core/im_container.h"
 
@@ -11,6 +12,7 @@
 #include "core/core_dispatcher.h"
 #include "core/proxy/proxy_settings.h"
 #include "core/stats/stats_manager.h"
+#include "core/wim/im.h"
 
 namespace core
 {
@@ -47,6 +49,8 @@ namespace core
             { "recent_avatars_size/update", &im_container::on_update_recents_avatars_size },
             { "stats_event", &im_container::on_stats_event },
             { "stats_alert", &im_container::on_stats_alert },
+            { "get_content_cache_path", &im_container::on_get_content_cache_path },
+            { "remove_content_cache", &im_container::on_remove_content_cache },
         };
         for (const auto& [name, h] : handlers)
             messages_map_.emplace(name, h);
@@ -113,5 +117,24 @@ namespace core
             statistics->add_vireo_event(params.get_value_as_string("event_name"), texts, json_map(params, "subevents"), dwh, enabled_fields);
         else
             qWarning("incorrect event parameters for sequence [%lld]", static_cast<long long>(seq));
+    }
+
+    // Answered here rather than by the engine; an empty path is left out.
+    void im_container::on_get_content_cache_path(int64_t seq, coll_helper&)
+    {
+        const auto engine = get_im();
+        if (!engine || !g_core)
+            return;
+        const QString path = engine->get_content_cache_path();
+        coll_helper coll(g_core->create_collection(), true);
+        if (!path.isEmpty())
+            coll.set_value_as_qstring("contentCachePath", path);
+        g_core->post_message_to_gui("get_content_cache_path/result", seq, coll.get());
+    }
+
+    void im_container::on_remove_content_cache(int64_t seq, coll_helper&)
+    {
+        if (const auto engine = get_im())
+            engine->remove_content_cache(seq);
     }
 }

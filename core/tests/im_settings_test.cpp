@@ -1,11 +1,17 @@
 // The GUI's local settings as the core dispatcher keeps them after the container's messages,
-// with and without a session engine, and the statistics messages' malformed requests.
+// with and without a session engine, the statistics messages' malformed requests, and the
+// account's content cache folder.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "core/im_container.h"
 #include "core/tests/im_service_fixture.h"
 #include "core/core_dispatcher.h"
 #include "core/core_settings.h"
 #include "core/proxy/proxy_settings.h"
+#include "core/wim/im.h"
 
 using core::coll_helper;
 using im_testing::alice_id;
@@ -106,4 +112,34 @@ TEST_F(im_settings_test, statistics_requests_without_an_event_are_logged_with_th
     for (const auto* message : { "stats_event", "stats_alert" })
         send(message, 4242, [](coll_helper& p) { p.set_value_as_string("params", "{\"a\":1}"); });
     EXPECT_EQ(logs_.count(QStringLiteral("incorrect event parameters for sequence [4242]")), 2);
+}
+
+TEST_F(im_settings_test, content_cache_path_is_told_and_the_folder_removed)
+{
+    attach(nullptr);
+    send("get_content_cache_path", 1, {});
+    send("remove_content_cache", 2, {});
+
+    auto alice = signed_in(72, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id);
+    attach(alice);
+    send("get_content_cache_path", 3, {});
+    ASSERT_TRUE(gui_.wait_for("get_content_cache_path/result"));
+    const auto answers = gui_.find_all("get_content_cache_path/result");
+    ASSERT_EQ(answers.size(), 1u) << "without an engine nothing is answered";
+    EXPECT_EQ(answers.front().seq, 3);
+    const auto folder = coll_helper(answers.front().collection, false).get_value_as_qstring("contentCachePath");
+    EXPECT_EQ(folder, on_core([&] { return alice->get_account_folder(); }) + QStringLiteral("/content.cache"));
+
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/previews")));
+    QFile file(folder + QStringLiteral("/previews/picture"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("pixels");
+    file.close();
+    send("remove_content_cache", 4, {});
+    ASSERT_TRUE(gui_.wait_for("content_cache_removed"));
+    const auto removed = gui_.find_all("content_cache_removed");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed.front().seq, 4);
+    EXPECT_EQ(coll_helper(removed.front().collection, false).get_value_as_int("last_error"), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }

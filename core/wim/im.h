@@ -181,6 +181,8 @@ namespace core::wim
         // The account folder: the product data folder and the account number, four digits.
         QString get_account_folder() const;
         QString get_im_data_path() const { return get_account_folder(); }
+        // The content loader's folder: the account folder and "content.cache".
+        QString get_content_cache_path() const;
 
         // Values of the account copied into every request.
         wim_packet_params make_wim_params() const;
@@ -395,6 +397,8 @@ namespace core::wim
         void show_contact_avatar(const std::string& contact, int32_t size);
         void remove_contact_avatars(const std::string& contact);
         void clear_avatars(int64_t seq);
+        // "remove_content_cache": deletes the content cache folder, answers "content_cache_removed".
+        void remove_content_cache(int64_t seq);
         // The account's avatar folder, ending in "/avatars/".
         QString get_avatars_folder() const;
         std::shared_ptr<avatar_loader> get_avatar_loader();

@@ -27,7 +27,7 @@ namespace core::wim
     std::shared_ptr<async_loader> im::get_async_loader()
     {
         if (!async_loader_)
-            async_loader_ = std::make_shared<async_loader>(get_account_folder() + QStringLiteral("/content.cache"));
+            async_loader_ = std::make_shared<async_loader>(get_content_cache_path());
         return async_loader_;
     }
 
