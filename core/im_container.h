@@ -234,6 +234,7 @@ namespace core
         void on_stats_alert(int64_t seq, coll_helper& params);
         void on_get_content_cache_path(int64_t seq, coll_helper& params);
         void on_remove_content_cache(int64_t seq, coll_helper& params);
+        void on_set_avatar(int64_t seq, coll_helper& params);
 
         std::unordered_map<std::string, handler> messages_map_;
         std::unique_ptr<im_login_list> logins_;

@@ -1,7 +1,7 @@
 // The GUI's local settings the core must know (locale, user proxy, messenger state, avatar size
 // in the chat list) and the usage statistics the GUI records. These go to the core dispatcher or
-// its statistics service; only the locale waits for a session engine. The content cache rows
-// ask the engine.
+// its statistics service; only the locale waits for a session engine. The content cache and avatar
+// rows ask the engine.
 
 #include "core/im_container.h"
 
@@ -12,6 +12,7 @@
 #include "core/core_dispatcher.h"
 #include "core/proxy/proxy_settings.h"
 #include "core/stats/stats_manager.h"
+#include "core/tools/binary_stream.h"
 #include "core/wim/im.h"
 
 namespace core
@@ -51,6 +52,7 @@ namespace core
             { "stats_alert", &im_container::on_stats_alert },
             { "get_content_cache_path", &im_container::on_get_content_cache_path },
             { "remove_content_cache", &im_container::on_remove_content_cache },
+            { "set_avatar", &im_container::on_set_avatar },
         };
         for (const auto& [name, h] : handlers)
             messages_map_.emplace(name, h);
@@ -136,5 +138,18 @@ namespace core
     {
         if (const auto engine = get_im())
             engine->remove_content_cache(seq);
+    }
+
+    // Without an "avatar" stream nothing is sent.
+    void im_container::on_set_avatar(int64_t seq, coll_helper& params)
+    {
+        const auto engine = get_im();
+        auto* stream = params.get_value_as_stream("avatar");
+        if (!engine || !stream)
+            return;
+        tools::binary_stream image;
+        if (const auto size = stream->size(); size > 0)
+            image.write_bytes(stream->read(size), size);
+        engine->set_avatar(seq, std::move(image), params.get_value_as_qstring("aimid"), params.get_value_as_bool("chat"));
     }
 }

@@ -143,3 +143,22 @@ TEST_F(im_settings_test, content_cache_path_is_told_and_the_folder_removed)
     EXPECT_EQ(coll_helper(removed.front().collection, false).get_value_as_int("last_error"), 1);
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
+
+TEST_F(im_settings_test, avatar_goes_to_the_engine_only_with_a_stream)
+{
+    attach(signed_in(73, QStringLiteral("alice"), QStringLiteral("alice-demo"), alice_id));
+    send("set_avatar", 1, [](coll_helper& p) { p.set_value_as_string("aimid", "alice@tessary.test"); });
+    send("set_avatar", 2, [](coll_helper& p) {
+        core::ibase_ptr<core::istream> stream(p->create_stream());
+        const uint8_t bytes[] = { 0x89, 'P', 'N', 'G' };
+        stream->write(bytes, sizeof(bytes));
+        p.set_value_as_stream("avatar", stream.get());
+        p.set_value_as_string("aimid", "alice@tessary.test");
+    });
+    // Setting an avatar is not part of this build: the engine answers the failure.
+    ASSERT_TRUE(gui_.wait_for("set_avatar/result"));
+    const auto answers = gui_.find_all("set_avatar/result");
+    ASSERT_EQ(answers.size(), 1u) << "a request without a stream is dropped";
+    EXPECT_EQ(answers.front().seq, 2);
+    EXPECT_NE(coll_helper(answers.front().collection, false).get_value_as_int("error"), 0);
+}
