@@ -9,10 +9,13 @@
 #include "gui/utils/inter_connector.h"
 #include "gui/utils/utils.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QEnterEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QScreen>
 
 namespace
 {
@@ -50,10 +53,14 @@ namespace Ui
 {
     ToastBase::ToastBase(QWidget* parent)
         : QWidget(parent)
+        , displayTimer_(this)
+        , fadeTimer_(this)
         , opacityAnimation_(new QVariantAnimation(this))
         , slideAnimation_(new QVariantAnimation(this))
         , background_(plateColor(Styling::getTheme().getColor(Styling::StyleVariable::GHOST_PRIMARY)))
     {
+        displayTimer_.setObjectName(QStringLiteral("displayTimer"));
+        fadeTimer_.setObjectName(QStringLiteral("fadeTimer"));
         displayTimer_.setSingleShot(true);
         displayTimer_.setInterval(displayMs);
         fadeTimer_.setSingleShot(true);
@@ -227,6 +234,7 @@ namespace Ui
                                                             Styling::ThemeColorKey{Styling::StyleVariable::TEXT_SOLID_PERMANENT});
         params.align = TextRendering::CENTER;
         params.maxLinesCount = maxLines;
+        params.lineBreak = TextRendering::PREFER_SPACES;
         unit_->init(params);
     }
 
@@ -334,5 +342,59 @@ namespace Utils
             manager->showToast(toast, anchor);
         else
             toast->deleteLater();
+    }
+
+    void showCopiedToast(std::optional<int> durationMs)
+    {
+        auto window = Utils::InterConnector::instance().getMainWindow();
+        if (!window)
+            return;
+        auto toast = new Ui::Toast(QCoreApplication::translate("previewer", "Copied to clipboard"), window, 1);
+        toast->setObjectName(QStringLiteral("toast"));
+        toast->setAccessibleName(QStringLiteral("AS Copied to clipboard toast"));
+        toast->setDuration(durationMs.value_or(1000));
+        toast->setCenterOnChatArea(true);
+        // The tasks mini-app, which would drop the chat-area offset, does not exist in this build.
+        const QPoint anchor(window->width() / 2 + chatAreaToastOffset().x(),
+                            window->height() - pageBottomMargin() - currentInputPanelHeight());
+        if (auto manager = Utils::InterConnector::instance().getToastManager())
+            manager->showToast(toast, anchor);
+        else
+            toast->deleteLater();
+    }
+
+    void showMultiScreenToast(const QString& text, int maxLines)
+    {
+        if (!Utils::InterConnector::instance().getMainWindow())
+            return;
+        auto manager = Utils::InterConnector::instance().getToastManager();
+        if (!manager)
+            return;
+        for (auto screen : QGuiApplication::screens())
+        {
+            auto toast = new Ui::Toast(text, nullptr, maxLines);
+            toast->setObjectName(QStringLiteral("toast"));
+            toast->setFocusPolicy(Qt::NoFocus);
+            toast->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+            toast->setSlideEnabled(false);
+            toast->setMultiScreen(true);
+            manager->showToast(toast, screen->geometry().center());
+        }
+    }
+
+    void showToastAtMainWindowBottom(Ui::ToastBase* toast)
+    {
+        auto window = Utils::InterConnector::instance().getMainWindow();
+        if (!window || !toast)
+            return;
+        const QPoint anchor(window->width() / 2, window->height() - pageBottomMargin() - currentInputPanelHeight());
+        if (auto manager = Utils::InterConnector::instance().getToastManager())
+            manager->showToast(toast, anchor);
+    }
+
+    void showArchiveFormationToast()
+    {
+        showToastOverMainWindow(QCoreApplication::translate("filesharing", "The file will be sent after the archive formation is completed"),
+                                Utils::scaleValue(10), 1);
     }
 }

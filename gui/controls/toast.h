@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui
 {
@@ -117,4 +118,11 @@ namespace Utils
     // Above the chat's input panel, centred on the chat area.
     void showToastOverPage(const QString& text, int maxLines, const QString& nameSuffix = {});
     void showToastOverPage(Ui::ToastBase* toast);
+    // "Copied to clipboard" above the chat's input panel, for durationMs (1000 by default).
+    void showCopiedToast(std::optional<int> durationMs = std::nullopt);
+    // One top-level toast in the middle of every screen, taking no focus.
+    void showMultiScreenToast(const QString& text, int maxLines);
+    // At the main window's bottom above the input panel, without the chat-area offset.
+    void showToastAtMainWindowBottom(Ui::ToastBase* toast);
+    void showArchiveFormationToast();
 }

@@ -9,6 +9,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QEnterEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -345,4 +347,49 @@ TEST_F(ToastTest, ClosingTheWindowTakesItsToastsAndManager)
     window_.reset();
     EXPECT_TRUE(toast.isNull());
     EXPECT_TRUE(keeper.isNull());
+}
+
+TEST_F(ToastTest, CopiedToastStaysForItsDuration)
+{
+    for (const auto& [duration, ms] : std::vector<std::pair<std::optional<int>, int>>{{std::nullopt, 1000}, {300, 300}})
+    {
+        SCOPED_TRACE(ms);
+        Utils::showCopiedToast(duration);
+        QPointer<Ui::Toast> toast(theToast());
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->getText(), QStringLiteral("Copied to clipboard"));
+        EXPECT_EQ(toast->accessibleName(), QStringLiteral("AS Copied to clipboard toast"));
+        const auto display = toast->findChild<QTimer*>(QStringLiteral("displayTimer"));
+        const auto fade = toast->findChild<QTimer*>(QStringLiteral("fadeTimer"));
+        ASSERT_TRUE(display && fade);
+        EXPECT_TRUE(display->isActive());
+        EXPECT_EQ(display->interval(), ms);
+        EXPECT_EQ(fade->interval(), ms - 300);
+        WAIT_UNTIL(toast.isNull());
+    }
+}
+
+TEST_F(ToastTest, MultiScreenToastSitsInTheMiddleOfEachScreenWithoutFocus)
+{
+    Utils::showToastOverPage(QStringLiteral("in the window"), 1);
+    auto inWindow = theToast();
+    ASSERT_NE(inWindow, nullptr);
+    Utils::showMultiScreenToast(QStringLiteral("everywhere"), 1);
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(manager()->multiScreenToastCount(), screens.size());
+    QList<Ui::Toast*> topLevel;
+    for (auto w : QApplication::topLevelWidgets())
+        if (auto t = qobject_cast<Ui::Toast*>(w); t && t->isVisible())
+            topLevel << t;
+    ASSERT_EQ(topLevel.size(), screens.size());
+    for (int i = 0; i < screens.size(); ++i)
+    {
+        const QPoint middle = screens[i]->geometry().center();
+        EXPECT_EQ(topLevel[i]->pos(), middle - QPoint(topLevel[i]->width() / 2, topLevel[i]->height() / 2)) << i;
+        EXPECT_EQ(topLevel[i]->focusPolicy(), Qt::NoFocus);
+        EXPECT_TRUE(topLevel[i]->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    }
+    EXPECT_TRUE(inWindow->isVisible());
+    EXPECT_EQ(manager()->currentToast(), inWindow);
+    manager()->hideToasts();
 }
