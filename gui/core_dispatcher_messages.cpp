@@ -227,14 +227,14 @@ namespace Ui
     void core_dispatcher::onDeleteMessagesError(int64_t, core::coll_helper helper)
     {
         if (helper.get_value_as_int("error") == deleteTimeExpired)
-            Utils::showToastOverMainWindow(translate("popup_window", "Deletion time expired"), Utils::defaultToastBottomOffset(), 1,
+            Utils::showToastOverMainWindow(translate("popup_window", "Deletion time expired"), Utils::defaultToastVerOffset(), 1,
                                            QStringLiteral("deleteTimeLimitExpired"));
     }
 
     void core_dispatcher::onEditMessagesError(int64_t, core::coll_helper helper)
     {
         if (helper.get_value_as_int("error") == editTimeExpired)
-            Utils::showToastOverMainWindow(translate("popup_window", "Editing time expired"), Utils::defaultToastBottomOffset(), 1,
+            Utils::showToastOverMainWindow(translate("popup_window", "Editing time expired"), Utils::defaultToastVerOffset(), 1,
                                            QStringLiteral("editTimeLimitExpired"));
     }
 

@@ -487,7 +487,7 @@ namespace Ui
         const bool linked = helper.get_value_as_qstring("action") == u"linked";
         const QString text = linked ? translated("provider", "You have successfully linked your account")
                                     : translated("provider", "You have successfully unlinked your account");
-        Utils::showToastOverMainWindow(text, Utils::defaultToastBottomOffset(), 1);
+        Utils::showToastOverMainWindow(text, Utils::defaultToastVerOffset(), 1);
     }
 
     void core_dispatcher::onSetAvatarResult(int64_t, core::coll_helper helper)

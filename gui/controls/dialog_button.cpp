@@ -228,7 +228,7 @@ namespace Ui
             return;
         }
         if (!disabledToastText_.isEmpty())
-            Utils::showToastOverMainWindow(disabledToastText_, Utils::defaultToastBottomOffset(), 1);
+            Utils::showToastOverMainWindow(disabledToastText_, Utils::defaultToastVerOffset(), 1);
     }
 
     void DialogButton::keyPressEvent(QKeyEvent* event)

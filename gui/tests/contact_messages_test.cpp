@@ -1,3 +1,4 @@
+#include "gui/controls/toast.h"
 #include "gui/tests/dispatcher_fixture.h"
 
 #include "gui/cache/federation_info.h"
@@ -117,9 +118,9 @@ TEST_F(ContactMessagesTest, MuteResultsShowTheirNotice)
     const auto toasts = [&window]()
     {
         QStringList texts;
-        for (auto label : window.findChildren<QLabel*>(QStringLiteral("toast")))
-            texts << label->text();
-        qDeleteAll(window.findChildren<QLabel*>(QStringLiteral("toast")));
+        for (auto label : window.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+            texts << label->getText();
+        qDeleteAll(window.findChildren<Ui::Toast*>(QStringLiteral("toast")));
         return texts;
     };
 

@@ -1,5 +1,6 @@
 // The standard dialog inside its window: the dimmed background, the panel, the buttons and keys,
 // and the hub's close requests.
+#include "gui/controls/toast.h"
 #include "gui/controls/general_dialog.h"
 #include "gui/controls/semitransparent_window_animated.h"
 #include "gui/styles/fonts.h"
@@ -343,7 +344,7 @@ TEST_F(GeneralDialogTest, ButtonFlagsAndDisabledReasons)
     for (const bool reasonAfter : {true, false})
     {
         SCOPED_TRACE(reasonAfter ? "reason after disabling" : "reason before disabling");
-        qDeleteAll(window_.findChildren<QLabel*>(QStringLiteral("toast")));
+        qDeleteAll(window_.findChildren<Ui::Toast*>(QStringLiteral("toast")));
         auto dialog = pairDialog();
         if (!reasonAfter)
             dialog->setDisableReasonsToastText(QStringLiteral("Choose someone first"));
@@ -356,8 +357,8 @@ TEST_F(GeneralDialogTest, ButtonFlagsAndDisabledReasons)
             click(shown, "acceptButton");
             QCoreApplication::processEvents();
             EXPECT_TRUE(shown->isVisible()) << "a disabled button does not accept";
-            for (auto label : window_.findChildren<QLabel*>(QStringLiteral("toast")))
-                toasts << label->text();
+            for (auto label : window_.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+                toasts << label->getText();
             click(shown, "left_button");
         });
         EXPECT_FALSE(dialog->showInCenter());

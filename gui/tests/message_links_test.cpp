@@ -1,3 +1,4 @@
+#include "gui/controls/toast.h"
 #include "gui/tests/dispatcher_fixture.h"
 #include "gui/tests/log_capture.h"
 
@@ -93,14 +94,14 @@ namespace
         QStringList toasts() const
         {
             QStringList result;
-            for (auto label : window_.findChildren<QLabel*>(QStringLiteral("toast")))
-                result << label->text();
+            for (auto label : window_.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+                result << label->getText();
             return result;
         }
 
         void clearToasts()
         {
-            qDeleteAll(window_.findChildren<QLabel*>(QStringLiteral("toast")));
+            qDeleteAll(window_.findChildren<Ui::Toast*>(QStringLiteral("toast")));
         }
 
         // The chat the contact list made current, and at which message.

@@ -1,3 +1,4 @@
+#include "gui/controls/toast.h"
 #include "gui/tests/dispatcher_fixture.h"
 #include "gui/tests/log_capture.h"
 
@@ -196,8 +197,8 @@ TEST_F(OpenUrlTest, UnopenableLinksSaySo)
     const QString link = QStringLiteral("https://") + QString(70, u'a') + QStringLiteral("$.com/");
     Utils::openUrl(link, Utils::OpenUrlConfirm::No);
     QStringList toasts;
-    for (auto label : window_.findChildren<QLabel*>(QStringLiteral("toast")))
-        toasts << label->text();
+    for (auto label : window_.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+        toasts << label->getText();
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Unable to open invalid url \"%1\"").arg(link)});
 }
 

@@ -1,3 +1,4 @@
+#include "gui/controls/toast.h"
 #include "gui/tests/dispatcher_fixture.h"
 
 #include "gui/cache/federation_info.h"
@@ -129,9 +130,9 @@ TEST_F(SendingMessagesTest, RefusalsAreShownAsToasts)
     const auto toasts = [&window]()
     {
         QStringList texts;
-        for (auto label : window.findChildren<QLabel*>(QStringLiteral("toast")))
-            texts << label->text() + QStringLiteral(" | ") + label->accessibleName();
-        qDeleteAll(window.findChildren<QLabel*>(QStringLiteral("toast")));
+        for (auto label : window.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+            texts << label->getText() + QStringLiteral(" | ") + label->accessibleName();
+        qDeleteAll(window.findChildren<Ui::Toast*>(QStringLiteral("toast")));
         return texts;
     };
 

@@ -1,3 +1,4 @@
+#include "gui/controls/toast.h"
 #include "gui/tests/dispatcher_fixture.h"
 #include "gui/tests/log_capture.h"
 
@@ -294,8 +295,8 @@ TEST_F(UrlCommandTest, MessageLinksOpenOrSayTheyAreIncorrect)
     const QString bad = QStringLiteral("https://h.example/message/v1/") + QString::fromLatin1(QByteArray("stamp1").toBase64());
     UrlCommandBuilder::parse(bad, true, {})->execute();
     QStringList toasts;
-    for (auto label : window.findChildren<QLabel*>(QStringLiteral("toast")))
-        toasts << label->text();
+    for (auto label : window.findChildren<Ui::Toast*>(QStringLiteral("toast")))
+        toasts << label->getText();
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Incorrect link")});
 }
 

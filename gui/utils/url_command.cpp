@@ -385,7 +385,7 @@ CopyToClipboardCommand::CopyToClipboardCommand(const QString& text)
 void CopyToClipboardCommand::execute()
 {
     QGuiApplication::clipboard()->setText(text_);
-    Utils::showToastOverMainWindow(QCoreApplication::translate("previewer", "Copied to clipboard"), Utils::defaultToastBottomOffset(), 1,
+    Utils::showToastOverMainWindow(QCoreApplication::translate("previewer", "Copied to clipboard"), Utils::defaultToastVerOffset(), 1,
                                    QStringLiteral("Copied to clipboard"));
 }
 
