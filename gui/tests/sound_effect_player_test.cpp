@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QtEndian>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 namespace
 {
@@ -249,5 +250,25 @@ namespace
             EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 20), 1) << "PCM";
             EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 34), 16) << "bits per sample";
         }
+    }
+}
+
+namespace
+{
+    // The real output, on whatever audio output this machine has (none on CI): a compiled-in
+    // sound is found through its resource URL, and its end is reported, so callbacks never hang.
+    TEST(SystemSoundOutput, ResourceSoundEndsAndReportsIt)
+    {
+        auto output = new Ui::SystemSoundOutput;
+        SoundEffectPlayer player(output);
+        bool ended = false;
+        player.play(SoundEffectPlayer::SoundType::CallConnected, SoundEffectPlayer::PlayFlag::None, [&ended]() { ended = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&ended]() { return ended; }, 10000));
+        EXPECT_FALSE(output->isPlaying());
+
+        // The next sound is not held back by the first.
+        ended = false;
+        player.play(SoundEffectPlayer::SoundType::CallEnd, SoundEffectPlayer::PlayFlag::None, [&ended]() { ended = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&ended]() { return ended; }, 10000));
     }
 }

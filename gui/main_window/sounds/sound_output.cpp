@@ -35,7 +35,17 @@ namespace Ui
         effect_->setLoopCount(_count < 0 ? int(QSoundEffect::Infinite) : _count);
     }
 
-    void SystemSoundOutput::play() { effect_->play(); }
+    // With no audio output the effect would count itself playing for ever, holding back every
+    // later sound; the sound is reported as ended instead, after the caller has returned.
+    void SystemSoundOutput::play()
+    {
+        if (effect_->audioDevice().isNull())
+        {
+            QMetaObject::invokeMethod(this, &SoundOutput::playingChanged, Qt::QueuedConnection);
+            return;
+        }
+        effect_->play();
+    }
 
     void SystemSoundOutput::stop() { effect_->stop(); }
 
