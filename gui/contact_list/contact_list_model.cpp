@@ -8,7 +8,7 @@
 #include "gui/gui_settings.h"
 #include "gui/search/info_storage.h"
 #include "gui/utils/features.h"
-#include "gui/utils/inter_connector.h"
+#include "gui/utils/widget_helpers.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
@@ -393,7 +393,6 @@ namespace Logic
         QStringList removed;
         addItem(contact, removed);
         rebuildIndex();
-        updatePlaceholders();
     }
 
     void ContactListModel::addTemporaryContact(const QString& id, const QString& name, bool removeLater)
@@ -705,10 +704,7 @@ namespace Logic
 
     void ContactListModel::updatePlaceholders()
     {
-        if (contactsCount() > 0)
-            Q_EMIT Utils::InterConnector::instance().hideContactListPlaceholder();
-        else
-            Q_EMIT Utils::InterConnector::instance().showContactListPlaceholder();
+        Utils::updateListPlaceholders({ int(Utils::PlaceholdersType::ContactList) });
     }
 
     void ContactListModel::setCurrent(const QString& id, qint64 messageId, bool select, bool extraFlag)
