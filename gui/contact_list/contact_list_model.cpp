@@ -78,14 +78,20 @@ namespace Logic
     ContactListModel::ContactListModel(QObject* parent)
         : CustomAbstractListModel(parent)
     {
-        if (auto dispatcher = Ui::GetDispatcher())
-        {
-            connect(dispatcher, &Ui::core_dispatcher::contactList, this, &ContactListModel::contactList);
-            connect(dispatcher, &Ui::core_dispatcher::presense, this, &ContactListModel::presence);
-            connect(dispatcher, &Ui::core_dispatcher::outgoingMsgCount, this, &ContactListModel::outgoingMsgCount);
-            connect(dispatcher, &Ui::core_dispatcher::contactRemoved, this, &ContactListModel::onContactRemoved);
-        }
+        connectDispatcher();
         connect(getAvatarStorage(), &AvatarStorage::avatarChanged, this, [this](const QString& id) { avatarLoaded(id); });
+    }
+
+    void ContactListModel::connectDispatcher()
+    {
+        auto dispatcher = Ui::GetDispatcher();
+        if (!dispatcher || dispatcher == dispatcher_)
+            return;
+        dispatcher_ = dispatcher;
+        connect(dispatcher, &Ui::core_dispatcher::contactList, this, &ContactListModel::contactList);
+        connect(dispatcher, &Ui::core_dispatcher::presense, this, &ContactListModel::presence);
+        connect(dispatcher, &Ui::core_dispatcher::outgoingMsgCount, this, &ContactListModel::outgoingMsgCount);
+        connect(dispatcher, &Ui::core_dispatcher::contactRemoved, this, &ContactListModel::onContactRemoved);
     }
 
     int ContactListModel::rowCount(const QModelIndex&) const
@@ -723,6 +729,9 @@ namespace Logic
     {
         if (!modelHolder())
             modelHolder() = new ContactListModel();
+        // The model may be first asked for while the dispatcher is still being built; it
+        // listens to the dispatcher once there is one.
+        modelHolder()->connectDispatcher();
         return modelHolder();
     }
 

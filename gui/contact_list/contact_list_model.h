@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -135,6 +136,8 @@ namespace Logic
         void setPublic(const QString& id, bool isPublic);
         bool isGroupsEnabled() const;
         bool isSortPending() const noexcept { return sortPending_; }
+        // Listens to the current dispatcher's contact signals, once per dispatcher.
+        void connectDispatcher();
 
         // Adds a plain contact of the list, as a received list would.
         void addContact(const QString& id, bool muted = false, bool channel = false);
@@ -192,6 +195,7 @@ namespace Logic
         QHash<QString, QString> threads_;
         QHash<QString, std::pair<int, bool>> unreads_;
         QString current_;
+        QPointer<QObject> dispatcher_;
     };
 
     ContactListModel* getContactListModel();
