@@ -632,9 +632,7 @@ namespace Ui
         if (info.aimId.isEmpty())
             return;
         infoStorage_->updateChatInfo(info);
-        auto model = Logic::getContactListModel();
-        if (!info.yourRole.isEmpty())
-            model->setYourRole(info.aimId, info.yourRole);
+        Logic::getContactListModel()->updateChatInfo(info);
     }
 
     qint64 core_dispatcher::requestCodeByPhoneCall(const QString& ivrUrl)

@@ -41,6 +41,7 @@ namespace
             ASSERT_NE(dispatcher_, nullptr);
             // The core starts without an account and asks the GUI to sign out first; the sign-in
             // goes after that.
+            Logic::getContactListModel();
             QSignalSpy logins(dispatcher_, &Ui::core_dispatcher::coreLogins);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !logins.isEmpty(); }, 10000));
         }
@@ -68,6 +69,8 @@ TEST_F(LastSeenThroughTheCore, ContactsInViewArePolledAndRefreshed)
     dispatcher_->postMessageToCore("login_by_password", login.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dispatcher_->isImCreated() && !service_->sessions(alice).isEmpty(); }, 20000));
 
+    // The contact list brings its own presence; the polling is counted after it arrived.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logic::getContactListModel()->contains(bob); }, 20000));
     auto* container = static_cast<Logic::UserLastSeenContainer*>(Logic::getLastSeenContainer());
     QSignalSpy changes(container, &Logic::AbstractLastSeenContainer::lastSeenChanged);
     // Bob never signed in; Alice is signed in.

@@ -16,16 +16,16 @@ namespace Data
             b.statusMsg = c.get_value_as_qstring("statusMsg");
             b.otherNumber = c.get_value_as_qstring("otherNumber");
             b.isChat = c.get_value_as_bool("is_chat");
-            b.muted = c.get_value_as_bool("mute");
-            b.counterEnabled = c.get_value_as_bool("counterEnabled");
-            b.isLiveChat = c.get_value_as_bool("livechat");
-            b.isOfficial = c.get_value_as_bool("official");
+            b.mute = c.get_value_as_bool("mute");
+            b.counterEnabled = c.get_value_as_bool("counterEnabled", true);
+            b.livechat = c.get_value_as_bool("livechat");
+            b.official = c.get_value_as_bool("official");
             b.iconId = c.get_value_as_qstring("iconId");
             b.bigIconId = c.get_value_as_qstring("bigIconId");
             b.largeIconId = c.get_value_as_qstring("largeIconId");
             b.outgoingCount = c.get_value_as_int("outgoingCount");
-            b.deleted = c.get_value_as_bool("deleted");
-            b.bot = c.get_value_as_bool("bot");
+            b.isDeleted = c.get_value_as_bool("deleted");
+            b.isBot = c.get_value_as_bool("bot");
             b.lastSeen = unserializeLastSeen(c);
         }
     }
@@ -47,11 +47,27 @@ namespace Data
             {
                 auto contact = std::make_shared<Contact>();
                 readBuddy(*contact, c, "aimId");
+                contact->groupId = group->id;
                 contact->isPublic = c.get_value_as_bool("public");
                 contact->isChannel = c.get_value_as_bool("channel");
                 list->insert(contact, group);
             });
         });
+    }
+
+    void Contact::applyBuddy(const Buddy& buddy)
+    {
+        const auto oldGroupId = groupId;
+        const auto oldIsChat = isChat;
+        const auto oldAbContactName = abContactName;
+        const auto checked = isChecked;
+        static_cast<Buddy&>(*this) = buddy;
+        isChecked = checked;
+        if (groupId == -1)
+            groupId = oldGroupId;
+        if (abContactName.isEmpty() && !oldAbContactName.isEmpty())
+            abContactName = oldAbContactName;
+        isChat = oldIsChat;
     }
 
     std::shared_ptr<Buddy> unserializeBuddy(const core::coll_helper& collection)

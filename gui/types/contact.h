@@ -24,6 +24,7 @@ namespace Data
     // One contact of the presence and contact-list messages.
     struct Buddy
     {
+        LastSeen lastSeen;
         QString aimId;
         QString friendly;
         QString abContactName;
@@ -33,19 +34,48 @@ namespace Data
         QString iconId;
         QString bigIconId;
         QString largeIconId;
+        int32_t groupId = -1;
+        int32_t auxValue = 0;
         int32_t outgoingCount = 0;
         bool isChat = false;
-        bool muted = false;
-        bool counterEnabled = false;
-        bool isLiveChat = false;
-        bool isOfficial = false;
+        bool mute = false;
+        bool counterEnabled = true;
+        bool isChecked = false;
+        bool livechat = false;
+        bool official = false;
         bool isPublic = false;
         bool isChannel = false;
-        bool deleted = false;
-        bool bot = false;
-        LastSeen lastSeen;
+        bool isDeleted = false;
+        bool isTemporary = false;
+        bool autoRemove = false;
+        bool isBot = false;
     };
-    using Contact = Buddy;
+
+    // A contact, group chat or channel of the contact list.
+    struct Contact : Buddy
+    {
+        int32_t kind = 0;
+
+        virtual ~Contact() = default;
+        virtual QString getFriendly() const { return friendly.isEmpty() ? aimId : friendly; }
+        virtual int getType() const { return kind; }
+
+        // Takes a newer record of the same id; the group, the address-book name, the picker's
+        // check mark and whether the id is a chat survive it.
+        void applyBuddy(const Buddy& buddy);
+    };
+
+    // A contact group of the contact list.
+    struct Group : Contact
+    {
+        int32_t groupNumber = -1;
+        QString groupName;
+        bool added = false;
+        bool removed = false;
+
+        QString getFriendly() const override { return groupName; }
+        int getType() const override { return 1; }
+    };
 
     struct GroupBuddy
     {
