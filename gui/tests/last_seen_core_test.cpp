@@ -2,18 +2,9 @@
 // contacts a widget shows are asked for in one batch and refreshed on the minute tick, and the
 // answers carry the service's presence.
 
-#include "core/tests/wim_request_support.h"
 #include "gui/cache/last_seen/last_seen_container.h"
 #include "gui/cache/last_seen/user_last_seen_container.h"
-#include "gui/core_dispatcher.h"
-#include "gui/contact_list/contact_list_model.h"
-#include "gui/gui_coll_helper.h"
-#include "testing/messenger_service/service.h"
-
-#include <gtest/gtest.h>
-
-#include <QtTest/QSignalSpy>
-#include <QtTest/QTest>
+#include "gui/tests/core_service_fixture.h"
 
 #include <memory>
 
@@ -22,51 +13,21 @@ namespace
     const QString alice = QStringLiteral("alice@tessary.test");
     const QString bob = QStringLiteral("bob@tessary.test");
 
-    class LastSeenThroughTheCore : public ::testing::Test
+    class LastSeenThroughTheCore : public GuiCoreServiceTest
     {
     protected:
-        void SetUp() override
-        {
-            const auto& env = wim_testing::environment();
-            messenger_service::service_settings settings;
-            settings.certificate = QSslCertificate(QByteArray::fromStdString(env.server_cert.cert_pem));
-            settings.private_key = QSslKey(QByteArray::fromStdString(env.server_cert.key_pem), QSsl::Ec);
-            settings.fetch_timeout_s = 5;
-            service_ = std::make_unique<messenger_service::service>(messenger_service::fixture::demo(), settings);
-            const quint16 port = service_->start();
-            ASSERT_NE(port, 0) << service_->error().toStdString();
-            wim_testing::set_service_host("localhost:" + std::to_string(port));
-            Ui::createDispatcher();
-            dispatcher_ = Ui::GetDispatcher();
-            ASSERT_NE(dispatcher_, nullptr);
-            // The core starts without an account and asks the GUI to sign out first; the sign-in
-            // goes after that.
-            Logic::getContactListModel();
-            QSignalSpy logins(dispatcher_, &Ui::core_dispatcher::coreLogins);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !logins.isEmpty(); }, 10000));
-        }
-
         void TearDown() override
         {
             Logic::resetLastSeenContainer();
             Logic::resetUserLastSeenContainer();
-            Ui::destroyDispatcher();
-            service_.reset();
-            wim_testing::clear_service_hosts();
+            GuiCoreServiceTest::TearDown();
         }
-
-        Ui::core_dispatcher* dispatcher_ = nullptr;
-        std::unique_ptr<messenger_service::service> service_;
     };
 }
 
 TEST_F(LastSeenThroughTheCore, ContactsInViewArePolledAndRefreshed)
 {
-    Ui::gui_coll_helper login(dispatcher_->createCollection(), true);
-    login.set_value_as_qstring("login", QStringLiteral("alice"));
-    login.set_value_as_qstring("password", QStringLiteral("alice-demo"));
-    login.set_value_as_bool("save_auth_data", true);
-    dispatcher_->postMessageToCore("login_by_password", login.get());
+    signIn(QStringLiteral("alice"), QStringLiteral("alice-demo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dispatcher_->isImCreated() && !service_->sessions(alice).isEmpty(); }, 20000));
 
     // The contact list brings its own presence; the polling is counted after it arrived.
