@@ -1,10 +1,8 @@
 // The rich text edit with a long formatted text (character formats, links, mentions, emoji, quote
 // and list paragraphs): filling it and reading it back as a formatted string, each compared in the
 // same run with a plain QTextEdit doing the same work through Qt alone; reports the time ratios.
-#include "core/collection.h"
-#include "core/collection_helper.h"
+#include "gui/bench/bench_application.h"
 #include "gui/controls/textinput/rich_text_edit.h"
-#include "gui/styles/themes_container.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,26 +20,6 @@ using core::data::range_format;
 namespace
 {
     constexpr int paragraphCount = 300;
-
-    QApplication& app()
-    {
-        static int argc = 1;
-        static char name[] = "rich_text_edit_bench";
-        static char* argv[] = {name, nullptr};
-        static QApplication* instance = []() {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            auto a = new QApplication(argc, argv);
-            Styling::setSystemDarkThemeReader([] { return false; });
-            core::ibase_ptr<core::icollection> c(new core::collection());
-            core::coll_helper h(c.get(), false);
-            core::ibase_ptr<core::iarray> values(h->create_array());
-            h.set_value_as_array("values", values.get());
-            Styling::getThemesContainer().onThemesSettings(h);
-            Styling::getThemesContainer().setCurrentTheme(QStringLiteral("default"), true);
-            return a;
-        }();
-        return *instance;
-    }
 
     QFont textFont()
     {
@@ -139,7 +117,7 @@ namespace
 // "ratio": the edit's setText over the plain QTextEdit fill (the same text and ranges).
 static void BM_RichTextEditSetText(benchmark::State& state)
 {
-    app();
+    benchApplication();
     const auto text = longText();
     std::unique_ptr<Ui::TextEditEx> edit(makeEdit());
     QTextEdit plain;
@@ -162,7 +140,7 @@ BENCHMARK(BM_RichTextEditSetText)->Unit(benchmark::kMillisecond)->Iterations(10)
 // "cached_ratio": the cached getText that owners call on every change, over the same walk.
 static void BM_RichTextEditGetText(benchmark::State& state)
 {
-    app();
+    benchApplication();
     const auto text = longText();
     std::unique_ptr<Ui::TextEditEx> edit(makeEdit());
     edit->setText(Data::FStringView(text));

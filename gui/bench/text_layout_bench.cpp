@@ -1,8 +1,6 @@
 // Lays out and draws 1,000 formatted message texts with the text engine and, in the same run,
 // with QTextDocument doing the same layout and drawing; reports the engine's time ratio.
-#include "core/collection.h"
-#include "core/collection_helper.h"
-#include "gui/styles/themes_container.h"
+#include "gui/bench/bench_application.h"
 #include "gui/textrendering/text_unit.h"
 
 #include <benchmark/benchmark.h>
@@ -25,27 +23,6 @@ namespace
 {
     constexpr int messageCount = 1000;
     constexpr int width = 420;
-
-    QGuiApplication& app()
-    {
-        static int argc = 1;
-        static char name[] = "text_layout_bench";
-        static char* argv[] = {name, nullptr};
-        static QGuiApplication* instance = []() {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            auto a = new QGuiApplication(argc, argv);
-            // The client always runs with a theme: the built-in default one.
-            Styling::setSystemDarkThemeReader([] { return false; });
-            core::ibase_ptr<core::icollection> c(new core::collection());
-            core::coll_helper h(c.get(), false);
-            core::ibase_ptr<core::iarray> values(h->create_array());
-            h.set_value_as_array("values", values.get());
-            Styling::getThemesContainer().onThemesSettings(h);
-            Styling::getThemesContainer().setCurrentTheme(QStringLiteral("default"), true);
-            return a;
-        }();
-        return *instance;
-    }
 
     QFont textFont()
     {
@@ -152,7 +129,7 @@ namespace
 
 static void BM_TextUnitLayoutAndDraw(benchmark::State& state)
 {
-    app();
+    benchApplication();
     const auto texts = messages();
     QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
@@ -166,7 +143,7 @@ BENCHMARK(BM_TextUnitLayoutAndDraw)->Unit(benchmark::kMillisecond);
 
 static void BM_TextDocumentLayoutAndDraw(benchmark::State& state)
 {
-    app();
+    benchApplication();
     const auto texts = messages();
     QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
@@ -181,7 +158,7 @@ BENCHMARK(BM_TextDocumentLayoutAndDraw)->Unit(benchmark::kMillisecond);
 // Both in each iteration; "ratio" is the engine's time over QTextDocument's (at most 1 is the aim).
 static void BM_TextUnitVsTextDocumentRatio(benchmark::State& state)
 {
-    app();
+    benchApplication();
     const auto texts = messages();
     QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
     double engine = 0;

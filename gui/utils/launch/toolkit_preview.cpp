@@ -87,7 +87,7 @@ namespace Utils
             const QString me = Ui::MyInfo() ? Ui::MyInfo()->aimId() : QString();
             for (const QString& id : Logic::getContactListModel()->contactIds())
             {
-                if (id != me && !id.contains(QLatin1String("@chat.")) && !Logic::getContactListModel()->isChannel(id))
+                if (id != me && !Logic::getContactListModel()->isChat(id))
                     ids.append(id);
             }
             QCollator collator;
